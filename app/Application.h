@@ -1,0 +1,4 @@
+#pragma once
+
+// Starts the program: the application object, its window and the event loop.
+int runApplication(int argc, char** argv);

@@ -1,0 +1,34 @@
+# quorvel_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# Builds one QtTest executable and registers it with ctest. Tests run offscreen with QStandardPaths in
+# test mode (see tests/support/TestSupport.h), so they never touch a person's data.
+function(quorvel_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test quorvel_test_support ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output"
+        TIMEOUT 300)
+endfunction()
+
+# quorvel_add_folder_tests(LIBS <targets...>)
+# Every Test<Name>.cpp in the calling folder becomes the test executable test_<Name>, so that tests can
+# be added to a folder without editing its CMakeLists.txt.
+function(quorvel_add_folder_tests)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Test*.cpp)
+    foreach(source IN LISTS sources)
+        get_filename_component(stem ${source} NAME_WE)
+        string(REGEX REPLACE "^Test" "" name ${stem})
+        quorvel_add_test(test_${name} SOURCES ${source} LIBS ${ARG_LIBS})
+    endforeach()
+endfunction()
+
+# quorvel_add_folder_library(<target> LIBS <targets...>)
+# A folder's static library from every source file in it (not its subfolders).
+function(quorvel_add_folder_library target)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(${target} STATIC ${sources})
+    target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+endfunction()
