@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QString>
+
+// The file-system calls that write or move the person's store files and our folders. Everything that
+// touches the store goes through one of these, so tests can make any single call fail. Each throws
+// FileError on failure.
+class FileOperations {
+public:
+    virtual ~FileOperations() = default;
+
+    // Creates `path` and any missing parents, each new folder owner-only; an existing folder is fine.
+    virtual void makePath(const QString& path) = 0;
+    // Creates the single folder `path`, owner-only; fails when anything exists there.
+    virtual void makeFolder(const QString& path) = 0;
+    virtual void setPermissions(const QString& path, QFileDevice::Permissions permissions) = 0;
+    // Copies the file `from` to the new file `to` (owner-only), flushed to the disk before it returns;
+    // fails when `to` exists.
+    virtual void copyFile(const QString& from, const QString& to) = 0;
+    // Renames a file or folder in one step, replacing a file already at `to`.
+    virtual void rename(const QString& from, const QString& to) = 0;
+    virtual void removeFile(const QString& path) = 0;
+    // Removes the folder `path` with everything in it.
+    virtual void removeFolder(const QString& path) = 0;
+
+    // The real file system.
+    static FileOperations& system();
+};
+
+// Owner-only permissions for our folders and files.
+inline constexpr QFileDevice::Permissions kOwnerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+inline constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// The five spaces of the window, in dock and menu order.
+enum class MacSpace { home, journal, todo, ideas, insights };
+
+namespace MacSpaces {
+
+// Every space in dock and menu order.
+const QList<MacSpace>& allCases();
+
+// The space's identity and dock caption: "Home", "Journal", "To-do", "Ideas", "Insights".
+QString rawValue(MacSpace space);
+// The space for exactly one of the five raw values, letter for letter; none for any other text.
+std::optional<MacSpace> fromRawValue(const QString& rawValue);
+// The top bar's title: "Command centre" for home, the raw value for the others.
+QString title(MacSpace space);
+// The symbol the dock draws for the space ("house", "book.closed", …).
+QString symbolName(MacSpace space);
+// The menu shortcut: Ctrl and the space's position counted from 1.
+QKeySequence shortcut(MacSpace space);
+
+} // namespace MacSpaces
