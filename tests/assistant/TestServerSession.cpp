@@ -27,12 +27,6 @@ class TestServerSession : public QObject {
 
     std::unique_ptr<SecretServiceStore> m_keychain;
 
-    void requireKeyring()
-    {
-        if (!m_keychain)
-            QSKIP("needs a session bus with a keyring: run through scripts/test");
-    }
-
 private slots:
     void initTestCase()
     {
@@ -131,7 +125,8 @@ private slots:
 
     void sessionIsStoredReplacedAndDeleted()
     {
-        requireKeyring();
+        if (!m_keychain)
+            QSKIP("needs a session bus with a keyring: run through scripts/test");
         QVERIFY(!ServerSession::isStored());
         QVERIFY(!ServerSession::load());
 
@@ -156,7 +151,8 @@ private slots:
 
     void unreadableSessionCountsAsUnpairedAndIsKept()
     {
-        requireKeyring();
+        if (!m_keychain)
+            QSKIP("needs a session bus with a keyring: run through scripts/test");
         const QByteArray foreign = R"({"accessToken":"a","accessExpiresAt":"soon"})";
         QVERIFY(Keychain::write(Keychain::sessionAccount, foreign));
         QVERIFY(!ServerSession::isStored());
@@ -187,7 +183,8 @@ private slots:
 
     void ownKeyIsReadyForAHeader()
     {
-        requireKeyring();
+        if (!m_keychain)
+            QSKIP("needs a session bus with a keyring: run through scripts/test");
         QFETCH(std::optional<QByteArray>, stored);
         QFETCH(std::optional<QString>, key);
         if (stored)

@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QUuid>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #pragma push_macro("signals")
 #undef signals
@@ -130,6 +133,27 @@ private slots:
         QVERIFY(!m_store->read(QStringLiteral("first")));
         if (isSecretService())
             QCOMPARE(keyringItemCount(QStringLiteral("first")), 0);
+    }
+
+    // The account server client writes from a worker thread while the window asks whether a session
+    // is stored.
+    void callsFromSeveralThreadsAtOnce()
+    {
+        std::atomic_int mismatches{0};
+        std::vector<std::thread> threads;
+        for (const char* account : {"first", "second"}) {
+            threads.emplace_back([this, account, &mismatches] {
+                for (int round = 0; round < 10; ++round) {
+                    const QByteArray secret = QByteArray(account) + QByteArray::number(round);
+                    m_store->write(QString::fromLatin1(account), secret);
+                    if (m_store->read(QString::fromLatin1(account)) != std::optional<QByteArray>(secret))
+                        ++mismatches;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        QCOMPARE(mismatches.load(), 0);
     }
 
     void theSharedStoreCanBeReplaced()
