@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/keychain/KeychainError.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
