@@ -4,12 +4,18 @@
 
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 QString greetingFirstName()
 {
-    const passwd* entry = ::getpwuid(::getuid());
-    return greetingFirstName(UserDefaults::standard(),
-                             entry && entry->pw_gecos ? QString::fromLocal8Bit(entry->pw_gecos) : QString());
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    QString gecos;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_gecos)
+        gecos = QString::fromLocal8Bit(found->pw_gecos);
+    return greetingFirstName(UserDefaults::standard(), gecos);
 }
 
 QString greetingFirstName(const UserDefaults& defaults, const QString& gecos)

@@ -266,6 +266,8 @@ bool StoreBackup::isDuplicateFailure(const QString& failedFolder, const QString&
 
 void StoreBackup::restore(const QString& backupFolder) const
 {
+    if (!QFileInfo(backupFolder + QLatin1Char('/') + fileName({})).isFile())
+        return; // a folder without the store would leave the journal with none
     QString failed;
     const bool madeFailedFolder = attempt([&] {
         files->makePath(backupsDirectory);

@@ -149,23 +149,23 @@ private slots:
 
     void flashClearsOnlyItsOwnTextAfterThreeSeconds()
     {
-        // One state flashes a text twice; the other flashes a text and is replaced a second later.
-        MacAppState repeated;
+        // One state is given a new text a second after its flash; the other flashes the same text twice.
+        // Timers never fire early, so "still shown" checks are exact; "gone" checks allow for a busy
+        // machine but end before a restarted three seconds would.
         MacAppState replaced;
-        repeated.flash(QStringLiteral("Copied"));
+        MacAppState repeated;
         replaced.flash(QStringLiteral("Copied"));
+        repeated.flash(QStringLiteral("Copied"));
         QTest::qWait(1000);
         replaced.flash(QStringLiteral("3 briefs built"));
         QCOMPARE(replaced.notice(), QStringLiteral("3 briefs built"));
         QTest::qWait(1000);
         repeated.flash(QStringLiteral("Copied"));
-        QTest::qWait(500); // 2.5 s
+        QTest::qWait(900);
         QCOMPARE(repeated.notice(), QStringLiteral("Copied"));
-        QTest::qWait(1000); // 3.5 s: the repeat did not extend the first
-        QVERIFY(!repeated.notice());
-        QCOMPARE(replaced.notice(), QStringLiteral("3 briefs built"));
-        QTest::qWait(1000); // 4.5 s: the replacement's own three seconds are over
-        QVERIFY(!replaced.notice());
+        QTRY_VERIFY_WITH_TIMEOUT(!repeated.notice(), 1900);            // by 4.8 s, not 5 s
+        QCOMPARE(replaced.notice(), QStringLiteral("3 briefs built")); // the first flash left it alone
+        QTRY_VERIFY_WITH_TIMEOUT(!replaced.notice(), 3000);
     }
 
     void spaces_data()

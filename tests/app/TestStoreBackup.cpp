@@ -138,7 +138,7 @@ private slots:
         writeStore({"journal", "wal", "shm"});
         for (const char* name :
              {"8-2025-01-01-000000", "9-2025-02-01-000000", "10-2025-03-01-000000", "11-2025-04-01-000000",
-              "failed-9-2025-02-01-000001", "Old copies", "11-2025-04-01-000000-extra"})
+              "failed-9-2025-02-01-000001", "Old copies", "0-keep", "11-2025-04-01-000000-extra"})
             QVERIFY(QDir().mkpath(backupPath(name)));
         writeFile(backupPath("notes.txt"), "mine");
 
@@ -156,7 +156,7 @@ private slots:
 
         m_backup->markOpened();
         QCOMPARE(m_defaults->string(kOpenedBuild), QStringLiteral("12"));
-        QCOMPARE(backupEntries(), QStringList({"10-2025-03-01-000000", "11-2025-04-01-000000",
+        QCOMPARE(backupEntries(), QStringList({"0-keep", "10-2025-03-01-000000", "11-2025-04-01-000000",
                                                "11-2025-04-01-000000-extra", "12-2026-03-01-101500",
                                                "failed-9-2025-02-01-000001", "notes.txt", "Old copies"}));
     }
@@ -313,6 +313,15 @@ private slots:
         QCOMPARE(readStore(), QByteArrayList({"journal", "<missing>", "<missing>"}));
         QCOMPARE(readFile(backupPath("failed-12-2026-03-01-101500") + "/Quorvel.store-wal"),
                  QByteArray("wal"));
+    }
+
+    void restoreFromFolderWithoutStoreChangesNothing()
+    {
+        writeFile(backupPath("12-2026-01-01-000000") + "/Quorvel.store-wal", "wal only");
+        writeStore({"live", "live-wal", ""});
+        m_backup->restore(backupPath("12-2026-01-01-000000"));
+        QCOMPARE(readStore(), QByteArrayList({"live", "live-wal", "<missing>"}));
+        QCOMPARE(m_files->allCalls(), 0);
     }
 
     void failedRestoreKeepsTheLiveStore_data()
