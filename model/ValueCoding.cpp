@@ -6,6 +6,8 @@ namespace ValueCoding {
 
 namespace {
 
+constexpr qint64 kDistantPastMSecs = -62135596800000LL;
+
 bool isNilUuidText(QString text)
 {
     if (text.startsWith(u'{') && text.endsWith(u'}'))
@@ -22,7 +24,7 @@ QJsonValue encodeUuid(const QUuid& uuid)
 
 QJsonValue encodeDate(const QDateTime& date)
 {
-    return date.toUTC().toString(Qt::ISODateWithMs);
+    return date.isValid() ? date.toMSecsSinceEpoch() : kDistantPastMSecs;
 }
 
 QJsonValue encodeNumber(double number)
@@ -43,16 +45,10 @@ std::optional<QUuid> decodeUuid(const QJsonValue& value)
 
 std::optional<QDateTime> decodeDate(const QJsonValue& value)
 {
-    if (!value.isString())
+    const auto msecs = decodeInteger(value);
+    if (!msecs)
         return std::nullopt;
-    QDateTime date = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    if (!date.isValid())
-        return std::nullopt;
-    // We always write the zone; a date without one is read as UTC so that it means the same instant
-    // on every machine.
-    if (date.timeSpec() == Qt::LocalTime)
-        date.setTimeSpec(Qt::UTC);
-    return date.toUTC();
+    return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
 }
 
 std::optional<qint64> decodeInteger(const QJsonValue& value)

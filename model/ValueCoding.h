@@ -14,9 +14,9 @@
 #include <optional>
 
 // The coding of the small values kept inside records: one JSON object per value, keyed by field name,
-// enumerations by raw value, optional fields left out when empty. UUIDs are written as lower-case text
-// without braces (either case is read); dates as ISO 8601 UTC text with milliseconds, so that a date
-// comes back to the millisecond.
+// enumerations by raw value, optional fields left out when empty. UUIDs and dates take the store's own
+// forms: lower-case text without braces (either case is read), and whole milliseconds since the Unix
+// epoch in UTC, so that a date comes back exactly.
 
 template <typename T>
 concept CodedValue = requires(const T& value, const QJsonObject& json)
@@ -32,6 +32,7 @@ concept CodedValue = requires(const T& value, const QJsonObject& json)
 namespace ValueCoding {
 
 QJsonValue encodeUuid(const QUuid& uuid);
+// No date is written as the store's distant past, 0001-01-01T00:00:00Z.
 QJsonValue encodeDate(const QDateTime& date);
 // JSON has no NaN or infinity; such a number would be written as null and make the whole value, and
 // the list it sits in, unreadable. It is written as 0 instead.

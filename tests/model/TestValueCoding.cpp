@@ -106,23 +106,28 @@ private slots:
         QTest::newRow("question")
             << "DigInQuestion"
             << QByteArray(R"({"id":"c0ffee00-1234-4abc-8def-0123456789ab","question":"Why then?",
-                "why":"It came up twice","askedAt":"2024-03-05T08:15:30.125Z","round":2})")
+                "why":"It came up twice","askedAt":1709626530125,"round":2})")
             << true << same;
-        QTest::newRow("question dated with an offset")
+        QTest::newRow("question with an upper-case id")
             << "DigInQuestion"
-            << QByteArray(R"({"id":"c0ffee00-1234-4abc-8def-0123456789ab","question":"Why then?",
-                "why":"","askedAt":"2024-03-05T09:15:30.125+01:00","round":2})")
+            << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-8DEF-0123456789AB","question":"Why then?",
+                "why":"","askedAt":1709626530125,"round":2})")
             << true << QByteArray(R"({"id":"c0ffee00-1234-4abc-8def-0123456789ab","question":"Why then?",
-                "why":"","askedAt":"2024-03-05T08:15:30.125Z","round":2})");
+                "why":"","askedAt":1709626530125,"round":2})");
         QTest::newRow("question with a fractional round")
             << "DigInQuestion"
             << QByteArray(R"({"id":"c0ffee00-1234-4abc-8def-0123456789ab","question":"q","why":"w",
-                "askedAt":"2024-03-05T08:15:30.125Z","round":2.5})")
+                "askedAt":1709626530125,"round":2.5})")
             << false << same;
-        QTest::newRow("question with a bad date")
+        QTest::newRow("question dated as text")
             << "DigInQuestion"
             << QByteArray(R"({"id":"c0ffee00-1234-4abc-8def-0123456789ab","question":"q","why":"w",
-                "askedAt":"yesterday","round":1})")
+                "askedAt":"2024-03-05T08:15:30.125Z","round":1})")
+            << false << same;
+        QTest::newRow("question dated with a fraction of a millisecond")
+            << "DigInQuestion"
+            << QByteArray(R"({"id":"c0ffee00-1234-4abc-8def-0123456789ab","question":"q","why":"w",
+                "askedAt":1709626530125.5,"round":1})")
             << false << same;
 
         QTest::newRow("tomorrow item")
@@ -191,22 +196,22 @@ private slots:
         QCOMPARE(card.kind, WrapUpCard::Kind::TopProject);
         QCOMPARE(card.value, std::nullopt);
         QCOMPARE(card.heroText, std::optional<QString>("Garden"));
-
-        // The phone may write UUIDs in upper case; they are the same identifiers.
-        const auto upper = TomorrowItem::fromJson(object(R"({"id":"A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D",
-            "text":"Swim","isDone":false})"));
-        QVERIFY(upper);
-        QCOMPARE(upper->id, QUuid::fromString(QStringLiteral("a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d")));
     }
 
     void datesComeBackToTheMillisecond()
     {
         const QDateTime asked = QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59, 999), Qt::LocalTime);
         const DigInQuestion question{.question = "q", .why = "w", .askedAt = asked, .round = 1};
-        const auto decoded = DigInQuestion::fromJson(question.toJson());
+        const QByteArray stored = QJsonDocument(question.toJson()).toJson(QJsonDocument::Compact);
+        const auto decoded = DigInQuestion::fromJson(QJsonDocument::fromJson(stored).object());
         QVERIFY(decoded);
         QCOMPARE(decoded->askedAt.toMSecsSinceEpoch(), asked.toMSecsSinceEpoch());
         QCOMPARE(*decoded, question);
+
+        // A question with no date still stores something readable: the store's distant past.
+        const auto undated = DigInQuestion::fromJson(DigInQuestion{.question = "q", .round = 1}.toJson());
+        QVERIFY(undated);
+        QCOMPARE(undated->askedAt, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
     }
 
     void nonFiniteNumbersStayReadable()
