@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <functional>
+
+// Soft glows (a shadow of a colour and radius with no offset) as blurred images. Blurring is far too slow
+// to repeat every paint, so each glow is kept in QPixmapCache under its key, size, radius, colour and
+// pixel ratio, and is blurred again only when one of them changes.
+namespace Glow {
+
+// Draws the glow of the shape that `drawShape` paints (with any opaque brush or pen) inside an area of
+// `size` whose top-left corner is `origin`. The glow spreads beyond the area by margin(radius).
+void paint(QPainter& painter, const QPointF& origin, const QSizeF& size, qreal radius, const QColor& color,
+           const QString& key, const std::function<void(QPainter&)>& drawShape);
+
+// How far a glow of `radius` reaches beyond its shape.
+int margin(qreal radius);
+
+// Gaussian blur of an ARGB32_Premultiplied image's alpha, then tinted with `color` (alpha included).
+void blurAndTint(QImage& image, qreal deviceSigma, const QColor& color);
+
+} // namespace Glow

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+// The backdrop of the window, the store-failure screen, the sheets and the overlays: a deep radial
+// gradient under a faint cyan grid and scan lines. It is a plain container: give it a layout or children.
+class HUDBackground : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HUDBackground(QWidget* parent = nullptr);
+
+    // Paints the backdrop over `rect`, for widgets that draw their own. The picture is cached per size.
+    static void paint(QPainter& painter, const QRectF& rect);
+
+    // The backdrop of an area of `size` logical pixels.
+    static QImage render(const QSize& size, qreal devicePixelRatio = 1.0);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_picture; // a window-sized picture can be larger than the shared pixmap cache
+};

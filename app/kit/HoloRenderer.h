@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+// Draws frames of the particle core. A frame is a pure function of the animation time, the size and the
+// energy; the renderer only keeps the parts that do not move (per size and energy) to draw them faster.
+class HoloRenderer {
+public:
+    // Clears `target` (ARGB32_Premultiplied; its device pixel ratio is honoured) and paints the frame at
+    // time `t` seconds. The core mixes additively inside its own transparent picture, which callers then
+    // draw over whatever lies beneath.
+    void render(QImage& target, double t, double energy);
+
+    // One frame as a new image of `size` logical pixels.
+    static QImage frame(const QSize& size, double t, double energy, qreal devicePixelRatio = 1.0);
+
+    // The animation clock: seconds since 1 January 2001, 00:00 UTC.
+    static double clockTime();
+
+private:
+    // A still part, cut to the pixels it covers so that drawing it each frame touches no more.
+    struct Sprite {
+        QImage image;
+        QPointF offset; // logical position of the image in the frame
+    };
+    void paintFrame(QImage& target, double t, double energy);
+    void prepareStatics(const QImage& target, double energy);
+    static Sprite trimmed(const QImage& full);
+    static void draw(QPainter& painter, const Sprite& sprite, qreal opacity = 1.0);
+
+    QSize m_staticPixels;
+    qreal m_staticRatio = 0;
+    double m_staticEnergy = -1;
+    Sprite m_platformBack;  // ellipses and spokes, under the beam
+    Sprite m_beam;          // the beam at full strength
+    Sprite m_platformFront; // the flatter ellipses, their glow and the lens
+    Sprite m_aura;          // the aura at full strength
+    Sprite m_fixedLight;    // everything additive that does not move
+};
