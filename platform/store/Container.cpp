@@ -1,0 +1,159 @@
+#include "platform/store/Container.h"
+
+#include "platform/store/Database.h"
+#include "platform/store/Migrator.h"
+#include "platform/store/SchemaModel.h"
+
+#include <QSet>
+#include <sqlite3.h>
+
+namespace store {
+
+namespace {
+
+constexpr const char* kMetaTable = "\"_quorvel_meta\"";
+
+void verifyLayout(Database& db, const SchemaModel& model)
+{
+    // A store claiming this version must have its tables and columns; anything else is damage or a
+    // migration gone wrong, found here rather than at some later read.
+    for (int e = 0; e < model.entityCount(); ++e) {
+        const auto& info = model.entity(e);
+        QSet<QString> columns;
+        Statement& st = db.prepare("SELECT name FROM pragma_table_info(?)");
+        st.bind(1, info.description->name);
+        while (st.step())
+            columns.insert(st.columnString(0));
+        st.reset();
+        if (columns.isEmpty())
+            db.fail(StoreError::Kind::NotAStore,
+                    QStringLiteral("the table of %1 is missing").arg(info.description->name), 0);
+        for (int p : info.columnProperties) {
+            const QString column = info.description->properties[p].effectiveStoredName();
+            if (!columns.contains(column))
+                db.fail(StoreError::Kind::NotAStore,
+                        QStringLiteral("the column %1 of %2 is missing").arg(column, info.description->name),
+                        0);
+        }
+    }
+}
+
+QString readVersion(Database& db)
+{
+    if (db.queryInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '_quorvel_meta'") ==
+        0)
+        db.fail(StoreError::Kind::NotAStore, QStringLiteral("the file has no store metadata"), 0);
+    Statement& st =
+        db.prepare(QByteArray("SELECT value FROM ") + kMetaTable + " WHERE name = 'schemaVersion'");
+    QString text;
+    if (st.step())
+        text = st.columnString(0);
+    st.reset();
+    return text;
+}
+
+void writeVersion(Database& db, const Version& version)
+{
+    Statement& st = db.prepare(QByteArray("INSERT OR REPLACE INTO ") + kMetaTable +
+                               " (name, value) VALUES ('schemaVersion', ?)");
+    st.bind(1, version.toString());
+    st.run();
+}
+
+} // namespace
+
+const SchemaVersion& Container::schema() const
+{
+    return m_model->schema();
+}
+
+Container::~Container()
+{
+    m_main.reset(); // records first, then the connection
+    m_db.reset();
+}
+
+std::unique_ptr<Container> Container::open(const StoreConfiguration& configuration,
+                                           const SchemaVersion& schema, const MigrationPlan& plan)
+{
+    // Schema mistakes are programming errors; find them before touching any file.
+    auto model = std::make_shared<const SchemaModel>(schema);
+    for (const auto& version : plan.schemas)
+        version.validate();
+
+    std::unique_ptr<Container> container(new Container);
+    container->m_configuration = configuration;
+    container->m_model = model;
+    // On any failure below, the container (and with it the connection) is destroyed while the
+    // exception leaves this function.
+    container->m_db = Database::open(configuration.path);
+    Database& db = *container->m_db;
+
+    bool fresh = false;
+    bool inMigration = false;
+    try {
+        // SQLite accepts any file until the first statement reads it.
+        const qint64 applicationId = db.queryInt("PRAGMA application_id");
+        fresh = db.queryInt("SELECT count(*) FROM sqlite_master") == 0;
+        if (!fresh && applicationId != kApplicationId)
+            db.fail(StoreError::Kind::NotAStore, QStringLiteral("the file belongs to another program"), 0);
+    } catch (const StoreError& error) {
+        if (error.kind() == StoreError::Kind::NotAStore)
+            throw;
+        if (error.sqliteCode() == SQLITE_NOTADB || error.sqliteCode() == SQLITE_CORRUPT)
+            db.fail(StoreError::Kind::NotAStore, error.message(), error.sqliteCode());
+        db.fail(StoreError::Kind::Open, error.message(), error.sqliteCode());
+    }
+
+    try {
+        Statement& mode = db.prepare("PRAGMA journal_mode = WAL");
+        const QString journal = mode.step() ? mode.columnString(0) : QString();
+        mode.reset();
+        if (journal.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            db.fail(StoreError::Kind::Open, QStringLiteral("the store cannot use a write-ahead log"), 0);
+        db.exec("PRAGMA synchronous = FULL");
+
+        auto keys = std::make_shared<KeyAllocator>();
+        if (fresh) {
+            Database::Transaction transaction(db);
+            db.exec("PRAGMA application_id = " + QByteArray::number(kApplicationId));
+            db.exec(QByteArray("CREATE TABLE ") + kMetaTable + " (name TEXT PRIMARY KEY, value TEXT)");
+            model->createTables(db);
+            writeVersion(db, schema.version);
+            transaction.commit();
+        } else {
+            const QString text = readVersion(db);
+            const auto stored = Version::parse(text);
+            if (!stored)
+                db.fail(StoreError::Kind::NotAStore,
+                        QStringLiteral("the stored schema version is unreadable"), 0);
+            if (*stored > schema.version)
+                db.fail(StoreError::Kind::NewerVersion,
+                        QStringLiteral("it has schema version %1; this build knows versions up to %2")
+                            .arg(stored->toString(), schema.version.toString()),
+                        0);
+            if (*stored < schema.version) {
+                // One transaction for the whole chain: a failing stage leaves the file as it was.
+                Database::Transaction transaction(db);
+                inMigration = true;
+                Migrator(db, plan, keys).migrate(*stored, schema.version);
+                inMigration = false;
+                verifyLayout(db, *model);
+                writeVersion(db, schema.version);
+                transaction.commit();
+            } else {
+                verifyLayout(db, *model);
+            }
+        }
+        container->m_main.reset(new Context(db, model, keys));
+    } catch (const StoreError& error) {
+        // What a migration step threw reaches the caller unchanged; statement failures of the open
+        // itself are reported as a failure to open.
+        if (inMigration || error.kind() != StoreError::Kind::Fetch)
+            throw;
+        db.fail(StoreError::Kind::Open, error.message(), error.sqliteCode());
+    }
+    return container;
+}
+
+} // namespace store

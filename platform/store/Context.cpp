@@ -1,0 +1,528 @@
+#include "platform/store/Context.h"
+
+#include "platform/log/Log.h"
+#include "platform/store/Database.h"
+#include "platform/store/RecordLink.h"
+#include "platform/store/SchemaModel.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace store {
+
+namespace {
+
+bool storageEqual(const QVariant& a, const QVariant& b, AttributeType type)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (type == AttributeType::Double || type == AttributeType::Float)
+        return a.toDouble() == b.toDouble();
+    return a == b;
+}
+
+int compareStorage(const QVariant& a, const QVariant& b, const PropertyDescription& p)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() ? (b.isNull() ? 0 : -1) : 1;
+    if (a.metaType() != b.metaType() && !(p.type == AttributeType::Double || p.type == AttributeType::Float))
+        return a.metaType().id() < b.metaType().id() ? -1 : 1; // damaged values: any fixed order
+    if (p.kind == PropertyKind::ToOne)
+        return a.toLongLong() < b.toLongLong() ? -1 : (a.toLongLong() > b.toLongLong() ? 1 : 0);
+    switch (p.type) {
+    case AttributeType::Int:
+    case AttributeType::Bool:
+    case AttributeType::Date: {
+        const qint64 x = *static_cast<const qint64*>(a.constData());
+        const qint64 y = *static_cast<const qint64*>(b.constData());
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case AttributeType::Double:
+    case AttributeType::Float: {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case AttributeType::String:
+        return QString::compare(*static_cast<const QString*>(a.constData()),
+                                *static_cast<const QString*>(b.constData()));
+    default:
+        return static_cast<const QByteArray*>(a.constData())
+            ->compare(*static_cast<const QByteArray*>(b.constData()));
+    }
+}
+
+} // namespace
+
+void KeyAllocator::load(Database& db, const QByteArray& table, const QString& name)
+{
+    if (!m_last.contains(name)) {
+        // AUTOINCREMENT remembers the largest key a table ever had; keys of rows written with an
+        // explicit key are included, so a deleted row's key never comes back.
+        qint64 last = 0;
+        if (db.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'") > 0) {
+            Statement& st = db.prepare("SELECT seq FROM sqlite_sequence WHERE name = ?");
+            st.bind(1, name);
+            if (st.step() && !st.isNull(0))
+                last = st.columnInt(0);
+            st.reset();
+        }
+        last = std::max(last, db.queryInt("SELECT max(\"_key\") FROM " + table));
+        m_last.insert(name, last);
+    }
+}
+
+Context::Context(Database& db, std::shared_ptr<const SchemaModel> model, std::shared_ptr<KeyAllocator> keys,
+                 QObject* parent)
+    : QObject(parent), m_db(db), m_model(std::move(model)), m_keys(std::move(keys)),
+      m_identity(size_t(m_model->entityCount()))
+{
+    // Inserting cannot fail at the call, so every table's next key is known up front.
+    for (int e = 0; e < m_model->entityCount(); ++e) {
+        const auto& info = m_model->entity(e);
+        m_keys->load(m_db, info.table, info.description->name);
+    }
+}
+
+Context::~Context()
+{
+    m_destroying = true;
+    m_owned.clear();
+}
+
+const SchemaVersion& Context::schema() const
+{
+    return m_model->schema();
+}
+
+int Context::entityIndex(const Record* record) const
+{
+    return m_model->indexOf(&record->entity());
+}
+
+void Context::checkTyped(const EntityDescription* entity) const
+{
+    if (m_model->indexOf(entity) < 0)
+        throw StoreError(
+            StoreError::Kind::InvalidRequest,
+            QStringLiteral("the record class %1 is not part of this context's schema").arg(entity->name));
+}
+
+void Context::insert(Record* record)
+{
+    if (!record || record->m_context == this)
+        return;
+    if (record->m_context)
+        throw StoreError(StoreError::Kind::InvalidRequest,
+                         QStringLiteral("a record of another context cannot be inserted"));
+    const int e = entityIndex(record);
+    if (e < 0)
+        throw StoreError(
+            StoreError::Kind::InvalidRequest,
+            QStringLiteral("%1 is not part of this context's schema").arg(record->entity().name));
+    const auto& info = m_model->entity(e);
+    record->m_context = this;
+    record->m_entityIndex = e;
+    record->m_key = m_keys->next(info.description->name);
+    record->m_flags |= Record::Inserted;
+    m_identity[size_t(e)].insert(record->m_key, record);
+    m_owned.emplace_back(record);
+    m_inserted.push_back(record);
+    // Records linked to it that belong to no context come along.
+    for (const QVariant& slot : record->m_values) {
+        if (slot.metaType() == QMetaType::fromType<RecordLink>()) {
+            Record* target = slot.value<RecordLink>().record;
+            if (!target->m_context)
+                insert(target);
+        }
+    }
+    const auto referrers = record->m_referrers;
+    for (Record* referrer : referrers) {
+        if (!referrer->m_context)
+            insert(referrer);
+    }
+    emit recordInserted(record);
+}
+
+Record* Context::create(const QString& entity)
+{
+    const int e = m_model->indexOf(entity);
+    if (e < 0)
+        throw StoreError(StoreError::Kind::InvalidRequest,
+                         QStringLiteral("%1 is not part of this context's schema").arg(entity));
+    const EntityPointer& description = m_model->entity(e).description;
+    Record* record = description->factory ? description->factory() : new Record(description);
+    if (description->factory)
+        record->initialize();
+    insert(record);
+    return record;
+}
+
+void Context::remove(Record* record)
+{
+    if (!record || !record->m_context)
+        return;
+    if (record->m_context != this)
+        throw StoreError(StoreError::Kind::InvalidRequest,
+                         QStringLiteral("a record of another context cannot be deleted here"));
+    removeRecursive(record);
+}
+
+void Context::removeRecursive(Record* record)
+{
+    if (record->isDeleted())
+        return;
+    record->m_flags |= Record::Deleted;
+    const int e = record->m_entityIndex;
+    const auto& info = m_model->entity(e);
+    const auto& properties = info.description->properties;
+    for (int j = 0; j < properties.size(); ++j) {
+        if (properties[j].kind != PropertyKind::ToMany)
+            continue;
+        const auto& pi = info.properties[size_t(j)];
+        const QList<Record*> related = referrers(record, pi.targetEntity, pi.inverse);
+        for (Record* other : related) {
+            if (properties[j].deleteRule == DeleteRule::Cascade)
+                removeRecursive(other);
+            else
+                other->setLink(pi.inverse, nullptr, nullptr);
+        }
+    }
+    // Plain references without a list on this side are cleared too.
+    for (const auto& [ie, ip] : info.incoming) {
+        if (m_model->entity(ie).properties[size_t(ip)].inverse >= 0)
+            continue;
+        for (Record* other : referrers(record, ie, ip))
+            other->setLink(ip, nullptr, nullptr);
+    }
+    // The lists holding this record lose it.
+    for (int i = 0; i < properties.size(); ++i) {
+        if (properties[i].kind != PropertyKind::ToOne)
+            continue;
+        const int list = info.properties[size_t(i)].inverse;
+        Record* target = record->linkedRecord(i, false);
+        if (target && list >= 0)
+            target->notifyChanged(list);
+    }
+    if (record->m_flags & Record::Stored) {
+        m_deleted.push_back(record);
+    } else {
+        m_inserted.erase(std::remove(m_inserted.begin(), m_inserted.end(), record), m_inserted.end());
+        m_identity[size_t(e)].remove(record->m_key);
+        record->m_flags &= ~quint32(Record::Inserted);
+    }
+    emit recordRemoved(record);
+}
+
+Record* Context::materializeRow(int entity, Statement& statement)
+{
+    const qint64 key = statement.columnInt(0);
+    auto& identity = m_identity[size_t(entity)];
+    if (Record* known = identity.value(key))
+        return known;
+    const auto& info = m_model->entity(entity);
+    const EntityDescription* description = info.description.get();
+    Record* record =
+        description->factory ? description->factory() : new Record(description, Record::materializing);
+    const auto& properties = description->properties;
+    for (size_t c = 0; c < info.columnProperties.size(); ++c) {
+        const int p = info.columnProperties[c];
+        record->m_values[size_t(p)] =
+            statement.columnStorage(int(c) + 1, properties[p].kind, properties[p].type);
+    }
+    record->m_context = this;
+    record->m_key = key;
+    record->m_entityIndex = entity;
+    record->m_flags |= Record::Stored;
+    identity.insert(key, record);
+    m_owned.emplace_back(record);
+    return record;
+}
+
+Record* Context::recordFor(int entity, qint64 key)
+{
+    if (Record* known = m_identity[size_t(entity)].value(key))
+        return known;
+    try {
+        Statement& st = m_db.prepare(m_model->entity(entity).selectAll + " WHERE \"_key\" = ?");
+        st.bindKey(1, key);
+        Record* record = st.step() ? materializeRow(entity, st) : nullptr;
+        st.reset();
+        if (!record)
+            qCWarning(logStore).noquote()
+                << "a link points at a missing" << m_model->entity(entity).description->name;
+        return record;
+    } catch (const StoreError& error) {
+        // Reading a property cannot fail: a link that cannot be read reads as none.
+        qCWarning(logStore).noquote() << "reading a linked record failed:" << error.description();
+        return nullptr;
+    }
+}
+
+QList<Record*> Context::referrers(Record* target, int entity, int toOne)
+{
+    QList<Record*> list;
+    const auto& info = m_model->entity(entity);
+    if (target->m_flags & Record::Stored) {
+        const QByteArray column = Database::quoted(info.description->properties[toOne].effectiveStoredName());
+        try {
+            Statement& st = m_db.prepare(info.selectAll + " WHERE " + column + " = ? ORDER BY \"_key\"");
+            st.bindKey(1, target->m_key);
+            while (st.step()) {
+                Record* record = materializeRow(entity, st);
+                if (!record->isDeleted() && record->linksTo(toOne, target))
+                    list.append(record);
+            }
+            st.reset();
+        } catch (const StoreError& error) {
+            qCWarning(logStore).noquote() << "reading related records failed:" << error.description();
+        }
+    }
+    bool extra = false;
+    for (Record* record : target->m_referrers) {
+        if (record->m_entityIndex != entity || record->m_context != this || record->isDeleted() ||
+            !record->linksTo(toOne, target) || list.contains(record))
+            continue;
+        list.append(record);
+        extra = true;
+    }
+    if (extra)
+        std::stable_sort(list.begin(), list.end(), [](Record* a, Record* b) { return a->m_key < b->m_key; });
+    return list;
+}
+
+void Context::recordWritten(Record* record, int property)
+{
+    emit propertyChanged(record, property);
+}
+
+QList<Record*> Context::fetch(const QString& entityName, const FetchDescriptor& descriptor)
+{
+    const int e = m_model->indexOf(entityName);
+    if (e < 0)
+        throw StoreError(StoreError::Kind::InvalidRequest,
+                         QStringLiteral("%1 is not part of this context's schema").arg(entityName));
+    return fetchIndex(e, descriptor);
+}
+
+QList<Record*> Context::fetchIndex(int e, const FetchDescriptor& d)
+{
+    const auto& info = m_model->entity(e);
+    const EntityDescription& description = *info.description;
+    auto invalid = [&](const QString& message) {
+        throw StoreError(StoreError::Kind::InvalidRequest,
+                         QStringLiteral("%1: %2").arg(description.name, message));
+    };
+
+    int predicate = -1;
+    QVariant predicateStorage;
+    QByteArray where;
+    bool sqlCanMatch = true;
+    if (d.hasPredicate) {
+        predicate = description.indexOf(d.predicateProperty);
+        if (predicate < 0 || description.properties[predicate].kind == PropertyKind::ToMany)
+            invalid(QStringLiteral("cannot filter by %1").arg(d.predicateProperty));
+        const PropertyDescription& p = description.properties[predicate];
+        const QByteArray column = Database::quoted(p.effectiveStoredName());
+        if (p.kind == PropertyKind::ToOne) {
+            if (d.predicateRecord) {
+                if (d.predicateRecord->m_entity->name != p.target)
+                    invalid(QStringLiteral("%1 links to %2").arg(p.name, p.target));
+                sqlCanMatch =
+                    (d.predicateRecord->m_flags & Record::Stored) && d.predicateRecord->m_context == this;
+                predicateStorage = d.predicateRecord->m_key;
+            }
+        } else {
+            bool ok = false;
+            predicateStorage = coding::toStorage(p.type, d.predicateValue, &ok);
+            if (!ok)
+                invalid(QStringLiteral("%1 compares with a %2").arg(p.name, attributeTypeName(p.type)));
+        }
+        where = predicateStorage.isNull() ? " WHERE " + column + " IS NULL" : " WHERE " + column + " = ?";
+    }
+    QList<int> sortKeys;
+    for (const auto& sort : d.sortBy) {
+        const int index = description.indexOf(sort.property);
+        if (index < 0 || description.properties[index].kind == PropertyKind::ToMany)
+            invalid(QStringLiteral("cannot sort by %1").arg(sort.property));
+        sortKeys.append(index);
+    }
+
+    std::vector<Record*> candidates;
+    if (sqlCanMatch) {
+        try {
+            Statement& st = m_db.prepare(info.selectAll + where + " ORDER BY \"_key\"");
+            if (!predicateStorage.isNull()) {
+                const auto& p = description.properties[predicate];
+                st.bind(1, predicateStorage,
+                        p.kind == PropertyKind::Attribute && p.type != AttributeType::Data);
+            }
+            while (st.step()) {
+                Record* record = materializeRow(e, st);
+                if (!record->isDeleted())
+                    candidates.push_back(record);
+            }
+            st.reset();
+        } catch (const StoreError& error) {
+            throw StoreError(StoreError::Kind::Fetch, error.message(), error.sqliteCode(), error.path());
+        }
+    }
+    // Pending work is merged in: inserts, and stored records whose filtered property changed.
+    std::vector<Record*> extras;
+    for (Record* record : m_inserted) {
+        if (record->m_entityIndex == e && !record->isDeleted())
+            extras.push_back(record);
+    }
+    if (predicate >= 0) {
+        for (Record* record : m_changed) {
+            if (record->m_entityIndex == e && !record->isDeleted() &&
+                (record->m_dirty & (quint64(1) << predicate)))
+                extras.push_back(record);
+        }
+    }
+    if (!extras.empty()) {
+        QSet<Record*> seen(candidates.begin(), candidates.end());
+        for (Record* record : extras) {
+            if (!seen.contains(record)) {
+                seen.insert(record);
+                candidates.push_back(record);
+            }
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](Record* a, Record* b) { return a->m_key < b->m_key; });
+    }
+
+    auto storedValue = [](const Record* record, int index) -> QVariant {
+        const QVariant& slot = record->m_values[size_t(index)];
+        if (slot.metaType() == QMetaType::fromType<RecordLink>())
+            return slot.value<RecordLink>().record->m_key;
+        if (slot.isNull() && !record->entity().properties[index].optional)
+            return record->defaultStorage(index);
+        return slot;
+    };
+    if (predicate >= 0) {
+        const PropertyDescription& p = description.properties[predicate];
+        std::erase_if(candidates, [&](Record* record) {
+            if (p.kind == PropertyKind::ToOne)
+                return d.predicateRecord ? !record->linksTo(predicate, d.predicateRecord)
+                                         : !record->m_values[size_t(predicate)].isNull();
+            return !storageEqual(storedValue(record, predicate), predicateStorage, p.type);
+        });
+    }
+    if (!sortKeys.isEmpty()) {
+        std::stable_sort(candidates.begin(), candidates.end(), [&](const Record* a, const Record* b) {
+            for (int i = 0; i < sortKeys.size(); ++i) {
+                const int index = sortKeys[i];
+                const auto& p = description.properties[index];
+                const bool direct = p.kind == PropertyKind::Attribute &&
+                                    !a->m_values[size_t(index)].isNull() &&
+                                    !b->m_values[size_t(index)].isNull();
+                const int order =
+                    direct ? compareStorage(a->m_values[size_t(index)], b->m_values[size_t(index)], p)
+                           : compareStorage(storedValue(a, index), storedValue(b, index), p);
+                if (order != 0)
+                    return d.sortBy[i].ascending ? order < 0 : order > 0;
+            }
+            return false;
+        });
+    }
+    return QList<Record*>(candidates.begin(), candidates.end());
+}
+
+bool Context::hasChanges() const
+{
+    if (!m_inserted.empty() || !m_deleted.empty())
+        return true;
+    return std::any_of(m_changed.begin(), m_changed.end(), [](Record* r) { return r->m_dirty != 0; });
+}
+
+void Context::save()
+{
+    if (!hasChanges())
+        return;
+    auto bindColumn = [](Statement& st, int position, const Record* record, int p) {
+        const PropertyDescription& property = record->entity().properties[p];
+        const QVariant& slot = record->m_values[size_t(p)];
+        if (property.kind == PropertyKind::ToOne) {
+            if (slot.metaType() == QMetaType::fromType<RecordLink>()) {
+                const Record* target = slot.value<RecordLink>().record;
+                st.bind(position, target->isDeleted() ? QVariant() : QVariant(target->m_key));
+            } else {
+                st.bind(position, slot);
+            }
+            return;
+        }
+        st.bind(position, slot, property.type != AttributeType::Data);
+    };
+    try {
+        Database::Transaction transaction(m_db);
+        for (Record* record : m_inserted) {
+            const auto& info = m_model->entity(record->m_entityIndex);
+            QByteArray columns = "\"_key\"";
+            QByteArray values = "?";
+            for (int p : info.columnProperties) {
+                columns += ", " + Database::quoted(info.description->properties[p].effectiveStoredName());
+                values += ", ?";
+            }
+            Statement& st =
+                m_db.prepare("INSERT INTO " + info.table + " (" + columns + ") VALUES (" + values + ')');
+            st.bindKey(1, record->m_key);
+            int position = 2;
+            for (int p : info.columnProperties)
+                bindColumn(st, position++, record, p);
+            st.run();
+        }
+        for (Record* record : m_changed) {
+            if (record->isDeleted() || !(record->m_flags & Record::Stored))
+                continue;
+            const auto& info = m_model->entity(record->m_entityIndex);
+            QByteArray assignments;
+            QList<int> columns;
+            for (int p : info.columnProperties) {
+                if (!(record->m_dirty & (quint64(1) << p)))
+                    continue;
+                if (!assignments.isEmpty())
+                    assignments += ", ";
+                assignments +=
+                    Database::quoted(info.description->properties[p].effectiveStoredName()) + " = ?";
+                columns.append(p);
+            }
+            if (columns.isEmpty())
+                continue;
+            Statement& st =
+                m_db.prepare("UPDATE " + info.table + " SET " + assignments + " WHERE \"_key\" = ?");
+            int position = 1;
+            for (int p : columns)
+                bindColumn(st, position++, record, p);
+            st.bindKey(position, record->m_key);
+            st.run();
+        }
+        for (Record* record : m_deleted) {
+            const auto& info = m_model->entity(record->m_entityIndex);
+            Statement& st = m_db.prepare("DELETE FROM " + info.table + " WHERE \"_key\" = ?");
+            st.bindKey(1, record->m_key);
+            st.run();
+        }
+        transaction.commit();
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::Kind::Save, error.message(), error.sqliteCode(), error.path());
+    }
+    for (Record* record : m_inserted) {
+        record->m_flags = (record->m_flags | Record::Stored) & ~quint32(Record::Inserted);
+        record->m_dirty = 0;
+    }
+    for (Record* record : m_changed) {
+        record->m_dirty = 0;
+        record->m_flags &= ~quint32(Record::InChangedList);
+    }
+    for (Record* record : m_deleted) {
+        m_identity[size_t(record->m_entityIndex)].remove(record->m_key);
+        record->m_flags &= ~quint32(Record::Stored);
+    }
+    m_inserted.clear();
+    m_changed.clear();
+    m_deleted.clear();
+    emit saved();
+}
+
+} // namespace store

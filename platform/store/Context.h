@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/store/FetchDescriptor.h"
+#include "platform/store/Record.h"
+#include "platform/store/StoreError.h"
+
+#include <QHash>
+#include <QObject>
+#include <memory>
+#include <vector>
+
+namespace store {
+
+class Database;
+class SchemaModel;
+class KeyAllocator;
+
+// A working set of records over the store, on the main thread. It holds one object per stored
+// record (identity map), keeps inserts, deletes and changes pending in memory until save(), and
+// merges them into every fetch, so an inserted record shows in fetches and live queries at once.
+//
+// Only one context should write a store at a time (the container's main context, or the context a
+// migration step is given); a context does not see another context's unsaved changes.
+class Context : public QObject {
+    Q_OBJECT
+public:
+    ~Context() override;
+
+    const SchemaVersion& schema() const;
+
+    // Takes ownership; gives the record its persistent identifier. Linked records that belong to no
+    // context come along.
+    void insert(Record* record);
+    // Deletes at once with the delete rules (cascade deletes the related records, nullify clears
+    // their to-one); the rows leave the store at the next save.
+    void remove(Record* record);
+    // A new record of the named entity with its initial values, inserted (for schemas without classes).
+    Record* create(const QString& entity);
+
+    // Throws StoreError (Fetch, or InvalidRequest for an unknown property or a value of the wrong type).
+    QList<Record*> fetch(const QString& entity, const FetchDescriptor& descriptor = {});
+    template <typename T> QList<T*> fetch(const FetchDescriptor& descriptor = {})
+    {
+        checkTyped(T::entityDescription().get());
+        QList<T*> typed;
+        const QList<Record*> records = fetch(T::entityDescription()->name, descriptor);
+        typed.reserve(records.size());
+        for (Record* record : records)
+            typed.append(static_cast<T*>(record));
+        return typed;
+    }
+
+    // Writes pending inserts, deletes and changes in one SQLite transaction. On failure everything
+    // is rolled back, the pending changes stay, and StoreError (Save) is thrown.
+    void save();
+    bool hasChanges() const;
+
+signals:
+    // After every property write of a record of this context, also of an unchanged value; for a
+    // relationship also for the inverse side that changed with it.
+    void propertyChanged(store::Record* record, int property);
+    void recordInserted(store::Record* record);
+    void recordRemoved(store::Record* record);
+    void saved();
+
+private:
+    friend class Container;
+    friend class Migrator;
+    friend class Record;
+    friend class LiveQuery;
+
+    Context(Database& db, std::shared_ptr<const SchemaModel> model, std::shared_ptr<KeyAllocator> keys,
+            QObject* parent = nullptr);
+
+    int entityIndex(const Record* record) const;
+    void checkTyped(const EntityDescription* entity) const;
+    Record* materializeRow(int entity, class Statement& statement);
+    Record* recordFor(int entity, qint64 key);
+    QList<Record*> referrers(Record* target, int entity, int toOne);
+    void recordWritten(Record* record, int property);
+    void removeRecursive(Record* record);
+    QList<Record*> fetchIndex(int entity, const FetchDescriptor& descriptor);
+
+    Database& m_db;
+    std::shared_ptr<const SchemaModel> m_model;
+    std::shared_ptr<KeyAllocator> m_keys;
+    std::vector<QHash<qint64, Record*>> m_identity; // per entity
+    std::vector<std::unique_ptr<Record>> m_owned;
+    std::vector<Record*> m_inserted;
+    std::vector<Record*> m_changed;
+    std::vector<Record*> m_deleted;
+    bool m_destroying = false;
+};
+
+// Hands out row keys: after the largest the table ever had, so a key is never reused.
+class KeyAllocator {
+public:
+    void load(Database& db, const QByteArray& table, const QString& name);
+    qint64 next(const QString& name) { return ++m_last[name]; }
+
+private:
+    QHash<QString, qint64> m_last;
+};
+
+} // namespace store

@@ -1,0 +1,177 @@
+#include "platform/store/Migrator.h"
+
+#include "platform/log/Log.h"
+#include "platform/store/Context.h"
+#include "platform/store/Database.h"
+
+namespace store {
+
+Migrator::Migrator(Database& db, const MigrationPlan& plan, std::shared_ptr<KeyAllocator> keys)
+    : m_db(db), m_plan(plan), m_keys(std::move(keys))
+{
+}
+
+const SchemaVersion* Migrator::schema(const Version& version) const
+{
+    for (const auto& s : m_plan.schemas) {
+        if (s.version == version)
+            return &s;
+    }
+    return nullptr;
+}
+
+void Migrator::runStep(const MigrationStep& step, const SchemaVersion& schemaVersion)
+{
+    auto model = std::make_shared<const SchemaModel>(schemaVersion);
+    Context context(m_db, model, m_keys);
+    step(context); // what the step does not save is dropped with its context
+}
+
+void Migrator::migrate(const Version& stored, const Version& current)
+{
+    Version at = stored;
+    for (int guard = 0; at != current; ++guard) {
+        const MigrationStage* stage = nullptr;
+        for (const auto& s : m_plan.stages) {
+            if (s.from == at) {
+                stage = &s;
+                break;
+            }
+        }
+        const SchemaVersion* from = schema(at);
+        const SchemaVersion* to = stage ? schema(stage->to) : nullptr;
+        if (!stage || !from || !to || guard > m_plan.stages.size())
+            m_db.fail(StoreError::Kind::NoMigration,
+                      QStringLiteral("no migration stage leads from version %1 to %2")
+                          .arg(at.toString(), current.toString()),
+                      0);
+        qCInfo(logStore).noquote() << "migrating the store from" << at.toString() << "to"
+                                   << stage->to.toString();
+        if (stage->willMigrate)
+            runStep(stage->willMigrate, *from);
+        try {
+            applyLightweight(m_db, SchemaModel(*from), SchemaModel(*to));
+        } catch (const StoreError& error) {
+            if (error.kind() == StoreError::Kind::InvalidSchema)
+                throw;
+            m_db.fail(StoreError::Kind::Migration,
+                      QStringLiteral("stage %1 to %2: %3")
+                          .arg(at.toString(), stage->to.toString(), error.message()),
+                      error.sqliteCode());
+        }
+        if (stage->didMigrate)
+            runStep(stage->didMigrate, *to);
+        at = stage->to;
+    }
+}
+
+namespace {
+
+const PropertyDescription* matchOld(const EntityDescription& old, const PropertyDescription& p)
+{
+    for (const auto& q : old.properties) {
+        if (q.kind == PropertyKind::ToMany || q.kind != p.kind)
+            continue;
+        if (q.name == p.name || (!p.storedName.isEmpty() && q.name == p.storedName) ||
+            q.effectiveStoredName() == p.effectiveStoredName())
+            return &q;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Migrator::applyLightweight(Database& db, const SchemaModel& from, const SchemaModel& to)
+{
+    // Entities that went away.
+    for (int e = 0; e < from.entityCount(); ++e) {
+        if (to.indexOf(from.entity(e).description->name) < 0)
+            db.exec("DROP TABLE " + from.entity(e).table);
+    }
+    for (int e = 0; e < to.entityCount(); ++e) {
+        const auto& info = to.entity(e);
+        const EntityDescription& now = *info.description;
+        const int oldIndex = from.indexOf(now.name);
+        if (oldIndex < 0) {
+            to.createTable(db, e);
+            continue;
+        }
+        const EntityDescription& was = *from.entity(oldIndex).description;
+        const QByteArray table = info.table;
+
+        // Pair the columns of both versions.
+        QList<std::pair<const PropertyDescription*, const PropertyDescription*>> pairs; // (old, new)
+        QList<const PropertyDescription*> matched;
+        for (const auto& p : now.properties) {
+            if (p.kind == PropertyKind::ToMany)
+                continue;
+            const PropertyDescription* q = matchOld(was, p);
+            if (q && q->kind == PropertyKind::Attribute && (q->type != p.type))
+                throw StoreError(StoreError::Kind::Migration,
+                                 QStringLiteral("%1.%2 changes its type").arg(now.name, p.name));
+            pairs.append(std::make_pair(q, &p));
+            if (q)
+                matched.append(q);
+        }
+        // Indexes first: SQLite does not drop or rename an indexed column.
+        for (const auto& q : was.properties) {
+            if (q.kind == PropertyKind::ToMany)
+                continue;
+            const QString column = q.effectiveStoredName();
+            db.exec("DROP INDEX IF EXISTS " + SchemaModel::uniqueIndexName(was.name, column));
+            db.exec("DROP INDEX IF EXISTS " + SchemaModel::linkIndexName(was.name, column));
+        }
+        for (const auto& q : was.properties) {
+            if (q.kind != PropertyKind::ToMany && !matched.contains(&q))
+                db.exec("ALTER TABLE " + table + " DROP COLUMN " + Database::quoted(q.effectiveStoredName()));
+        }
+        for (const auto& [q, p] : pairs) {
+            const QByteArray column = Database::quoted(p->effectiveStoredName());
+            if (q && q->effectiveStoredName() != p->effectiveStoredName()) {
+                db.exec("ALTER TABLE " + table + " RENAME COLUMN " +
+                        Database::quoted(q->effectiveStoredName()) + " TO " + column);
+            } else if (!q) {
+                db.exec("ALTER TABLE " + table + " ADD COLUMN " + column + ' ' + SchemaModel::columnType(*p));
+                if (p->kind != PropertyKind::Attribute)
+                    continue;
+                if (p->type == AttributeType::Uuid && !p->optional && !p->defaultValue.isValid()) {
+                    // Each existing record gets an identifier of its own.
+                    std::vector<qint64> keys;
+                    Statement& select = db.prepare("SELECT \"_key\" FROM " + table);
+                    while (select.step())
+                        keys.push_back(select.columnInt(0));
+                    select.reset();
+                    Statement& update =
+                        db.prepare("UPDATE " + table + " SET " + column + " = ? WHERE \"_key\" = ?");
+                    for (qint64 key : keys) {
+                        update.bind(1, coding::encodeUuid(QUuid::createUuid()), true);
+                        update.bindKey(2, key);
+                        update.run();
+                    }
+                    continue;
+                }
+                const QVariant value = p->defaultValue.isValid() ? p->defaultValue
+                                       : p->optional             ? QVariant()
+                                                                 : zeroValue(p->type);
+                if (!value.isValid())
+                    continue;
+                bool ok = false;
+                const QVariant stored = coding::toStorage(p->type, value, &ok);
+                Statement& update = db.prepare("UPDATE " + table + " SET " + column + " = ?");
+                update.bind(1, stored, p->type != AttributeType::Data);
+                update.run();
+            }
+        }
+        for (const auto& [q, p] : pairs) {
+            const QString column = p->effectiveStoredName();
+            if (p->kind == PropertyKind::ToOne)
+                db.exec("CREATE INDEX " + SchemaModel::linkIndexName(now.name, column) + " ON " + table +
+                        " (" + Database::quoted(column) + ')');
+            else if (p->unique)
+                db.exec("CREATE UNIQUE INDEX " + SchemaModel::uniqueIndexName(now.name, column) + " ON " +
+                        table + " (" + Database::quoted(column) + ')');
+        }
+    }
+}
+
+} // namespace store

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <utility>
+
+namespace store {
+
+class Record;
+
+// Tells a view or a computed value when something it read has changed. While a tracker is active,
+// every property read of every record is remembered as (record, property); the first later write
+// to any of them (also of an unchanged value) emits changed() once and forgets them all, so the
+// owner re-reads inside a new tracking pass. Trackers nest: the innermost active one records.
+// Main thread only, like every record access.
+class ObservationTracker : public QObject {
+    Q_OBJECT
+public:
+    explicit ObservationTracker(QObject* parent = nullptr);
+    ~ObservationTracker() override;
+
+    void start();
+    void stop();
+    bool isTracking() const;
+
+    // Runs work with this tracker active and returns its result.
+    template <typename Work> auto track(Work&& work)
+    {
+        struct Scope {
+            ObservationTracker* tracker;
+            ~Scope() { tracker->stop(); }
+        } scope{this};
+        start();
+        return std::forward<Work>(work)();
+    }
+
+    // Drops what was recorded without firing.
+    void reset();
+
+signals:
+    void changed();
+
+private:
+    friend class Observation;
+    void fire();
+
+    QSet<std::pair<const Record*, int>> m_observed;
+    bool m_tracking = false;
+    ObservationTracker* m_outer = nullptr;
+};
+
+// The registrar every record reports to. Internal to the store: records call access() on each read
+// and didChange() after each write.
+class Observation {
+public:
+    static void access(const Record* record, int property);
+    static void didChange(const Record* record, int property);
+    static void forget(const Record* record);
+    static bool isTracking();
+};
+
+} // namespace store
