@@ -61,8 +61,8 @@ void registerShippedFonts()
 {
     static const bool registered = [] {
         QDirIterator files(resourcePath(QStringLiteral("fonts")),
-                           {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
-                           QDirIterator::Subdirectories);
+                           {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.woff")},
+                           QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             if (QFontDatabase::addApplicationFont(files.next()) < 0)
                 qWarning("Could not load the shipped font %s", qPrintable(files.filePath()));
@@ -101,12 +101,17 @@ QFont displayFont(const QString& name, qreal size)
     const QString style = hyphen > 0 ? name.mid(hyphen + 1) : QString();
     const QFont::Weight weight =
         style.compare(QLatin1String("SemiBold"), Qt::CaseInsensitive) == 0 ? QFont::DemiBold : QFont::Bold;
+    // A static face of one weight registers as a family of its own ("Rajdhani SemiBold", style Regular):
+    // asking the base family for that weight would give a synthesised bold instead.
+    const QString faceFamily = family + QLatin1Char(' ') + style;
     QFont font;
-    if (hasFamily(family))
-        font = QFont(family);
-    else
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setWeight(weight);
+    if (!style.isEmpty() && hasFamily(faceFamily)) {
+        font = QFont(faceFamily);
+        font.setWeight(QFont::Normal);
+    } else {
+        font = hasFamily(family) ? QFont(family) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        font.setWeight(weight);
+    }
     setLogicalSize(font, size);
     return font;
 }

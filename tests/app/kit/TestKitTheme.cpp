@@ -132,17 +132,27 @@ private slots:
         QCOMPARE(font.pixelSize(), 40);
     }
 
-    void displayFontUsesTheFaceWhenItIsThere()
+    void displayFontUsesTheShippedFaces_data()
     {
-        QStringList asked;
-        setFontFamilyCheck([&](const QString& family) {
-            asked << family;
-            return true;
-        });
-        const QFont font = displayFont(QStringLiteral("Rajdhani-SemiBold"), 24);
-        QCOMPARE(asked, QStringList{QStringLiteral("Rajdhani")});
-        QCOMPARE(font.family(), QStringLiteral("Rajdhani"));
-        QCOMPARE(font.weight(), QFont::DemiBold);
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("bold") << "Rajdhani-Bold"
+                              << "Rajdhani"
+                              << "Bold";
+        QTest::newRow("semibold") << "Rajdhani-SemiBold"
+                                  << "Rajdhani SemiBold"
+                                  << "Regular";
+    }
+
+    void displayFontUsesTheShippedFaces()
+    {
+        QFETCH(QString, face);
+        QFETCH(QString, family);
+        QFETCH(QString, style);
+        const QFontInfo info(displayFont(face, 24));
+        QCOMPARE(info.family(), family);
+        QCOMPARE(info.styleName(), style);
     }
 
     void trackingIsAbsoluteLetterSpacing()
