@@ -106,6 +106,22 @@ std::unique_ptr<Container> Container::open(const StoreConfiguration& configurati
     }
 
     try {
+        // Everything that can refuse the file is read before anything is written to it.
+        std::optional<Version> stored;
+        if (!fresh) {
+            stored = Version::parse(readVersion(db));
+            if (!stored)
+                db.fail(StoreError::Kind::NotAStore,
+                        QStringLiteral("the stored schema version is unreadable"), 0);
+            if (*stored > schema.version)
+                db.fail(StoreError::Kind::NewerVersion,
+                        QStringLiteral("it has schema version %1; this build knows versions up to %2")
+                            .arg(stored->toString(), schema.version.toString()),
+                        0);
+            if (*stored == schema.version)
+                verifyLayout(db, *model);
+        }
+
         Statement& mode = db.prepare("PRAGMA journal_mode = WAL");
         const QString journal = mode.step() ? mode.columnString(0) : QString();
         mode.reset();
@@ -121,29 +137,15 @@ std::unique_ptr<Container> Container::open(const StoreConfiguration& configurati
             model->createTables(db);
             writeVersion(db, schema.version);
             transaction.commit();
-        } else {
-            const QString text = readVersion(db);
-            const auto stored = Version::parse(text);
-            if (!stored)
-                db.fail(StoreError::Kind::NotAStore,
-                        QStringLiteral("the stored schema version is unreadable"), 0);
-            if (*stored > schema.version)
-                db.fail(StoreError::Kind::NewerVersion,
-                        QStringLiteral("it has schema version %1; this build knows versions up to %2")
-                            .arg(stored->toString(), schema.version.toString()),
-                        0);
-            if (*stored < schema.version) {
-                // One transaction for the whole chain: a failing stage leaves the file as it was.
-                Database::Transaction transaction(db);
-                inMigration = true;
-                Migrator(db, plan, keys).migrate(*stored, schema.version);
-                inMigration = false;
-                verifyLayout(db, *model);
-                writeVersion(db, schema.version);
-                transaction.commit();
-            } else {
-                verifyLayout(db, *model);
-            }
+        } else if (*stored < schema.version) {
+            // One transaction for the whole chain: a failing stage leaves the file as it was.
+            Database::Transaction transaction(db);
+            inMigration = true;
+            Migrator(db, plan, keys).migrate(*stored, schema.version);
+            inMigration = false;
+            verifyLayout(db, *model);
+            writeVersion(db, schema.version);
+            transaction.commit();
         }
         container->m_main.reset(new Context(db, model, keys));
     } catch (const StoreError& error) {

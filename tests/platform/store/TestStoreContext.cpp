@@ -1,0 +1,359 @@
+#include "platform/store/LiveQuery.h"
+#include "platform/store/StoreFaults.h"
+#include "tests/platform/store/StoreTestRecords.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace store;
+
+// Identity, relationships, delete rules, fetches, saves and live queries of a context.
+class TestStoreContext : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { enterTestMode(); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        reopen();
+    }
+    void cleanup()
+    {
+        StoreFaults::clear();
+        m_container.reset();
+        m_dir.reset();
+    }
+
+    void fetchedRecordsShowStoredValuesAndNotifyNobody()
+    {
+        QUuid id;
+        {
+            auto* journal = new Journal;
+            journal->setTitle("stored");
+            journal->setIsReviewed(true);
+            id = journal->id();
+            context().insert(journal);
+            context().save();
+        }
+        reopen();
+        QSignalSpy spy(&context(), &Context::propertyChanged);
+        const auto journals = context().fetch<Journal>();
+        QCOMPARE(journals.size(), 1);
+        QCOMPARE(journals[0]->id(), id);
+        QCOMPARE(journals[0]->title(), QStringLiteral("stored"));
+        QCOMPARE(journals[0]->isReviewed(), true);
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void twoFetchesGiveTheSameObject()
+    {
+        auto* a = new Journal;
+        auto* b = new Journal;
+        b->setId(a->id()); // same values, still two records
+        context().insert(a);
+        context().insert(b);
+        context().save();
+        reopen();
+        const auto first = context().fetch<Journal>();
+        const auto second = context().fetch<Journal>(FetchDescriptor().where("id", first[0]->id()));
+        QCOMPARE(first.size(), 2);
+        QCOMPARE(second.size(), 2); // duplicate ids are both kept
+        QCOMPARE(second[0], first[0]);
+        QCOMPARE(second[1], first[1]);
+        QVERIFY(first[0] != first[1]);
+        QVERIFY(first[0]->persistentIdentifier() != first[1]->persistentIdentifier());
+        QCOMPARE(first[0]->scoresStore().isEmpty(), true);
+    }
+
+    void insertedRecordsShowInFetchesAtOnce()
+    {
+        auto* journal = new Journal;
+        QCOMPARE(journal->persistentIdentifier().key, 0);
+        context().insert(journal);
+        const qint64 key = journal->persistentIdentifier().key;
+        QVERIFY(key > 0);
+        QCOMPARE(context().fetch<Journal>(), QList<Journal*>{journal});
+        context().save();
+        QCOMPARE(journal->persistentIdentifier().key, key);
+        QCOMPARE(context().fetch<Journal>(), QList<Journal*>{journal});
+    }
+
+    void keysAreNeverReused()
+    {
+        auto* first = new Journal;
+        context().insert(first);
+        context().save();
+        const qint64 key = first->persistentIdentifier().key;
+        context().remove(first);
+        context().save();
+        reopen();
+        auto* second = new Journal;
+        context().insert(second);
+        QVERIFY(second->persistentIdentifier().key > key);
+    }
+
+    void inverseIsKeptInStepBothWays()
+    {
+        auto* journal = new Journal;
+        auto* other = new Journal;
+        auto* score = new Score;
+        context().insert(journal);
+        context().insert(other);
+
+        QSignalSpy spy(&context(), &Context::propertyChanged);
+        score->setEntry(journal); // links an uninserted score: it joins the context
+        QCOMPARE(score->context(), &context());
+        QCOMPARE(journal->scoresStore(), QList<Score*>{score});
+        QVERIFY(changed(spy, journal, Journal::scoresStoreIndex));
+
+        score->setEntry(nullptr);
+        QVERIFY(journal->scoresStore().isEmpty());
+
+        auto* second = new Score;
+        context().insert(second);
+        journal->setScoresStore({score, second});
+        QCOMPARE(score->entry(), journal);
+        QCOMPARE(second->entry(), journal);
+        QCOMPARE(journal->scoresStore(), (QList<Score*>{score, second}));
+
+        other->setScoresStore({second}); // moves it
+        QCOMPARE(journal->scoresStore(), QList<Score*>{score});
+        QCOMPARE(second->entry(), other);
+
+        context().save();
+        reopen();
+        const auto journals = context().fetch<Journal>(FetchDescriptor().sortedBy("title"));
+        QCOMPARE(journals[0]->scoresStore().size(), 1);
+        QCOMPARE(journals[1]->scoresStore().size(), 1);
+        QCOMPARE(journals[1]->scoresStore()[0]->entry(), journals[1]);
+        // The list changes its items' links also for stored records that were never read.
+        journals[0]->setScoresStore({});
+        QVERIFY(context().fetch<Score>(FetchDescriptor().whereLinked("entry", nullptr)).size() == 1);
+    }
+
+    void linksBetweenUninsertedRecords()
+    {
+        auto* journal = new Journal;
+        auto* score = new Score;
+        score->setEntry(journal);
+        QCOMPARE(journal->scoresStore(), QList<Score*>{score});
+        context().insert(journal); // brings its score
+        QCOMPARE(score->context(), &context());
+        context().save();
+        reopen();
+        QCOMPARE(context().fetch<Score>()[0]->entry(), context().fetch<Journal>()[0]);
+
+        // Destroying an uninserted record leaves no link behind.
+        auto* lone = new Journal;
+        auto* loneScore = new Score;
+        loneScore->setEntry(lone);
+        delete lone;
+        QCOMPARE(loneScore->entry(), nullptr);
+        delete loneScore;
+    }
+
+    void deleteRules()
+    {
+        auto* journal = new Journal;
+        context().insert(journal);
+        auto* score = new Score;
+        auto* session = new Session;
+        score->setEntry(journal);
+        session->setEntry(journal);
+        auto* keptScore = new Score;
+        context().insert(keptScore);
+        context().save();
+        reopen(); // the rules also reach stored records that were never read
+
+        Journal* stored = context().fetch<Journal>()[0];
+        QSignalSpy removed(&context(), &Context::recordRemoved);
+        context().remove(stored);
+        QCOMPARE(removed.count(), 2); // the journal and its score
+        QCOMPARE(context().fetch<Journal>().size(), 0);
+        QCOMPARE(context().fetch<Score>().size(), 1); // cascade
+        const auto sessions = context().fetch<Session>();
+        QCOMPARE(sessions.size(), 1); // nullify
+        QCOMPARE(sessions[0]->entry(), nullptr);
+        context().save();
+        reopen();
+        QCOMPARE(context().fetch<Journal>().size(), 0);
+        QCOMPARE(context().fetch<Score>().size(), 1);
+        QCOMPARE(context().fetch<Session>()[0]->entry(), nullptr);
+    }
+
+    void deletingTheToOneSideLeavesTheList()
+    {
+        auto* journal = new Journal;
+        context().insert(journal);
+        auto* session = new Session;
+        session->setEntry(journal);
+        QSignalSpy spy(&context(), &Context::propertyChanged);
+        context().remove(session);
+        QVERIFY(journal->sessionsStore().isEmpty());
+        QVERIFY(changed(spy, journal, Journal::sessionsStoreIndex));
+        context().save();
+        QCOMPARE(context().fetch<Session>().size(), 0);
+    }
+
+    void absentAndEmptyListsReadAlike()
+    {
+        auto* journal = new Journal;
+        context().insert(journal);
+        journal->setPhotoIDs({});
+        journal->setTomorrows({});
+        context().save();
+        QVERIFY(
+            execSql(m_dir->filePath("Test.store"), "UPDATE Journal SET photoIDs = NULL, tomorrows = NULL"));
+        reopen();
+        Journal* stored = context().fetch<Journal>()[0];
+        QCOMPARE(stored->photoIDs(), QStringList());
+        QCOMPARE(stored->tomorrows(), QList<Item>());
+        QCOMPARE(stored->scoresStore(), QList<Score*>());
+    }
+
+    void fetchFiltersAndSortsStably()
+    {
+        const QDateTime early = QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC);
+        const QDateTime late = QDateTime::fromMSecsSinceEpoch(2000, Qt::UTC);
+        QList<Journal*> made;
+        const QList<std::tuple<QString, QDateTime, bool>> rows = {
+            {"b", late, true}, {"a", early, false}, {"c", late, true}, {"B", early, true}, {"a", late, true}};
+        for (const auto& [title, day, reviewed] : rows) {
+            auto* journal = new Journal;
+            journal->setTitle(title);
+            journal->setDay(day);
+            journal->setIsReviewed(reviewed);
+            context().insert(journal);
+            made.append(journal);
+        }
+        context().save();
+        auto* pending = new Journal; // unsaved: merged into the same fetch
+        pending->setTitle("a");
+        pending->setDay(early);
+        pending->setIsReviewed(true);
+        context().insert(pending);
+        made[2]->setIsReviewed(false); // a pending change the store does not know yet
+
+        const auto byDayThenTitle = context().fetch<Journal>(
+            FetchDescriptor().where("isReviewed", true).sortedBy("day", false).sortedBy("title"));
+        QCOMPARE(byDayThenTitle, (QList<Journal*>{made[4], made[0], made[3], pending}));
+        // Ties keep insertion order; strings compare by code unit, so "B" < "a".
+        const auto byTitle = context().fetch<Journal>(FetchDescriptor().sortedBy("title"));
+        QCOMPARE(byTitle, (QList<Journal*>{made[3], made[1], made[4], pending, made[0], made[2]}));
+        const auto optional = context().fetch<Journal>(FetchDescriptor().where("rating", QVariant()));
+        QCOMPARE(optional.size(), 6);
+        QVERIFY_THROWS_EXCEPTION(StoreError, context().fetch<Journal>(FetchDescriptor().where("nope", 1)));
+        QVERIFY_THROWS_EXCEPTION(StoreError, context().fetch<Journal>(FetchDescriptor().where("title", 1)));
+        QVERIFY_THROWS_EXCEPTION(StoreError,
+                                 context().fetch<Journal>(FetchDescriptor().sortedBy("scoresStore")));
+    }
+
+    void failedFetchThrows()
+    {
+        ScopedStatementFault fault("^SELECT .* FROM \"Journal\"", 11 /* SQLITE_CORRUPT */);
+        try {
+            context().fetch<Journal>();
+            QFAIL("the fetch should have thrown");
+        } catch (const StoreError& error) {
+            QCOMPARE(error.kind(), StoreError::Kind::Fetch);
+            QCOMPARE(error.sqliteCode(), 11);
+        }
+    }
+
+    void failedSaveRollsBackAndKeepsPendingChanges()
+    {
+        auto* kept = new Journal;
+        kept->setTitle("before");
+        context().insert(kept);
+        context().save();
+
+        kept->setTitle("after");
+        auto* added = new Journal;
+        context().insert(added);
+        {
+            // The update runs, the insert fails: nothing of the transaction may stay.
+            ScopedStatementFault fault("^INSERT INTO \"Journal\"", 13 /* SQLITE_FULL */);
+            try {
+                context().save();
+                QFAIL("the save should have thrown");
+            } catch (const StoreError& error) {
+                QCOMPARE(error.kind(), StoreError::Kind::Save);
+                QCOMPARE(error.sqliteCode(), 13);
+                QVERIFY(error.description().contains(m_dir->filePath("Test.store")));
+            }
+        }
+        QVERIFY(context().hasChanges());
+        {
+            auto other = Container::open({m_dir->filePath("Test.store")}, testSchema());
+            const auto stored = other->mainContext().fetch<Journal>();
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored[0]->title(), QStringLiteral("before"));
+        }
+        context().save(); // the kept changes go through once the fault is gone
+        QVERIFY(!context().hasChanges());
+        reopen();
+        const auto stored = context().fetch<Journal>();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0]->title(), QStringLiteral("after"));
+    }
+
+    void liveQueryCoalescesWritesIntoOneNotification()
+    {
+        auto* journal = new Journal;
+        journal->setIsReviewed(true);
+        context().insert(journal);
+        Query<Journal> query(context(), FetchDescriptor().where("isReviewed", true).sortedBy("title"));
+        QCOMPARE(query.results(), QList<Journal*>{journal});
+        QSignalSpy spy(&query, &LiveQuery::changed);
+
+        for (int i = 0; i < 50; ++i)
+            journal->setTitle(QString::number(i));
+        auto* second = new Journal;
+        second->setIsReviewed(true);
+        second->setTitle("0");
+        context().insert(second);
+        QCOMPARE(spy.count(), 0); // nothing until the event loop turns
+        QCOMPARE(query.results(), QList<Journal*>{journal});
+        QVERIFY(spy.wait(1000));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(query.results(), (QList<Journal*>{second, journal}));
+
+        journal->setIsReviewed(false); // leaves the result
+        QVERIFY(spy.wait(1000));
+        QCOMPARE(query.results(), QList<Journal*>{second});
+
+        auto* score = new Score; // another entity: no refresh
+        context().insert(score);
+        QTest::qWait(20);
+        QCOMPARE(spy.count(), 2);
+    }
+
+private:
+    Context& context() { return m_container->mainContext(); }
+
+    void reopen()
+    {
+        m_container.reset();
+        m_container = Container::open({m_dir->filePath("Test.store")}, testSchema());
+    }
+
+    static bool changed(const QSignalSpy& spy, Record* record, int property)
+    {
+        for (const auto& args : spy) {
+            if (args[0].value<Record*>() == record && args[1].toInt() == property)
+                return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Container> m_container;
+};
+
+QTEST_GUILESS_MAIN(TestStoreContext)
+#include "TestStoreContext.moc"
