@@ -101,7 +101,6 @@ private:
     friend class Context;
     friend class Observation;
     friend class ObservationTracker;
-    friend class RecordLinks;
 
     enum Flag : quint32 { Stored = 1, Deleted = 2, Observed = 4, InChangedList = 8, Inserted = 16 };
 
