@@ -1,0 +1,71 @@
+#include "assistant/ClaudeError.h"
+
+ClaudeError::ClaudeError(Kind kind, int status, QString text)
+    : m_kind(kind), m_status(status), m_text(std::move(text)), m_what(description().toUtf8())
+{
+}
+
+ClaudeError ClaudeError::limitReached(const QString& resets)
+{
+    return ClaudeError(Kind::limitReached, 0, resets);
+}
+ClaudeError ClaudeError::http(int status, const QString& message)
+{
+    return ClaudeError(Kind::http, status, message);
+}
+ClaudeError ClaudeError::decoding(const QString& detail)
+{
+    return ClaudeError(Kind::decoding, 0, detail);
+}
+ClaudeError ClaudeError::network(const QString& detail)
+{
+    return ClaudeError(Kind::network, 0, detail);
+}
+ClaudeError ClaudeError::signedOut()
+{
+    return ClaudeError(Kind::signedOut);
+}
+ClaudeError ClaudeError::paused()
+{
+    return ClaudeError(Kind::paused);
+}
+ClaudeError ClaudeError::refused()
+{
+    return ClaudeError(Kind::refused);
+}
+ClaudeError ClaudeError::truncated()
+{
+    return ClaudeError(Kind::truncated);
+}
+ClaudeError ClaudeError::emptyResponse()
+{
+    return ClaudeError(Kind::emptyResponse);
+}
+
+QString ClaudeError::description() const
+{
+    switch (m_kind) {
+    case Kind::limitReached:
+        return QStringLiteral("You’ve used this month’s allowance. It’ll be written up when it resets.");
+    case Kind::http:
+        if (m_status == 401)
+            return QStringLiteral("Your Claude API key wasn’t accepted. Check it in Settings.");
+        return QStringLiteral("Claude returned an error (") + QString::number(m_status) +
+               QStringLiteral("): ") + m_text;
+    case Kind::decoding:
+        return QStringLiteral("Claude’s reply couldn’t be read: ") + m_text;
+    case Kind::network:
+        return QStringLiteral("Couldn’t reach Claude: ") + m_text;
+    case Kind::signedOut:
+        return QStringLiteral("You’re signed out. Sign in again to continue.");
+    case Kind::paused:
+        return QStringLiteral("Your account is paused. Message Varno to turn it back on.");
+    case Kind::refused:
+        return QStringLiteral("Claude declined this request.");
+    case Kind::truncated:
+        return QStringLiteral("Claude’s reply was cut short.");
+    case Kind::emptyResponse:
+        return QStringLiteral("Claude sent an empty reply.");
+    }
+    return {};
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// The one failure of every assistant feature. description() is the sentence the screens show as it
+// stands; some kinds append a detail (the status and message, the transport's or decoder's words).
+class ClaudeError : public std::exception {
+public:
+    enum class Kind {
+        limitReached, // resets(): the day the allowance renews
+        http,         // status(), message()
+        decoding,     // detail()
+        network,      // detail()
+        signedOut,
+        paused,
+        refused,       // the assistant declined (stop reason "refusal")
+        truncated,     // stop reason "max_tokens"
+        emptyResponse, // no text in the reply
+    };
+
+    static ClaudeError limitReached(const QString& resets);
+    static ClaudeError http(int status, const QString& message);
+    static ClaudeError decoding(const QString& detail);
+    static ClaudeError network(const QString& detail);
+    static ClaudeError signedOut();
+    static ClaudeError paused();
+    static ClaudeError refused();
+    static ClaudeError truncated();
+    static ClaudeError emptyResponse();
+
+    Kind kind() const { return m_kind; }
+    QString resets() const { return m_kind == Kind::limitReached ? m_text : QString(); }
+    int status() const { return m_status; } // 0 unless Http
+    QString message() const { return m_kind == Kind::http ? m_text : QString(); }
+    QString detail() const
+    {
+        return m_kind == Kind::decoding || m_kind == Kind::network ? m_text : QString();
+    }
+
+    QString description() const;
+    const char* what() const noexcept override { return m_what.constData(); }
+
+    friend bool operator==(const ClaudeError& a, const ClaudeError& b)
+    {
+        return a.m_kind == b.m_kind && a.m_status == b.m_status && a.m_text == b.m_text;
+    }
+
+private:
+    ClaudeError(Kind kind, int status = 0, QString text = {});
+
+    Kind m_kind;
+    int m_status;
+    QString m_text;
+    QByteArray m_what;
+};
