@@ -1,0 +1,247 @@
+#include "assistant/ClaudeClient.h"
+
+#include "assistant/AccountNotifications.h"
+#include "assistant/JsonCoding.h"
+#include "assistant/Keychain.h"
+#include "assistant/ServerAPI.h"
+#include "assistant/ServerSession.h"
+#include "assistant/ServiceUrls.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/log/Log.h"
+#include "platform/tasks/Task.h"
+
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+const QByteArray kVersionHeader = "anthropic-version";
+const QByteArray kVersion = "2023-06-01";
+const QByteArray kFallbackHeader = "anthropic-beta";
+const QByteArray kFallbackBeta = "server-side-fallback-2026-07-01";
+const QByteArray kPurposeHeader = "x-quorvel-purpose";
+const QByteArray kKeyHeader = "x-api-key";
+
+constexpr double kJitterLow = 0.8;
+constexpr double kJitterHigh = 1.2;
+
+std::chrono::milliseconds requestTimeout(double seconds)
+{
+    // A time-out of zero would mean none at all to the transport.
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return std::chrono::milliseconds(1);
+    return std::chrono::milliseconds(
+        std::max<qint64>(1, qint64(std::ceil(std::min(seconds, 86400.0) * 1000))));
+}
+
+double uniformFromProcessRandom(double low, double high)
+{
+    std::uniform_real_distribution<double> distribution(low, std::nextafter(high, HUGE_VAL));
+    return std::clamp(distribution(*QRandomGenerator::global()), low, high);
+}
+
+[[noreturn]] void throwCancellation()
+{
+    throw TransportError(TransportError::Code::Cancelled);
+}
+
+bool isRetryable(const ClaudeError& error)
+{
+    return error.kind() == ClaudeError::Kind::network ||
+           (error.kind() == ClaudeError::Kind::http && ClaudeClient::isRetryStatus(error.status()));
+}
+
+} // namespace
+
+ClaudeClient::ClaudeClient()
+    : server(&ServerAPI::shared()), sleep(&sleepFor), random(&uniformFromProcessRandom),
+      now([] { return QDateTime::currentDateTime(); })
+{
+}
+
+std::optional<QString> ClaudeClient::ownAPIKey()
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    if (!defaults.boolean(QStringLiteral("useOwnAPIKey")))
+        return std::nullopt;
+    if (defaults.string(QStringLiteral("accountRole")) != QLatin1String("admin"))
+        return std::nullopt;
+    return Keychain::readAPIKey();
+}
+
+bool ClaudeClient::defaultHasServerSession()
+{
+    return ServerSession::isStored();
+}
+
+QUrl ClaudeClient::messagesURL()
+{
+    return ServiceUrls::endpoint(ServiceUrls::assistantUrl(), QStringLiteral("/v1/messages"));
+}
+
+bool ClaudeClient::isRetryStatus(int status)
+{
+    switch (status) {
+    case 408:
+    case 409:
+    case 429:
+    case 500:
+    case 502:
+    case 503:
+    case 504:
+    case 529:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<double> ClaudeClient::retryAfterSeconds(const QByteArray& value)
+{
+    static const QRegularExpression decimal(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"([+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?)")));
+    const QString text = QString::fromLatin1(value);
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    // strtod gives infinity for a value too large to hold; like "nan", that asks for nothing usable.
+    const QByteArray terminated = text.toLatin1();
+    const double seconds = std::strtod(terminated.constData(), nullptr);
+    if (!std::isfinite(seconds))
+        return std::nullopt;
+    return std::clamp(seconds, 0.0, double(longestServerAskedWaitSeconds));
+}
+
+QString ClaudeClient::messageFromRawBody(const QByteArray& body)
+{
+    return QString::fromUtf8(body.left(messageCutBytes));
+}
+
+std::chrono::nanoseconds ClaudeClient::backoff(int attempt) const
+{
+    const double jitter = random(kJitterLow, kJitterHigh);
+    const double factor = std::ldexp(1.0, std::max(0, attempt - 1)) * jitter;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double, std::nano>(double(baseDelay.count()) * factor));
+}
+
+void ClaudeClient::wait(std::chrono::nanoseconds duration, std::stop_token stop) const
+{
+    if (!sleep(stop, duration))
+        throwCancellation();
+}
+
+HttpResponse ClaudeClient::attemptDirect(const QByteArray& bytes, const HttpHeaders& headers,
+                                         const QString& key, double timeoutSeconds,
+                                         std::stop_token stop) const
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = messagesURL();
+    request.timeout = requestTimeout(timeoutSeconds);
+    request.body = bytes;
+    request.headers.set("content-type", "application/json");
+    request.headers.set(kKeyHeader, key.toUtf8());
+    for (const HttpHeaders::Field& field : headers.fields())
+        request.headers.set(field.first, field.second);
+    try {
+        return transport->data(request, stop);
+    } catch (const TransportError& error) {
+        if (error.isCancellation())
+            throwCancellation();
+        throw ClaudeError::network(error.description());
+    }
+}
+
+HttpResponse ClaudeClient::attemptThroughServer(const QByteArray& bytes, const HttpHeaders& headers,
+                                                double timeoutSeconds, std::stop_token stop) const
+{
+    try {
+        return server->claude(bytes, headers, requestTimeout(timeoutSeconds), stop);
+    } catch (const ServerError& error) {
+        switch (error.kind()) {
+        case ServerError::Kind::limitReached:
+            failWithLimitReached(error.resets(), error.reason());
+        case ServerError::Kind::http:
+            throw ClaudeError::http(error.status(), error.code());
+        case ServerError::Kind::network:
+            throw ClaudeError::network(error.message());
+        case ServerError::Kind::signedOut:
+            throw ClaudeError::signedOut();
+        case ServerError::Kind::paused:
+            throw ClaudeError::paused();
+        }
+        throw;
+    }
+}
+
+void ClaudeClient::failWithLimitReached(const QString& resets, const QString& reason) const
+{
+    AccountNotifications::postLimitReached(resets, reason);
+    throw ClaudeError::limitReached(resets);
+}
+
+ClaudeClient::ResponseBody ClaudeClient::send(const RequestBody& body, Purpose purpose, double timeoutSeconds,
+                                              std::stop_token stop) const
+{
+    const QByteArray bytes = body.encode();
+
+    HttpHeaders headers{{kVersionHeader, kVersion}};
+    if (body.fallbacks)
+        headers.set(kFallbackHeader, kFallbackBeta);
+
+    const std::optional<QString> key = apiKey ? apiKey() : std::nullopt;
+    if (!key) {
+        if (purpose == Purpose::session)
+            headers.set(kPurposeHeader, "session");
+        if (!hasServerSession || !hasServerSession())
+            throw ClaudeError::signedOut();
+    }
+
+    for (int attempt = 1;; ++attempt) {
+        try {
+            const HttpResponse response = key ? attemptDirect(bytes, headers, *key, timeoutSeconds, stop)
+                                              : attemptThroughServer(bytes, headers, timeoutSeconds, stop);
+            if (response.status >= 200 && response.status <= 299) {
+                try {
+                    return ResponseBody::decode(response.body);
+                } catch (const JsonDecodingError& error) {
+                    throw ClaudeError::decoding(error.description());
+                }
+            }
+
+            const std::optional<ErrorBody> errorBody = ErrorBody::tryDecode(response.body);
+            if (response.status == 402 && errorBody &&
+                errorBody->error.type == QLatin1String("billing_error")) {
+                const QDateTime moment = now();
+                QDateTime renewal = moment.addMonths(1);
+                if (!renewal.isValid())
+                    renewal = moment;
+                failWithLimitReached(QLocale::c().toString(renewal, QStringLiteral("yyyy-MM-dd")),
+                                     QStringLiteral("credit_exhausted"));
+            }
+            const QString message = errorBody ? errorBody->error.message : messageFromRawBody(response.body);
+
+            if (isRetryStatus(response.status) && attempt < maxAttempts) {
+                const std::optional<QByteArray> retryAfter = response.headers.value("retry-after");
+                const std::optional<double> asked =
+                    retryAfter ? retryAfterSeconds(*retryAfter) : std::nullopt;
+                wait(asked ? std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::duration<double>(*asked))
+                           : backoff(attempt),
+                     stop);
+                qCInfo(logClaude, "Retrying after %ld (attempt %ld)", long(response.status), long(attempt));
+                continue;
+            }
+            throw ClaudeError::http(response.status, message);
+        } catch (const ClaudeError& error) {
+            if (!isRetryable(error) || attempt >= maxAttempts)
+                throw;
+            wait(backoff(attempt), stop);
+        }
+    }
+}

@@ -1,0 +1,616 @@
+#include "assistant/AccountNotifications.h"
+#include "assistant/ClaudeClient.h"
+#include "assistant/JsonCoding.h"
+#include "assistant/Keychain.h"
+#include "assistant/ServerSession.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/keychain/MemorySecretStore.h"
+#include "platform/tasks/Task.h"
+#include "tests/fakes/FakeServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+#include <thread>
+
+using namespace std::chrono_literals;
+using Kind = ClaudeError::Kind;
+using Purpose = ClaudeClient::Purpose;
+
+namespace {
+
+enum class Road { Direct, Relay };
+
+const QByteArray kMessages = "/v1/messages";
+const QByteArray kRelay = "/v1/claude";
+
+QByteArray pathOf(Road road)
+{
+    return road == Road::Direct ? kMessages : kRelay;
+}
+
+ClaudeClient::RequestBody requestBody(bool withFallbacks = false)
+{
+    ClaudeClient::RequestBody body;
+    body.model = QStringLiteral("claude-sonnet-5-5");
+    body.maxTokens = 1024;
+    body.system = QStringLiteral("Sort these.");
+    body.messages = {{QStringLiteral("user"), QString::fromUtf8("Jörg’s list")}};
+    if (withFallbacks)
+        body.fallbacks = QStringLiteral("default");
+    return body;
+}
+
+// What a send ended with.
+struct Outcome {
+    std::optional<ClaudeClient::ResponseBody> reply;
+    std::optional<ClaudeError> error;
+    bool cancelled = false;
+};
+
+Outcome sendWith(const ClaudeClient& client, const ClaudeClient::RequestBody& body = requestBody(),
+                 Purpose purpose = Purpose::feature, std::stop_token stop = {})
+{
+    Outcome outcome;
+    try {
+        outcome.reply = client.send(body, purpose, 5, stop);
+    } catch (const ClaudeError& error) {
+        outcome.error = error;
+    } catch (const TransportError& error) {
+        if (!error.isCancellation())
+            throw;
+        outcome.cancelled = true;
+    }
+    return outcome;
+}
+
+// The "Claude" log lines written meanwhile, from any thread.
+class ClaudeLog {
+public:
+    ClaudeLog()
+    {
+        s_current = this;
+        s_previous = qInstallMessageHandler(&handle);
+    }
+    ~ClaudeLog()
+    {
+        qInstallMessageHandler(s_previous);
+        s_current = nullptr;
+    }
+    QStringList lines() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_lines;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (s_current && context.category && qstrcmp(context.category, "app.quorvel.desktop.Claude") == 0) {
+            QMutexLocker locker(&s_current->m_mutex);
+            s_current->m_lines << text;
+        }
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline ClaudeLog* s_current = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+double seconds(std::chrono::nanoseconds wait)
+{
+    return std::chrono::duration<double>(wait).count();
+}
+
+QStringList retryLines(int status, int attempts)
+{
+    QStringList lines;
+    for (int attempt = 1; attempt <= attempts; ++attempt)
+        lines << QStringLiteral("Retrying after %1 (attempt %2)").arg(status).arg(attempt);
+    return lines;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Road)
+Q_DECLARE_METATYPE(Purpose)
+
+// The assistant client against the loopback provider and account server. Waits go to a recording
+// sleeper that returns at once, so no test sleeps for real except the cancellation one.
+class TestClaudeClient : public QObject {
+    Q_OBJECT
+
+    MemorySecretStore m_keychain;
+    std::unique_ptr<FakeServer> m_server;
+    mutable QMutex m_mutex;
+    QList<std::chrono::nanoseconds> m_waits;
+
+    QList<std::chrono::nanoseconds> waits() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_waits;
+    }
+
+    // Random source as given, or the process's own when none.
+    ClaudeClient client(std::optional<double> jitter = std::nullopt)
+    {
+        ClaudeClient client;
+        client.sleep = [this](std::stop_token, std::chrono::nanoseconds wait) {
+            QMutexLocker locker(&m_mutex);
+            m_waits << wait;
+            return true;
+        };
+        if (jitter)
+            client.random = [value = *jitter](double, double) { return value; };
+        return client;
+    }
+
+    void useOwnKey(const QByteArray& key, const QString& role = QStringLiteral("admin"))
+    {
+        UserDefaults::standard().setValue(QStringLiteral("useOwnAPIKey"), true);
+        UserDefaults::standard().setValue(QStringLiteral("accountRole"), role);
+        if (!key.isEmpty())
+            QVERIFY(Keychain::write(Keychain::apiKeyAccount, key));
+    }
+
+    void storeSession()
+    {
+        ServerSession::save(ServerSession{QStringLiteral("access-1"),
+                                          QDateTime::currentDateTimeUtc().addSecs(3600),
+                                          QStringLiteral("refresh-1")});
+    }
+
+    void take(Road road)
+    {
+        if (road == Road::Direct)
+            useOwnKey("sk-own");
+        else
+            storeSession();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        enterTestMode();
+        SecretStore::setShared(&m_keychain);
+        // Created on the main thread before any worker posts to it.
+        AccountNotifications::instance();
+    }
+
+    void cleanupTestCase() { SecretStore::setShared(nullptr); }
+
+    void init()
+    {
+        m_server = std::make_unique<FakeServer>();
+        qputenv("QUORVEL_ASSISTANT_URL", m_server->url().toEncoded());
+        qputenv("QUORVEL_SERVER_URL", m_server->url().toEncoded());
+        QMutexLocker locker(&m_mutex);
+        m_waits.clear();
+    }
+
+    void cleanup()
+    {
+        UserDefaults::standard().remove(QStringLiteral("useOwnAPIKey"));
+        UserDefaults::standard().remove(QStringLiteral("accountRole"));
+        for (const QString& account : m_keychain.accounts())
+            m_keychain.remove(account);
+        m_server.reset();
+    }
+
+    void roads_data()
+    {
+        QTest::addColumn<bool>("ownKeyOn");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<bool>("session");
+        QTest::addColumn<QString>("road");
+        QTest::newRow("own key, no session needed")
+            << true << "admin" << QByteArray("sk-own") << false << "direct";
+        QTest::newRow("own key wins over a session")
+            << true << "admin" << QByteArray("sk-own") << true << "direct";
+        QTest::newRow("preference off") << false << "admin" << QByteArray("sk-own") << true << "relay";
+        QTest::newRow("member role") << true << "member" << QByteArray("sk-own") << true << "relay";
+        QTest::newRow("role compared exactly") << true << "Admin" << QByteArray("sk-own") << true << "relay";
+        QTest::newRow("blank key") << true << "admin" << QByteArray(" \n") << true << "relay";
+        QTest::newRow("no key, no session") << true << "admin" << QByteArray() << false << "signed out";
+        QTest::newRow("nothing set up") << false << "" << QByteArray() << false << "signed out";
+    }
+
+    void roads()
+    {
+        QFETCH(bool, ownKeyOn);
+        QFETCH(QString, role);
+        QFETCH(QByteArray, key);
+        QFETCH(bool, session);
+        QFETCH(QString, road);
+        UserDefaults::standard().setValue(QStringLiteral("useOwnAPIKey"), ownKeyOn);
+        UserDefaults::standard().setValue(QStringLiteral("accountRole"), role);
+        if (!key.isEmpty())
+            QVERIFY(Keychain::write(Keychain::apiKeyAccount, key));
+        if (session)
+            storeSession();
+        m_server->setDefault(kMessages, FakeServer::messagesReply(QStringLiteral("direct reply")));
+        m_server->setDefault(kRelay, FakeServer::messagesReply(QStringLiteral("relayed reply")));
+
+        const Outcome outcome = sendWith(client());
+
+        if (road == QLatin1String("signed out")) {
+            QVERIFY(outcome.error);
+            QVERIFY(*outcome.error == ClaudeError::signedOut());
+            QVERIFY(m_server->requests().isEmpty());
+            return;
+        }
+        QVERIFY2(outcome.reply, outcome.error ? qPrintable(outcome.error->description()) : "no reply");
+        const bool direct = road == QLatin1String("direct");
+        QCOMPARE(outcome.reply->content.first().text,
+                 direct ? QStringLiteral("direct reply") : QStringLiteral("relayed reply"));
+        const QList<FakeServer::Request> requests = m_server->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].path, direct ? kMessages : kRelay);
+        QCOMPARE(requests[0].method, QByteArray("POST"));
+        QCOMPARE(requests[0].body, requestBody().encode());
+        QCOMPARE(requests[0].header("x-api-key"), direct ? QByteArray("sk-own") : QByteArray());
+        QCOMPARE(requests[0].header("authorization"), direct ? QByteArray() : QByteArray("Bearer access-1"));
+    }
+
+    void headers_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<Purpose>("purpose");
+        QTest::addColumn<bool>("fallbacks");
+        QTest::addColumn<bool>("purposeHeader");
+        QTest::newRow("direct, plain") << Road::Direct << Purpose::feature << false << false;
+        QTest::newRow("direct never marks a session") << Road::Direct << Purpose::session << true << false;
+        QTest::newRow("relay, fallbacks") << Road::Relay << Purpose::feature << true << false;
+        QTest::newRow("relay, session") << Road::Relay << Purpose::session << false << true;
+    }
+
+    void headers()
+    {
+        QFETCH(Road, road);
+        QFETCH(Purpose, purpose);
+        QFETCH(bool, fallbacks);
+        QFETCH(bool, purposeHeader);
+        take(road);
+        m_server->setDefault(pathOf(road), FakeServer::messagesReply(QStringLiteral("{}")));
+
+        QVERIFY(sendWith(client(), requestBody(fallbacks), purpose).reply);
+
+        const FakeServer::Request request = m_server->requests(pathOf(road)).value(0);
+        QCOMPARE(request.header("anthropic-version"), QByteArray("2023-06-01"));
+        QCOMPARE(request.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(request.hasHeader("anthropic-beta"), fallbacks);
+        if (fallbacks)
+            QCOMPARE(request.header("anthropic-beta"), QByteArray("server-side-fallback-2026-07-01"));
+        QCOMPARE(request.hasHeader("x-quorvel-purpose"), purposeHeader);
+        if (purposeHeader)
+            QCOMPARE(request.header("x-quorvel-purpose"), QByteArray("session"));
+        QCOMPARE(request.body, requestBody(fallbacks).encode());
+    }
+
+    void overloadedThreeTimesThenAnswered_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::newRow("direct") << Road::Direct;
+        QTest::newRow("relay") << Road::Relay;
+    }
+
+    void overloadedThreeTimesThenAnswered()
+    {
+        QFETCH(Road, road);
+        take(road);
+        for (int i = 0; i < 3; ++i)
+            m_server->enqueue(pathOf(road), FakeServer::providerError(503, QStringLiteral("overloaded_error"),
+                                                                      QStringLiteral("Overloaded")));
+        m_server->enqueue(pathOf(road), FakeServer::messagesReply(QStringLiteral("at last")));
+        ClaudeLog log;
+
+        const Outcome outcome = sendWith(client());
+
+        QVERIFY(outcome.reply);
+        QCOMPARE(outcome.reply->content.first().text, QStringLiteral("at last"));
+        const QList<std::chrono::nanoseconds> recorded = waits();
+        QCOMPARE(recorded.size(), 3);
+        const double low[] = {0.8, 1.6, 3.2};
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(seconds(recorded[i]) >= low[i] && seconds(recorded[i]) <= low[i] * 1.5,
+                     qPrintable(QStringLiteral("wait %1: %2 s").arg(i + 1).arg(seconds(recorded[i]))));
+        }
+        QCOMPARE(log.lines(), retryLines(503, 3));
+        const QList<FakeServer::Request> requests = m_server->requests(pathOf(road));
+        QCOMPARE(requests.size(), 4);
+        for (const FakeServer::Request& request : requests)
+            QCOMPARE(request.body, requestBody().encode());
+    }
+
+    void backoffEndsOfTheJitterRange_data()
+    {
+        QTest::addColumn<double>("jitter");
+        QTest::addColumn<QList<double>>("expected");
+        QTest::newRow("lowest") << 0.8 << QList<double>{0.8, 1.6, 3.2};
+        QTest::newRow("highest") << 1.2 << QList<double>{1.2, 2.4, 4.8};
+    }
+
+    void backoffEndsOfTheJitterRange()
+    {
+        QFETCH(double, jitter);
+        QFETCH(QList<double>, expected);
+        take(Road::Direct);
+        m_server->setDefault(kMessages, FakeServer::providerError(529, QStringLiteral("overloaded_error"),
+                                                                  QStringLiteral("Overloaded")));
+        ClaudeLog log;
+
+        const Outcome outcome = sendWith(client(jitter));
+
+        QVERIFY(outcome.error);
+        QVERIFY(*outcome.error == ClaudeError::http(529, QStringLiteral("Overloaded")));
+        QCOMPARE(outcome.error->description(), QStringLiteral("Claude returned an error (529): Overloaded"));
+        QCOMPARE(m_server->requests(kMessages).size(), 4);
+        QCOMPARE(log.lines(), retryLines(529, 3));
+        const QList<std::chrono::nanoseconds> recorded = waits();
+        QCOMPARE(recorded.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY(std::abs(seconds(recorded[i]) - expected[i]) < 1e-6);
+    }
+
+    void retryAfter_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<double>("wait");
+        // A backoff wait is exactly 1 s here: the jitter is pinned at 1.
+        QTest::newRow("capped at a minute") << QByteArray("120") << 60.0;
+        QTest::newRow("fraction") << QByteArray("2.5") << 2.5;
+        QTest::newRow("sign and exponent") << QByteArray("+1.5e1") << 15.0;
+        QTest::newRow("leading point") << QByteArray(".5") << 0.5;
+        QTest::newRow("HTTP date") << QByteArray("Wed, 21 Oct 2026 07:28:00 GMT") << 1.0;
+        QTest::newRow("nan") << QByteArray("nan") << 1.0;
+        QTest::newRow("inf") << QByteArray("inf") << 1.0;
+        QTest::newRow("too large to hold") << QByteArray("1e999") << 1.0;
+        QTest::newRow("negative") << QByteArray("-5") << 0.0;
+        QTest::newRow("hexadecimal") << QByteArray("0x10") << 1.0;
+        QTest::newRow("trailing unit") << QByteArray("3s") << 1.0;
+        QTest::newRow("empty") << QByteArray("") << 1.0;
+    }
+
+    void retryAfter()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(double, wait);
+        take(Road::Direct);
+        m_server->enqueue(kMessages, FakeServer::providerError(429, QStringLiteral("rate_limit_error"),
+                                                               QStringLiteral("Slow down"))
+                                         .header("retry-after", value));
+        m_server->enqueue(kMessages, FakeServer::messagesReply(QStringLiteral("ok")));
+        ClaudeLog log;
+
+        QVERIFY(sendWith(client(1.0)).reply);
+
+        QCOMPARE(waits().size(), 1);
+        QCOMPARE(seconds(waits().first()), wait);
+        QCOMPARE(log.lines(), retryLines(429, 1));
+    }
+
+    void transportFailuresEndInNetwork_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::newRow("direct") << Road::Direct;
+        QTest::newRow("relay") << Road::Relay;
+    }
+
+    void transportFailuresEndInNetwork()
+    {
+        QFETCH(Road, road);
+        take(road);
+        m_server->setDefault(pathOf(road), FakeServer::messagesReply(QStringLiteral("never read")).dropped());
+        ClaudeLog log;
+
+        const Outcome outcome = sendWith(client(1.0));
+
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->kind(), Kind::network);
+        QVERIFY2(outcome.error->description().startsWith(QString::fromUtf16(u"Couldn’t reach Claude: ")),
+                 qPrintable(outcome.error->description()));
+        QVERIFY(!outcome.error->detail().isEmpty());
+        QCOMPARE(m_server->requests(pathOf(road)).size(), 4);
+        QCOMPARE(waits(), (QList<std::chrono::nanoseconds>{1s, 2s, 4s}));
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void failuresThatAreNotRetried_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("expectedStatus");
+        QTest::addColumn<QString>("message");
+        const QByteArray longText(1000, 'x');
+        const QByteArray cutCharacter = QByteArray(299, 'a') + "\xC3\xA9 and more";
+        const QString longMessage(500, QLatin1Char('m'));
+        QTest::newRow("401 with the own key")
+            << Road::Direct << 401
+            << FakeServer::providerError(401, QStringLiteral("authentication_error"),
+                                         QStringLiteral("invalid x-api-key"))
+                   .body
+            << 401 << "invalid x-api-key";
+        QTest::newRow("400 plain text, first 300 bytes")
+            << Road::Direct << 400 << longText << 400 << QString(300, QLatin1Char('x'));
+        QTest::newRow("400 cut inside a character")
+            << Road::Relay << 400 << cutCharacter << 400 << QString(299, QLatin1Char('a')) + QChar(0xFFFD);
+        QTest::newRow("invalid bytes replaced")
+            << Road::Direct << 500 + 18
+            << QByteArray("ab\xFF"
+                          "cd")
+            << 518 << QStringLiteral("ab") + QChar(0xFFFD) + QStringLiteral("cd");
+        QTest::newRow("404 error body kept whole")
+            << Road::Direct << 404
+            << FakeServer::providerError(404, QStringLiteral("not_found_error"), longMessage).body << 404
+            << longMessage;
+        QTest::newRow("402 of another type")
+            << Road::Relay << 402
+            << FakeServer::providerError(402, QStringLiteral("invalid_request_error"), QStringLiteral("Card"))
+                   .body
+            << 402 << "Card";
+    }
+
+    void failuresThatAreNotRetried()
+    {
+        QFETCH(Road, road);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, expectedStatus);
+        QFETCH(QString, message);
+        take(road);
+        m_server->setDefault(pathOf(road), FakeServer::Reply::text(status, body));
+        QSignalSpy limit(AccountNotifications::instance(), &AccountNotifications::limitReached);
+
+        const Outcome outcome = sendWith(client());
+
+        QVERIFY(outcome.error);
+        QVERIFY(*outcome.error == ClaudeError::http(expectedStatus, message));
+        if (status == 401)
+            QCOMPARE(outcome.error->description(),
+                     QString::fromUtf16(u"Your Claude API key wasn’t accepted. Check it in Settings."));
+        QCOMPARE(m_server->requests(pathOf(road)).size(), 1);
+        QVERIFY(waits().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(limit.count(), 0);
+    }
+
+    void successThatDoesNotReadIsDecoding()
+    {
+        take(Road::Direct);
+        m_server->setDefault(kMessages, FakeServer::Reply::json(200, R"({"content":[{"text":"no type"}]})"));
+
+        const Outcome outcome = sendWith(client());
+
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->kind(), Kind::decoding);
+        QVERIFY(outcome.error->detail().contains(QLatin1String("type")));
+        QCOMPARE(m_server->requests(kMessages).size(), 1);
+        QVERIFY(waits().isEmpty());
+    }
+
+    void unencodableBodyIsNeverSent()
+    {
+        take(Road::Direct);
+        ClaudeClient::RequestBody body = requestBody();
+        body.outputConfig = ClaudeClient::RequestBody::OutputConfig{
+            std::nullopt, ClaudeClient::RequestBody::OutputConfig::Format{QStringLiteral("json_schema"),
+                                                                          JSONValue::number(std::nan(""))}};
+        QVERIFY_THROWS_EXCEPTION(JsonEncodingError, client().send(body, Purpose::feature, 5));
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void billingErrorReachesTheLimit_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("resets");
+        const auto local = [](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(23, 30)); };
+        QTest::newRow("15 January") << Road::Direct << local(2026, 1, 15) << "2026-02-15";
+        QTest::newRow("31 January, short month") << Road::Direct << local(2026, 1, 31) << "2026-02-28";
+        QTest::newRow("December, next year") << Road::Direct << local(2026, 12, 20) << "2027-01-20";
+        QTest::newRow("provider's billing error relayed")
+            << Road::Relay << local(2026, 3, 31) << "2026-04-30";
+    }
+
+    void billingErrorReachesTheLimit()
+    {
+        QFETCH(Road, road);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, resets);
+        take(road);
+        m_server->setDefault(pathOf(road),
+                             FakeServer::providerError(402, QStringLiteral("billing_error"),
+                                                       QStringLiteral("Credit balance too low")));
+        QSignalSpy limit(AccountNotifications::instance(), &AccountNotifications::limitReached);
+        ClaudeClient billed = client();
+        billed.now = [now] { return now; };
+
+        const Outcome outcome = sendWith(billed);
+
+        QVERIFY(outcome.error);
+        QVERIFY(*outcome.error == ClaudeError::limitReached(resets));
+        QCOMPARE(m_server->requests(pathOf(road)).size(), 1);
+        QVERIFY(waits().isEmpty());
+        QTRY_COMPARE(limit.count(), 1);
+        QCOMPARE(limit.first(), (QVariantList{resets, QStringLiteral("credit_exhausted")}));
+    }
+
+    void accountServerRefusals_data()
+    {
+        QTest::addColumn<FakeServer::Reply>("reply");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("resets");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("paused") << FakeServer::serverError(403, QStringLiteral("paused")) << int(Kind::paused)
+                                << ""
+                                << "";
+        QTest::newRow("limit reached")
+            << FakeServer::Reply::json(402,
+                                       R"({"error":"limit_reached","reason":"budget","resets":"2026-03-01"})")
+            << int(Kind::limitReached) << "2026-03-01"
+            << "budget";
+    }
+
+    void accountServerRefusals()
+    {
+        QFETCH(FakeServer::Reply, reply);
+        QFETCH(int, kind);
+        QFETCH(QString, resets);
+        QFETCH(QString, reason);
+        take(Road::Relay);
+        m_server->setDefault(kRelay, reply);
+        QSignalSpy limit(AccountNotifications::instance(), &AccountNotifications::limitReached);
+
+        const Outcome outcome = sendWith(client());
+
+        QVERIFY(outcome.error);
+        QCOMPARE(int(outcome.error->kind()), kind);
+        QCOMPARE(outcome.error->resets(), resets);
+        QCOMPARE(m_server->requests(kRelay).size(), 1);
+        QVERIFY(waits().isEmpty());
+        if (reason.isEmpty()) {
+            QCoreApplication::processEvents();
+            QCOMPARE(limit.count(), 0);
+        } else {
+            QTRY_COMPARE(limit.count(), 1);
+            QCOMPARE(limit.first(), (QVariantList{resets, reason}));
+        }
+    }
+
+    void cancellingDuringAWaitEndsAtOnce()
+    {
+        take(Road::Direct);
+        m_server->enqueue(kMessages, FakeServer::providerError(503, QStringLiteral("overloaded_error"),
+                                                               QStringLiteral("Overloaded"))
+                                         .header("retry-after", "60"));
+        ClaudeClient waiting; // the real sleeper on the monotonic clock
+        std::stop_source stop;
+        Outcome outcome;
+        std::thread sender(
+            [&] { outcome = sendWith(waiting, requestBody(), Purpose::feature, stop.get_token()); });
+        QVERIFY(m_server->waitForRequests(kMessages, 1, 5s));
+        std::this_thread::sleep_for(200ms); // well into the wait
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        stop.request_stop();
+        sender.join();
+
+        QVERIFY2(elapsed.elapsed() < 100, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(outcome.cancelled);
+        QVERIFY(!outcome.error);
+        QCOMPARE(m_server->requests(kMessages).size(), 1);
+    }
+};
+
+Q_DECLARE_METATYPE(FakeServer::Reply)
+
+QTEST_GUILESS_MAIN(TestClaudeClient)
+#include "TestClaudeClient.moc"
