@@ -584,6 +584,38 @@ private slots:
         }
     }
 
+    // The account server's own failures (here: of the token refresh the relay needs first) are
+    // retried by backoff alone when their status is one of the retry statuses.
+    void accountServerStatusFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("unavailable, retried") << 503 << 4;
+        QTest::newRow("bad request, not retried") << 400 << 1;
+    }
+
+    void accountServerStatusFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(int, attempts);
+        ServerSession::save(ServerSession{QStringLiteral("access-1"),
+                                          QDateTime::currentDateTimeUtc().addSecs(10),
+                                          QStringLiteral("refresh-1")});
+        m_server->setDefault("/auth/refresh", FakeServer::serverError(status, QStringLiteral("unavailable")));
+        ClaudeLog log;
+
+        const Outcome outcome = sendWith(client(1.0));
+
+        QVERIFY(outcome.error);
+        QVERIFY2(*outcome.error == ClaudeError::http(status, QStringLiteral("unavailable")),
+                 qPrintable(outcome.error->description()));
+        QCOMPARE(m_server->requests("/auth/refresh").size(), attempts);
+        QVERIFY(m_server->requests(kRelay).isEmpty());
+        const QList<std::chrono::nanoseconds> backoff{1s, 2s, 4s};
+        QCOMPARE(waits(), backoff.mid(0, attempts - 1));
+        QVERIFY(log.lines().isEmpty());
+    }
+
     void cancellingDuringAWaitEndsAtOnce()
     {
         take(Road::Direct);
