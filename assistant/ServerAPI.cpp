@@ -1,12 +1,100 @@
 #include "assistant/ServerAPI.h"
 
+#include "assistant/AccountNotifications.h"
 #include "assistant/CurlTransport.h"
+#include "assistant/JsonCoding.h"
+#include "assistant/ServiceUrls.h"
+#include "platform/log/Log.h"
+#include "platform/tasks/Task.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kAccountTimeout = 30s;
+// A token is renewed once it has this long or less to live.
+constexpr qint64 kRefreshMarginMs = 60'000;
+// Far beyond any token's lifetime; keeps the expiry encodable in the stored session.
+constexpr double kMaxExpiresIn = 1e9;
+
+QByteArray encodeBody(const QJsonObject& members)
+{
+    return JsonCoding::encode(members);
+}
+
+QByteArray bearer(const QString& token)
+{
+    return "Bearer " + token.toUtf8();
+}
+
+// A token goes into a header line as it stands, so one that is empty or carries control characters
+// (a line break would start a header of the server's choosing) is not stored.
+QString checkedToken(const JsonReader& reply, const QString& key)
+{
+    const QString token = reply.string(key);
+    const bool usable = !token.isEmpty() && std::none_of(token.cbegin(), token.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7f;
+    });
+    if (!usable)
+        throw JsonDecodingError(JsonDecodingError::Kind::DataCorrupted, key,
+                                QStringLiteral("not a usable token"));
+    return token;
+}
+
+QDateTime checkedExpiry(const JsonReader& reply, const QDateTime& now)
+{
+    const double expiresIn = reply.number(QStringLiteral("expiresIn"));
+    if (!std::isfinite(expiresIn) || std::abs(expiresIn) > kMaxExpiresIn)
+        throw JsonDecodingError(JsonDecodingError::Kind::DataCorrupted, QStringLiteral("expiresIn"),
+                                QStringLiteral("not a usable number of seconds"));
+    return now.addMSecs(std::llround(expiresIn * 1000.0));
+}
+
+// Stops waiting (with a cancellation) when `stop` is requested; the work behind the future goes on.
+ServerSession waitFor(const std::shared_future<ServerSession>& future, const std::stop_token& stop)
+{
+    while (future.wait_for(10ms) != std::future_status::ready) {
+        if (stop.stop_requested())
+            throw TransportError(TransportError::Code::Cancelled);
+    }
+    return future.get();
+}
+
+} // namespace
 
 struct ServerAPI::Private {
     QUrl baseURL;
     std::shared_ptr<const HttpTransport> transport;
     SessionStore store;
     Clock now;
+    // Stops a refresh that no caller waits for any more once the client is gone.
+    std::stop_source shutdown;
+
+    // Guards `refreshing` and `completedRefreshes`; never held while waiting for the network.
+    std::mutex mutex;
+    std::optional<std::shared_future<ServerSession>> refreshing;
+    quint64 completedRefreshes = 0;
+
+    // Makes "is a session stored, delete it" one step so that one rejection posts one notice.
+    std::mutex signOutMutex;
+
+    HttpResponse request(const QString& path, const QByteArray& method, const std::optional<QByteArray>& body,
+                         std::chrono::milliseconds timeout, const HttpHeaders& headers,
+                         const std::stop_token& stop) const;
+    ServerSession refresh(const ServerSession& session, const std::stop_token& stop);
+    std::shared_future<ServerSession> startRefresh(const std::shared_ptr<Private>& self,
+                                                   const ServerSession& session);
+    [[noreturn]] void signOut();
+    HttpResponse authorised(const QString& path, const QByteArray& method,
+                            const std::optional<QByteArray>& body, std::chrono::milliseconds timeout,
+                            const HttpHeaders& headers, const std::stop_token& stop, ServerAPI& api);
 };
 
 ServerAPI::SessionStore ServerAPI::SessionStore::keychain()
@@ -16,57 +104,297 @@ ServerAPI::SessionStore ServerAPI::SessionStore::keychain()
 
 ServerAPI::ServerAPI(QUrl baseURL, std::shared_ptr<const HttpTransport> transport, SessionStore store,
                      Clock now)
-    : d(std::make_shared<Private>(
-          Private{std::move(baseURL), std::move(transport), std::move(store), std::move(now)}))
+    : d(std::make_shared<Private>())
 {
+    d->baseURL = std::move(baseURL);
+    d->transport = std::move(transport);
+    d->store = std::move(store);
+    d->now = std::move(now);
 }
 
-ServerAPI::~ServerAPI() = default;
+ServerAPI::~ServerAPI()
+{
+    d->shutdown.request_stop();
+}
 
 ServerAPI& ServerAPI::shared()
 {
-    static ServerAPI* instance = new ServerAPI(QUrl(), CurlTransport::shared(), SessionStore::keychain());
+    // Never destroyed: worker threads may still use it during static teardown.
+    static auto* instance = new ServerAPI(QUrl(), CurlTransport::shared(), SessionStore::keychain());
     return *instance;
 }
 
-HttpResponse ServerAPI::request(const QString&, const QByteArray&, const std::optional<QByteArray>&,
-                                std::chrono::milliseconds, const HttpHeaders&, std::stop_token) const
+HttpResponse ServerAPI::Private::request(const QString& path, const QByteArray& method,
+                                         const std::optional<QByteArray>& body,
+                                         std::chrono::milliseconds timeout, const HttpHeaders& headers,
+                                         const std::stop_token& stop) const
 {
-    throw ServerError::network(QStringLiteral("Not ready."));
+    HttpRequest request;
+    request.method = method;
+    request.url = ServiceUrls::endpoint(baseURL.isEmpty() ? ServiceUrls::serverUrl() : baseURL, path);
+    request.timeout = timeout;
+    if (body) {
+        request.body = *body;
+        request.headers.set("content-type", "application/json");
+    }
+    for (const HttpHeaders::Field& field : headers.fields())
+        request.headers.set(field.first, field.second);
+
+    try {
+        return transport->data(request, stop);
+    } catch (const TransportError& error) {
+        if (error.isCancellation())
+            throw TransportError(TransportError::Code::Cancelled);
+        qCCritical(logServer, "Server request failed: %s", qUtf8Printable(error.description()));
+        throw ServerError::network(error.description());
+    }
 }
 
-QString ServerAPI::accessToken(bool, std::stop_token)
+HttpResponse ServerAPI::request(const QString& path, const QByteArray& method,
+                                const std::optional<QByteArray>& body, std::chrono::milliseconds timeout,
+                                const HttpHeaders& headers, std::stop_token stop) const
 {
+    return d->request(path, method, body, timeout, headers, stop);
+}
+
+void ServerAPI::Private::signOut()
+{
+    {
+        std::lock_guard lock(signOutMutex);
+        const bool wasStored = store.load().has_value();
+        try {
+            store.save(std::nullopt);
+        } catch (const KeychainError&) {
+            qCWarning(logServer, "The rejected session could not be deleted");
+        }
+        if (wasStored)
+            AccountNotifications::postSignedOut();
+    }
     throw ServerError::signedOut();
 }
 
-ServerSession ServerAPI::refresh(const ServerSession&, std::stop_token)
+ServerSession ServerAPI::Private::refresh(const ServerSession& session, const std::stop_token& stop)
 {
-    throw ServerError::signedOut();
+    const QByteArray body = encodeBody({{QStringLiteral("refreshToken"), session.refreshToken}});
+    const HttpResponse reply =
+        request(QStringLiteral("/auth/refresh"), "POST", body, kAccountTimeout, {}, stop);
+    if (reply.status == 401)
+        signOut();
+    if (reply.status != 200)
+        throw ServerError::http(reply.status, errorCode(reply.body).value_or(QStringLiteral("unknown")));
+
+    const QDateTime arrived = now();
+    const JsonReader fields = JsonReader::parse(reply.body);
+    const ServerSession renewed{
+        checkedToken(fields, QStringLiteral("accessToken")), checkedExpiry(fields, arrived),
+        session.refreshToken, // the reply carries none: the old one stays valid
+    };
+    store.save(renewed);
+    return renewed;
 }
 
-HttpResponse ServerAPI::claude(const QByteArray&, const HttpHeaders&, std::chrono::milliseconds,
-                               std::stop_token)
+ServerSession ServerAPI::refresh(const ServerSession& session, std::stop_token stop)
 {
-    throw ServerError::signedOut();
+    return d->refresh(session, stop);
 }
 
-ServerAPI::PairingStart ServerAPI::startPairing(const QString&, std::stop_token)
+// Runs the refresh on a thread of its own so that no caller's cancellation stops it for the others.
+// The refresh, not a caller, takes itself out of `refreshing`: a creator that stopped waiting must
+// not leave a finished refresh behind for later callers.
+std::shared_future<ServerSession> ServerAPI::Private::startRefresh(const std::shared_ptr<Private>& self,
+                                                                   const ServerSession& session)
 {
-    throw ServerError::signedOut();
+    auto promise = std::make_shared<std::promise<ServerSession>>();
+    std::shared_future<ServerSession> future = promise->get_future().share();
+    refreshing = future;
+    Task::run([self, promise, session](std::stop_token) {
+        std::optional<ServerSession> renewed;
+        std::exception_ptr failure;
+        try {
+            renewed = self->refresh(session, self->shutdown.get_token());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(self->mutex);
+            self->refreshing.reset();
+            ++self->completedRefreshes;
+        }
+        if (renewed)
+            promise->set_value(*renewed);
+        else
+            promise->set_exception(failure);
+    });
+    return future;
 }
 
-bool ServerAPI::pollPairing(const QString&, const QString&, std::stop_token)
+QString ServerAPI::accessToken(bool force, std::stop_token stop)
 {
-    throw ServerError::signedOut();
+    for (;;) {
+        quint64 refreshesSeen = 0;
+        {
+            std::lock_guard lock(d->mutex);
+            refreshesSeen = d->completedRefreshes;
+        }
+        const std::optional<ServerSession> session = d->store.load();
+        if (!session)
+            throw ServerError::signedOut();
+        if (!force && d->now().msecsTo(session->accessExpiresAt) > kRefreshMarginMs)
+            return session->accessToken;
+
+        std::shared_future<ServerSession> future;
+        {
+            std::lock_guard lock(d->mutex);
+            if (d->refreshing)
+                future = *d->refreshing;
+            else if (!force && d->completedRefreshes != refreshesSeen)
+                continue; // a refresh ended since the load: its session may already be stored
+            else
+                future = d->startRefresh(d, *session);
+        }
+        return waitFor(future, stop).accessToken;
+    }
 }
 
-ServerAPI::Me ServerAPI::me(std::stop_token)
+HttpResponse ServerAPI::Private::authorised(const QString& path, const QByteArray& method,
+                                            const std::optional<QByteArray>& body,
+                                            std::chrono::milliseconds timeout, const HttpHeaders& headers,
+                                            const std::stop_token& stop, ServerAPI& api)
 {
-    throw ServerError::signedOut();
+    for (const bool force : {false, true}) {
+        HttpHeaders withToken = headers;
+        withToken.set("authorization", bearer(api.accessToken(force, stop)));
+        HttpResponse reply = request(path, method, body, timeout, withToken, stop);
+        if (reply.status != 401)
+            return reply;
+    }
+    signOut();
 }
 
-std::optional<QString> ServerAPI::errorCode(const QByteArray&)
+HttpResponse ServerAPI::claude(const QByteArray& body, const HttpHeaders& headers,
+                               std::chrono::milliseconds timeout, std::stop_token stop)
 {
+    HttpResponse reply =
+        d->authorised(QStringLiteral("/v1/claude"), "POST", body, timeout, headers, stop, *this);
+    const std::optional<QString> code = errorCode(reply.body);
+    if (!code)
+        return reply;
+    if (reply.status == 403 && *code == u"paused")
+        throw ServerError::paused();
+    if (reply.status == 402 && *code == u"limit_reached") {
+        // Read as an object of text members; any other member type makes it count as empty.
+        QJsonObject members = QJsonDocument::fromJson(reply.body).object();
+        for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
+            if (!it.value().isString()) {
+                members = {};
+                break;
+            }
+        }
+        throw ServerError::limitReached(
+            members.value(QStringLiteral("resets")).toString(),
+            members.value(QStringLiteral("reason")).toString(QStringLiteral("budget")));
+    }
+    return reply;
+}
+
+ServerAPI::PairingStart ServerAPI::startPairing(const QString& deviceName, std::stop_token stop)
+{
+    const QByteArray body = encodeBody({{QStringLiteral("deviceName"), deviceName}});
+    const HttpResponse reply =
+        d->request(QStringLiteral("/pair/start"), "POST", body, kAccountTimeout, {}, stop);
+    if (reply.status != 200)
+        throw ServerError::http(reply.status, errorCode(reply.body).value_or(QStringLiteral("unknown")));
+    return PairingStart::fromJson(reply.body);
+}
+
+bool ServerAPI::pollPairing(const QString& code, const QString& pollSecret, std::stop_token stop)
+{
+    const QByteArray body =
+        encodeBody({{QStringLiteral("code"), code}, {QStringLiteral("pollSecret"), pollSecret}});
+    const HttpResponse reply =
+        d->request(QStringLiteral("/pair/poll"), "POST", body, kAccountTimeout, {}, stop);
+    if (reply.status == 202)
+        return false;
+    if (reply.status != 200)
+        throw ServerError::http(reply.status, errorCode(reply.body).value_or(QStringLiteral("unknown")));
+
+    const QDateTime arrived = d->now();
+    const JsonReader fields = JsonReader::parse(reply.body);
+    const ServerSession session{
+        checkedToken(fields, QStringLiteral("accessToken")),
+        checkedExpiry(fields, arrived),
+        checkedToken(fields, QStringLiteral("refreshToken")),
+    };
+    d->store.save(session); // a KeychainError goes to the caller: the pairing is not kept
+    return true;
+}
+
+ServerAPI::Me ServerAPI::me(std::stop_token stop)
+{
+    const HttpResponse reply =
+        d->authorised(QStringLiteral("/me"), "GET", std::nullopt, kAccountTimeout, {}, stop, *this);
+    if (reply.status != 200)
+        throw ServerError::http(reply.status, errorCode(reply.body).value_or(QStringLiteral("unknown")));
+    return Me::fromJson(reply.body);
+}
+
+std::optional<QString> ServerAPI::errorCode(const QByteArray& body)
+{
+    try {
+        const JSONValue error = JSONValue::decode(body)[QStringLiteral("error")];
+        if (error.kind() == JSONValue::Kind::String)
+            return error.toString();
+    } catch (const JsonDecodingError&) {
+    }
     return std::nullopt;
+}
+
+ServerAPI::PairingStart ServerAPI::PairingStart::fromJson(const QByteArray& json)
+{
+    const JsonReader fields = JsonReader::parse(json);
+    return {fields.string(QStringLiteral("code")), fields.string(QStringLiteral("pollSecret")),
+            fields.number(QStringLiteral("expiresIn"))};
+}
+
+ServerAPI::Me ServerAPI::Me::fromJson(const QByteArray& json)
+{
+    const JsonReader fields = JsonReader::parse(json);
+    const JsonReader usage = fields.object(QStringLiteral("usage"));
+    return {
+        fields.string(QStringLiteral("id")),
+        fields.string(QStringLiteral("name")),
+        fields.string(QStringLiteral("role")),
+        fields.string(QStringLiteral("status")),
+        fields.string(QStringLiteral("month")),
+        fields.string(QStringLiteral("resets")),
+        Usage{
+            usage.number(QStringLiteral("costPence")),
+            usage.integer(QStringLiteral("budgetPence")),
+            usage.integer(QStringLiteral("requests")),
+            usage.integer(QStringLiteral("sessions")),
+        },
+        fields.optionalString(QStringLiteral("creditExhaustedAt")),
+    };
+}
+
+QByteArray ServerAPI::Me::toJson() const
+{
+    QJsonObject object{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("role"), role},
+        {QStringLiteral("status"), status},
+        {QStringLiteral("month"), month},
+        {QStringLiteral("resets"), resets},
+        {QStringLiteral("usage"),
+         QJsonObject{
+             {QStringLiteral("costPence"), usage.costPence},
+             {QStringLiteral("budgetPence"), usage.budgetPence},
+             {QStringLiteral("requests"), usage.requests},
+             {QStringLiteral("sessions"), usage.sessions},
+         }},
+    };
+    if (creditExhaustedAt)
+        object.insert(QStringLiteral("creditExhaustedAt"), *creditExhaustedAt);
+    return JsonCoding::encode(object);
 }
