@@ -113,7 +113,7 @@ QJsonObject jsonObject(const QByteArray& body)
     return QJsonDocument::fromJson(body).object();
 }
 
-// Runs `work` and gives back the ServerError it throws; fails the test when it throws none.
+// Runs `work` and gives back the ServerError it throws; nothing when it throws none.
 template <typename Work> std::optional<ServerError> serverErrorOf(Work work)
 {
     try {
