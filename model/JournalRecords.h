@@ -1,0 +1,23 @@
+#pragma once
+
+// Every record class of the current schema, for code that works across them.
+#include "model/BehaviourTag.h"
+#include "model/CombineSuggestion.h"
+#include "model/DayRecord.h"
+#include "model/Emotion.h"
+#include "model/Entity.h"
+#include "model/Entry.h"
+#include "model/GratitudeItem.h"
+#include "model/Idea.h"
+#include "model/IdeaThought.h"
+#include "model/ImportedNote.h"
+#include "model/Insight.h"
+#include "model/Metric.h"
+#include "model/QuorvelSchemaV7.h"
+#include "model/Score.h"
+#include "model/SearchChunk.h"
+#include "model/Session.h"
+#include "model/Signal.h"
+#include "model/Tag.h"
+#include "model/TodoItem.h"
+#include "model/WrapUp.h"
