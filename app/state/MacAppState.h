@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/MacSpace.h"
-#include "app/UpdateCheck.h"
+#include "app/state/MacSpace.h"
+#include "app/state/UpdateCheck.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/UpdateCheck.h"
+#include "app/state/UpdateCheck.h"
 
 #include "assistant/CurlTransport.h"
 #include "assistant/ServiceUrls.h"

@@ -1,4 +1,4 @@
-#include "app/DateFormatter.h"
+#include "app/state/DateFormatter.h"
 
 DateFormatter::DateFormatter(const QLocale& locale, const QString& pattern)
     : m_locale(locale), m_pattern(pattern)

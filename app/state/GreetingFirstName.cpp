@@ -1,4 +1,4 @@
-#include "app/GreetingFirstName.h"
+#include "app/state/GreetingFirstName.h"
 
 #include "platform/defaults/UserDefaults.h"
 

@@ -1,4 +1,4 @@
-#include "app/MacAppState.h"
+#include "app/state/MacAppState.h"
 #include "tests/support/TestSupport.h"
 
 #include <QMetaMethod>

@@ -1,4 +1,4 @@
-#include "app/MacAppState.h"
+#include "app/state/MacAppState.h"
 
 #include <QTimer>
 

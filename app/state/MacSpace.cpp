@@ -1,4 +1,4 @@
-#include "app/MacSpace.h"
+#include "app/state/MacSpace.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "app/DateFormatter.h"
-#include "app/GreetingFirstName.h"
+#include "app/state/DateFormatter.h"
+#include "app/state/GreetingFirstName.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 

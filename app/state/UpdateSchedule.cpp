@@ -1,7 +1,7 @@
-#include "app/UpdateSchedule.h"
+#include "app/state/UpdateSchedule.h"
 
-#include "app/MacAppState.h"
-#include "app/UpdateCheck.h"
+#include "app/state/MacAppState.h"
+#include "app/state/UpdateCheck.h"
 
 UpdateSchedule::UpdateSchedule(MacAppState* state, QObject* parent) : UpdateSchedule(state, kInterval, parent)
 {
