@@ -82,8 +82,9 @@ struct ServerAPI::Private {
     std::optional<std::shared_future<ServerSession>> refreshing;
     quint64 completedRefreshes = 0;
 
-    // Makes "is a session stored, delete it" one step so that one rejection posts one notice.
-    std::mutex signOutMutex;
+    // Makes each read-then-write of the stored session one step: one rejection posts one notice,
+    // and a refresh that ends after a sign-out or a new pairing does not write over it.
+    std::mutex storeMutex;
 
     HttpResponse request(const QString& path, const QByteArray& method, const std::optional<QByteArray>& body,
                          std::chrono::milliseconds timeout, const HttpHeaders& headers,
@@ -91,7 +92,9 @@ struct ServerAPI::Private {
     ServerSession refresh(const ServerSession& session, const std::stop_token& stop);
     std::shared_future<ServerSession> startRefresh(const std::shared_ptr<Private>& self,
                                                    const ServerSession& session);
-    [[noreturn]] void signOut();
+    // Deletes the stored session when it is still the rejected one (not one a new pairing or a
+    // later refresh stored meanwhile), posts signedOut if so, and throws ServerError::signedOut.
+    [[noreturn]] void signOut(const std::function<bool(const ServerSession&)>& isRejected);
     HttpResponse authorised(const QString& path, const QByteArray& method,
                             const std::optional<QByteArray>& body, std::chrono::milliseconds timeout,
                             const HttpHeaders& headers, const std::stop_token& stop, ServerAPI& api);
@@ -157,18 +160,19 @@ HttpResponse ServerAPI::request(const QString& path, const QByteArray& method,
     return d->request(path, method, body, timeout, headers, stop);
 }
 
-void ServerAPI::Private::signOut()
+void ServerAPI::Private::signOut(const std::function<bool(const ServerSession&)>& isRejected)
 {
     {
-        std::lock_guard lock(signOutMutex);
-        const bool wasStored = store.load().has_value();
-        try {
-            store.save(std::nullopt);
-        } catch (const KeychainError&) {
-            qCWarning(logServer, "The rejected session could not be deleted");
-        }
-        if (wasStored)
+        std::lock_guard lock(storeMutex);
+        const std::optional<ServerSession> current = store.load();
+        if (current && isRejected(*current)) {
+            try {
+                store.save(std::nullopt);
+            } catch (const KeychainError&) {
+                qCWarning(logServer, "The rejected session could not be deleted");
+            }
             AccountNotifications::postSignedOut();
+        }
     }
     throw ServerError::signedOut();
 }
@@ -179,7 +183,7 @@ ServerSession ServerAPI::Private::refresh(const ServerSession& session, const st
     const HttpResponse reply =
         request(QStringLiteral("/auth/refresh"), "POST", body, kAccountTimeout, {}, stop);
     if (reply.status == 401)
-        signOut();
+        signOut([&](const ServerSession& current) { return current.refreshToken == session.refreshToken; });
     if (reply.status != 200)
         throw ServerError::http(reply.status, errorCode(reply.body).value_or(QStringLiteral("unknown")));
 
@@ -189,6 +193,12 @@ ServerSession ServerAPI::Private::refresh(const ServerSession& session, const st
         checkedToken(fields, QStringLiteral("accessToken")), checkedExpiry(fields, arrived),
         session.refreshToken, // the reply carries none: the old one stays valid
     };
+    std::lock_guard lock(storeMutex);
+    const std::optional<ServerSession> current = store.load();
+    if (!current)
+        throw ServerError::signedOut(); // signed out while the refresh ran
+    if (*current != session)
+        return *current; // paired anew or refreshed meanwhile: that session stands
     store.save(renewed);
     return renewed;
 }
@@ -261,14 +271,16 @@ HttpResponse ServerAPI::Private::authorised(const QString& path, const QByteArra
                                             std::chrono::milliseconds timeout, const HttpHeaders& headers,
                                             const std::stop_token& stop, ServerAPI& api)
 {
+    QString token;
     for (const bool force : {false, true}) {
+        token = api.accessToken(force, stop);
         HttpHeaders withToken = headers;
-        withToken.set("authorization", bearer(api.accessToken(force, stop)));
+        withToken.set("authorization", bearer(token));
         HttpResponse reply = request(path, method, body, timeout, withToken, stop);
         if (reply.status != 401)
             return reply;
     }
-    signOut();
+    signOut([&](const ServerSession& current) { return current.accessToken == token; });
 }
 
 HttpResponse ServerAPI::claude(const QByteArray& body, const HttpHeaders& headers,
@@ -325,6 +337,7 @@ bool ServerAPI::pollPairing(const QString& code, const QString& pollSecret, std:
         checkedExpiry(fields, arrived),
         checkedToken(fields, QStringLiteral("refreshToken")),
     };
+    std::lock_guard lock(d->storeMutex);
     d->store.save(session); // a KeychainError goes to the caller: the pairing is not kept
     return true;
 }

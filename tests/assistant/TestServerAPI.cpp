@@ -135,7 +135,11 @@ class TestServerAPI : public QObject {
     std::unique_ptr<ServerAPI> m_api;
     MemorySecretStore m_keychain;
 
-    void storeSession(const ServerSession& session) { m_box->session = session; }
+    void storeSession(const ServerSession& session)
+    {
+        std::lock_guard lock(m_box->mutex);
+        m_box->session = session;
+    }
 
 private slots:
     void initTestCase()
@@ -382,6 +386,42 @@ private slots:
         QTRY_COMPARE(signedOut.size(), 1);
         QTest::qWait(50);
         QCOMPARE(signedOut.size(), 1);
+    }
+
+    // A refresh answered after the person paired again must not replace or delete the new session.
+    void lateRefreshLeavesANewPairingStored_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("refresh accepted") << 200;
+        QTest::newRow("refresh rejected") << 401;
+    }
+
+    void lateRefreshLeavesANewPairingStored()
+    {
+        QFETCH(int, status);
+        storeSession(sessionExpiringIn(30));
+        m_server->enqueue("/auth/refresh", (status == 200 ? FakeServer::refreshReply()
+                                                          : FakeServer::serverError(401, "invalid_grant"))
+                                               .delayed(300ms));
+        QSignalSpy signedOut(AccountNotifications::instance(), &AccountNotifications::signedOut);
+
+        std::future<QString> caller = std::async(std::launch::async, [this] {
+            try {
+                return m_api->accessToken();
+            } catch (const ServerError& error) {
+                return error.description();
+            }
+        });
+        QVERIFY(m_server->waitForRequests("/auth/refresh", 1, 5s));
+        const ServerSession paired{"a-9", kNow.addSecs(900), "r-9"};
+        storeSession(paired);
+
+        const QString result = caller.get();
+        QCOMPARE(m_box->get(), paired);
+        if (status == 200)
+            QCOMPARE(result, QStringLiteral("a-9"));
+        QTest::qWait(50);
+        QCOMPARE(signedOut.size(), 0);
     }
 
     void failedRefreshKeepsTheSession_data()
