@@ -107,7 +107,9 @@ public:
 
     // "/auth/refresh" with the session's refresh token. Stores and returns the new session (which
     // keeps the refresh token). A 401 deletes the stored session, posts signedOut and throws
-    // ServerError::signedOut; any other failure leaves the stored session as it was.
+    // ServerError::signedOut; any other failure leaves the stored session as it was. When the stored
+    // session is no longer `session` by the time the reply arrives (signed out, or paired anew), it
+    // is left alone: ServerError::signedOut when none is stored, else that session is returned.
     ServerSession refresh(const ServerSession& session, std::stop_token stop = {});
 
     // The assistant relay "/v1/claude": `body` is sent unchanged with the caller's `headers` plus
