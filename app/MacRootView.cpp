@@ -1,8 +1,344 @@
 #include "app/MacRootView.h"
 
+#include "app/BootSequence.h"
+#include "app/Dock.h"
+#include "app/NoticeBanner.h"
+#include "app/SheetLayer.h"
+#include "app/TopBar.h"
+#include "app/kit/HUDBackground.h"
+#include "app/kit/Theme.h"
+#include "app/state/MacAppState.h"
+#include "app/state/UpdateSchedule.h"
+#include "model/Entry.h"
+#include "platform/store/Context.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kNoticeTop = 70;
+constexpr int kDockBottom = 18;
+constexpr int kTalkFadeMs = 250;
+constexpr int kBootFadeMs = 600;
+
+// The hairline under the top bar: clear, cyan, clear from edge to edge.
+class GradientRule : public QWidget {
+public:
+    explicit GradientRule(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("topRule"));
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), 0);
+        gradient.setColorAt(0, Theme::withOpacity(Theme::cyan(), 0));
+        gradient.setColorAt(0.5, Theme::withOpacity(Theme::cyan(), 0.35));
+        gradient.setColorAt(1, Theme::withOpacity(Theme::cyan(), 0));
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+// The layer that holds the talk overlay over the whole window. Escape closes it.
+class TalkLayer : public QWidget {
+public:
+    TalkLayer(std::function<void()> onEscape, QWidget* parent)
+        : QWidget(parent), m_onEscape(std::move(onEscape))
+    {
+        setObjectName(QStringLiteral("talkOverlay"));
+        setFocusPolicy(Qt::StrongFocus);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        hide();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            m_onEscape();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    std::function<void()> m_onEscape;
+};
+
+} // namespace
+
 MacRootView::MacRootView(store::Context& context, MacAppState& state, QWidget* parent)
-    : QWidget(parent), m_context(context), m_state(state)
+    : QWidget(parent), m_context(context), m_state(state), m_shownSpace(state.space())
 {
+    setObjectName(QStringLiteral("rootView"));
+    // Children are stacked in the order they are made: each layer below covers the ones before it.
+    m_background = new HUDBackground(this);
+
+    m_column = new QWidget(this);
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_topBar = new TopBar(context, state, m_column);
+    m_topBar->setContentsMargins(24, 14, 24, 10);
+    column->addWidget(m_topBar);
+    column->addWidget(new GradientRule(m_column));
+    m_spaceHost = new QWidget(m_column);
+    m_spaceHost->setObjectName(QStringLiteral("spaceHost"));
+    auto* spaceLayout = new QVBoxLayout(m_spaceHost);
+    // The deep bottom inset keeps the content clear of the dock.
+    spaceLayout->setContentsMargins(40, 24, 40, 104);
+    spaceLayout->setSpacing(0);
+    column->addWidget(m_spaceHost, 1);
+
+    m_dock = new Dock(state, this);
+    m_banner = new NoticeBanner(this);
+    m_banner->hide();
+
+    m_talkLayer = new TalkLayer([this] { m_state.setTalking(false); }, this);
+    m_talkOpacity = new QGraphicsOpacityEffect(m_talkLayer);
+    m_talkOpacity->setEnabled(false);
+    m_talkLayer->setGraphicsEffect(m_talkOpacity);
+    m_talkFade = new QPropertyAnimation(m_talkOpacity, "opacity", this);
+    m_talkFade->setDuration(kTalkFadeMs);
+    m_talkFade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_talkFade, &QPropertyAnimation::finished, this, [this] {
+        if (m_state.talking()) {
+            // Fully shown: drawing through the effect would only cost time.
+            m_talkOpacity->setEnabled(false);
+            return;
+        }
+        m_talkLayer->hide();
+        delete m_talkContent;
+    });
+
+    m_boot = new BootSequence([this] { finishBoot(); }, this);
+
+    const auto addSheet = [this](RootSheet sheet, std::function<void()> lower) {
+        auto* layer = new SheetLayer(this);
+        connect(layer, &SheetLayer::dismissRequested, this, std::move(lower));
+        m_sheets[sheet] = layer;
+    };
+    addSheet(RootSheet::ask, [this] { m_state.setShowAsk(false); });
+    addSheet(RootSheet::settings, [this] { m_state.setShowSettings(false); });
+    addSheet(RootSheet::lifeMap, [this] { m_state.setShowLifeMap(false); });
+    m_sheets[RootSheet::ask]->setObjectName(QStringLiteral("askSheet"));
+    m_sheets[RootSheet::settings]->setObjectName(QStringLiteral("settingsSheet"));
+    m_sheets[RootSheet::lifeMap]->setObjectName(QStringLiteral("lifeMapSheet"));
+    m_digInSheet = new SheetLayer(this);
+    m_digInSheet->setObjectName(QStringLiteral("digInSheet"));
+    connect(m_digInSheet, &SheetLayer::dismissRequested, this,
+            [this] { m_state.setDigInEntryID(std::nullopt); });
+
+    connect(&state, &MacAppState::spaceChanged, this, &MacRootView::showSpace);
+    connect(&state, &MacAppState::noticeChanged, this, &MacRootView::showNotice);
+    connect(&state, &MacAppState::talkingChanged, this, &MacRootView::followTalking);
+    connect(&state, &MacAppState::showAskChanged, this, [this] { followSheet(RootSheet::ask); });
+    connect(&state, &MacAppState::showSettingsChanged, this, [this] { followSheet(RootSheet::settings); });
+    connect(&state, &MacAppState::showLifeMapChanged, this, [this] { followSheet(RootSheet::lifeMap); });
+    connect(&state, &MacAppState::digInEntryIDChanged, this, &MacRootView::followDigIn);
+    // An entry that was not there yet (still on its way from the phone) opens its sheet when it lands.
+    const auto entryArrived = [this](store::Record* record) {
+        if (!m_digInEntry && m_state.digInEntryID() && dynamic_cast<Entry*>(record))
+            followDigIn();
+    };
+    connect(&context, &store::Context::recordInserted, this, entryArrived);
+    connect(&context, &store::Context::propertyChanged, this, entryArrived);
+    connect(&context, &store::Context::recordRemoved, this, &MacRootView::recordRemoved);
+
+    m_spaceContent = RootContent::shared().spaceFactory(m_shownSpace)(environment(), m_spaceHost);
+    spaceLayout->addWidget(m_spaceContent);
+    showNotice();
+    followTalking();
+    followSheet(RootSheet::ask);
+    followSheet(RootSheet::settings);
+    followSheet(RootSheet::lifeMap);
+    followDigIn();
+
+    // Checks at once, then every six hours; it goes with this window.
+    (new UpdateSchedule(&m_state, this))->start();
 }
 
-MacRootView::~MacRootView() = default;
+MacRootView::~MacRootView()
+{
+    // Contents may hold the dig-in entry or the store's queries: let them go before anything else.
+    for (auto& [sheet, layer] : m_sheets)
+        layer->close();
+    m_digInSheet->close();
+    delete m_talkContent;
+}
+
+QWidget* MacRootView::spaceContent() const
+{
+    return m_spaceContent;
+}
+
+QWidget* MacRootView::talkContent() const
+{
+    return m_talkContent;
+}
+
+BootSequence* MacRootView::bootSequence() const
+{
+    return m_boot;
+}
+
+void MacRootView::finishBoot()
+{
+    m_booted = true;
+    emit bootFinished();
+    BootSequence* boot = m_boot;
+    if (!boot)
+        return;
+    // The window beneath is usable while the overlay fades.
+    boot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* opacity = new QGraphicsOpacityEffect(boot);
+    boot->setGraphicsEffect(opacity);
+    auto* fade = new QPropertyAnimation(opacity, "opacity", boot);
+    fade->setDuration(kBootFadeMs);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, boot, [boot] {
+        boot->hide();
+        boot->deleteLater();
+    });
+    fade->start();
+}
+
+void MacRootView::showSpace()
+{
+    const MacSpace space = m_state.space();
+    m_topBar->setSpace(space);
+    if (space == m_shownSpace && m_spaceContent)
+        return;
+    delete m_spaceContent;
+    m_shownSpace = space;
+    m_spaceContent = RootContent::shared().spaceFactory(space)(environment(), m_spaceHost);
+    m_spaceHost->layout()->addWidget(m_spaceContent);
+}
+
+void MacRootView::showNotice()
+{
+    const std::optional<QString> notice = m_state.notice();
+    if (notice)
+        m_banner->setText(*notice);
+    m_banner->setVisible(notice.has_value());
+    placeLayers();
+}
+
+void MacRootView::followTalking()
+{
+    const bool talking = m_state.talking();
+    if (talking == (m_talkContent != nullptr) && m_talkFade->state() != QAbstractAnimation::Running)
+        return;
+    const qreal from =
+        m_talkOpacity->isEnabled() ? m_talkOpacity->opacity() : (m_talkLayer->isVisible() ? 1.0 : 0.0);
+    m_talkFade->stop();
+    if (talking) {
+        // Each opening starts a fresh overlay.
+        delete m_talkContent;
+        m_talkContent = RootContent::shared().talkFactory()(environment(), m_talkLayer);
+        m_talkLayer->layout()->addWidget(m_talkContent);
+        m_talkLayer->show();
+        m_talkLayer->setFocus(Qt::OtherFocusReason);
+    }
+    m_talkOpacity->setOpacity(from);
+    m_talkOpacity->setEnabled(true);
+    m_talkFade->setStartValue(from);
+    m_talkFade->setEndValue(talking ? 1.0 : 0.0);
+    m_talkFade->start();
+}
+
+void MacRootView::followSheet(RootSheet sheet)
+{
+    bool shown = false;
+    switch (sheet) {
+    case RootSheet::ask:
+        shown = m_state.showAsk();
+        break;
+    case RootSheet::settings:
+        shown = m_state.showSettings();
+        break;
+    case RootSheet::lifeMap:
+        shown = m_state.showLifeMap();
+        break;
+    }
+    SheetLayer* layer = m_sheets.at(sheet);
+    if (!shown) {
+        layer->close();
+        return;
+    }
+    if (layer->content())
+        return;
+    layer->resize(size());
+    layer->setContent(RootContent::shared().sheetFactory(sheet)(environment(), layer));
+    layer->show();
+}
+
+void MacRootView::followDigIn()
+{
+    Entry* entry = nullptr;
+    if (const std::optional<QUuid> id = m_state.digInEntryID()) {
+        try {
+            const QList<Entry*> found = m_context.fetch<Entry>(
+                store::FetchDescriptor().where(QStringLiteral("id"), QVariant::fromValue(*id)));
+            entry = found.value(0);
+        } catch (const std::exception&) {
+            // A failed lookup shows no sheet, as an entry not there yet would.
+        }
+    }
+    if (entry == m_digInEntry && (entry == nullptr || m_digInSheet->content()))
+        return;
+    m_digInSheet->close();
+    m_digInEntry = entry;
+    if (!entry)
+        return;
+    m_digInSheet->resize(size());
+    m_digInSheet->setContent(RootContent::shared().digInFactory()(
+        *entry, m_context, [this] { m_state.setDigInEntryID(std::nullopt); }, m_digInSheet));
+    m_digInSheet->show();
+}
+
+void MacRootView::recordRemoved(store::Record* record)
+{
+    // The sheet must not outlive its entry; the id stays set in case the entry comes back.
+    if (record == m_digInEntry) {
+        m_digInSheet->close();
+        m_digInEntry = nullptr;
+    }
+}
+
+void MacRootView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeLayers();
+}
+
+void MacRootView::placeLayers()
+{
+    const QRect all = rect();
+    m_background->setGeometry(all);
+    m_column->setGeometry(all);
+    const QSize dock = m_dock->size();
+    m_dock->move((width() - dock.width()) / 2, height() - kDockBottom - (dock.height() - Dock::bleed()));
+    const QSize banner = m_banner->sizeHint();
+    m_banner->setGeometry((width() - banner.width()) / 2, kNoticeTop, banner.width(), banner.height());
+    m_talkLayer->setGeometry(all);
+    if (m_boot)
+        m_boot->setGeometry(all);
+    for (auto& [sheet, layer] : m_sheets)
+        layer->setGeometry(all);
+    m_digInSheet->setGeometry(all);
+}

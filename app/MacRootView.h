@@ -1,17 +1,35 @@
 #pragma once
 
-#include <QWidget>
+#include "app/RootContent.h"
+#include "app/state/MacSpace.h"
 
+#include <QPointer>
+#include <QWidget>
+#include <map>
+
+class BootSequence;
+class Dock;
+class Entry;
 class MacAppState;
+class NoticeBanner;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+class SheetLayer;
+class TopBar;
 
 namespace store {
 class Context;
-}
+class Record;
+} // namespace store
 
 // The content of every window once the store is open: the backdrop, the top bar, the current space, the
 // dock, and above them the notice banner, the talk overlay, the boot overlay and the window's sheets.
 // It reacts to the shared state only: every control that opens a space, a sheet or an overlay writes
-// the state, and each root view on that state shows what it says.
+// the state, and each root view on that state shows what it says. Closing a sheet or the talk overlay
+// (Escape included) lowers the state's flag, which closes it in every window.
+//
+// The spaces, sheets and talk overlay are built from RootContent::shared(). Each root plays its own
+// boot sequence once and keeps the shared update offer current while it lives.
 class MacRootView : public QWidget {
     Q_OBJECT
 
@@ -19,7 +37,61 @@ public:
     MacRootView(store::Context& context, MacAppState& state, QWidget* parent = nullptr);
     ~MacRootView() override;
 
+    // True once the boot sequence has finished; never false again.
+    bool booted() const { return m_booted; }
+
+    TopBar* topBar() const { return m_topBar; }
+    Dock* dock() const { return m_dock; }
+    // The space shown and its content.
+    MacSpace shownSpace() const { return m_shownSpace; }
+    QWidget* spaceContent() const;
+    // Visible only while the state holds a notice.
+    NoticeBanner* noticeBanner() const { return m_banner; }
+    // The talk overlay's layer and its content; the content is nullptr while the overlay is closed.
+    QWidget* talkOverlay() const { return m_talkLayer; }
+    QWidget* talkContent() const;
+    // The boot overlay while it is up (fading out included); nullptr afterwards.
+    BootSequence* bootSequence() const;
+    SheetLayer* sheet(RootSheet sheet) const { return m_sheets.at(sheet); }
+    SheetLayer* digInSheet() const { return m_digInSheet; }
+    // The entry the dig-in sheet shows; nullptr while it is closed.
+    Entry* digInEntry() const { return m_digInEntry; }
+
+signals:
+    void bootFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void finishBoot();
+    void showSpace();
+    void showNotice();
+    void followTalking();
+    void followSheet(RootSheet sheet);
+    void followDigIn();
+    void recordRemoved(store::Record* record);
+    void placeLayers();
+    RootEnvironment environment() const { return {m_context, m_state}; }
+
     store::Context& m_context;
     MacAppState& m_state;
+    bool m_booted = false;
+
+    QWidget* m_background;
+    QWidget* m_column;
+    TopBar* m_topBar;
+    QWidget* m_spaceHost;
+    QPointer<QWidget> m_spaceContent;
+    MacSpace m_shownSpace;
+    Dock* m_dock;
+    NoticeBanner* m_banner;
+    QWidget* m_talkLayer;
+    QPointer<QWidget> m_talkContent;
+    QGraphicsOpacityEffect* m_talkOpacity;
+    QPropertyAnimation* m_talkFade;
+    QPointer<BootSequence> m_boot;
+    std::map<RootSheet, SheetLayer*> m_sheets;
+    SheetLayer* m_digInSheet;
+    Entry* m_digInEntry = nullptr;
 };

@@ -1,0 +1,53 @@
+#include "app/NoticeBanner.h"
+
+#include "app/kit/Fonts.h"
+#include "app/kit/Theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+constexpr qreal kPaddingX = 16;
+constexpr qreal kPaddingY = 10;
+
+QFont bannerFont()
+{
+    return withTracking(monoFont(10.5, 600), 1.4);
+}
+
+} // namespace
+
+NoticeBanner::NoticeBanner(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("noticeBanner"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void NoticeBanner::setText(const QString& text)
+{
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QSize NoticeBanner::sizeHint() const
+{
+    const QFontMetricsF metrics(bannerFont());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text.toUpper()) + 2 * kPaddingX)),
+                 int(std::ceil(metrics.height() + 2 * kPaddingY)));
+}
+
+void NoticeBanner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(0.02f, 0.06f, 0.09f, 0.96f));
+    painter.setPen(QPen(Theme::withOpacity(Theme::cyan(), 0.5), 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setFont(bannerFont());
+    painter.setPen(Theme::ink());
+    painter.drawText(QRectF(rect()).adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY), Qt::AlignCenter,
+                     m_text.toUpper());
+}

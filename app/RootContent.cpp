@@ -1,0 +1,58 @@
+#include "app/RootContent.h"
+
+#include "app/kit/HUDBackground.h"
+
+#include <QWidget>
+
+namespace {
+
+QWidget* emptySpace(const RootEnvironment&, QWidget* parent)
+{
+    return new QWidget(parent);
+}
+
+// An empty sheet of the usual size, so that opening and closing it looks and behaves as the real one.
+QWidget* emptySheet(QWidget* parent)
+{
+    auto* sheet = new HUDBackground(parent);
+    sheet->setFixedSize(620, 480);
+    return sheet;
+}
+
+} // namespace
+
+RootContent& RootContent::shared()
+{
+    static RootContent content;
+    return content;
+}
+
+RootContent::Factory RootContent::spaceFactory(MacSpace space) const
+{
+    const auto found = spaces.find(space);
+    if (found != spaces.end() && found->second)
+        return found->second;
+    return &emptySpace;
+}
+
+RootContent::Factory RootContent::sheetFactory(RootSheet sheet) const
+{
+    const auto found = sheets.find(sheet);
+    if (found != sheets.end() && found->second)
+        return found->second;
+    return [](const RootEnvironment&, QWidget* parent) { return emptySheet(parent); };
+}
+
+RootContent::Factory RootContent::talkFactory() const
+{
+    if (talk)
+        return talk;
+    return [](const RootEnvironment&, QWidget* parent) { return new HUDBackground(parent); };
+}
+
+RootContent::DigInFactory RootContent::digInFactory() const
+{
+    if (digIn)
+        return digIn;
+    return [](Entry&, store::Context&, std::function<void()>, QWidget* parent) { return emptySheet(parent); };
+}

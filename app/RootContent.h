@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/state/MacSpace.h"
+
+#include <functional>
+#include <map>
+
+class Entry;
+class MacAppState;
+class QWidget;
+class TodoItem;
+
+namespace store {
+class Context;
+}
+
+// What a window's content is given: the store's main context and the shared state.
+struct RootEnvironment {
+    store::Context& context;
+    MacAppState& state;
+};
+
+// The window-level sheets that follow a state flag.
+enum class RootSheet { ask, settings, lifeMap };
+
+// The contents the root window builds for its spaces, sheets and talk overlay, one factory per slot.
+// Every root view reads shared() when it builds a slot, so the screens plug themselves in by writing
+// their factory there before the first window is shown. An unset slot shows an empty placeholder.
+//
+// A factory returns a new widget parented to `parent`; the root owns it and deletes it when the slot
+// goes away (a sheet or the talk overlay closing, another space chosen). Sheet contents close
+// themselves by clearing their state flag; Escape on a sheet does the same.
+struct RootContent {
+    using Factory = std::function<QWidget*(const RootEnvironment& environment, QWidget* parent)>;
+    // The dig-in sheet is given its entry and no state: `dismiss` clears the state's digInEntryID.
+    using DigInFactory = std::function<QWidget*(Entry& entry, store::Context& context,
+                                                std::function<void()> dismiss, QWidget* parent)>;
+
+    std::map<MacSpace, Factory> spaces;
+    std::map<RootSheet, Factory> sheets;
+    DigInFactory digIn;
+    // Built anew each time `talking` becomes true; it closes itself by clearing `talking`.
+    Factory talk;
+    // Whether the assistant can take on a to-do (its owner is not the person), for the top bar's
+    // count of briefs ready. Unset, no to-do has an owner yet and the count stays 0.
+    std::function<bool(const TodoItem& todo)> assistantCanTake;
+
+    // The contents every root view builds from; starts with every slot unset.
+    static RootContent& shared();
+
+    // The slot's factory when set, else one that builds the empty placeholder.
+    Factory spaceFactory(MacSpace space) const;
+    Factory sheetFactory(RootSheet sheet) const;
+    Factory talkFactory() const;
+    DigInFactory digInFactory() const;
+};

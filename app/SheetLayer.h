@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+// A sheet inside the window: a layer over the whole of its parent that dims what lies beneath and
+// holds one content widget at its centre, at the content's size (shrunk to fit a small window). It
+// keeps clicks and Tab focus from the window beneath and asks to be dismissed on Escape; whoever
+// raised it lowers its state flag, which closes it.
+class SheetLayer : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SheetLayer(QWidget* parent);
+
+    // Takes ownership; a previous content is deleted.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+    // Hides the layer and deletes its content.
+    void close();
+
+    // The content's frame inside the layer.
+    QRect panelRect() const;
+
+signals:
+    void dismissRequested();
+
+protected:
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeContent();
+
+    QPointer<QWidget> m_content;
+    QSize m_fixedSize;
+};
