@@ -1,15 +1,49 @@
 #include "app/Application.h"
 
+#include "app/QuorvelMacApp.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <cstdio>
+
+namespace {
+
+void refuseToStart(const SingleInstanceLock& lock)
+{
+    QString title;
+    QString detail;
+    if (lock.heldElsewhere()) {
+        title = QStringLiteral("Quorvel is already running.");
+        detail = QStringLiteral("Only one copy can have your journal open at a time. Switch to the open "
+                                "Quorvel window (File > New Window opens another one), or quit it first.");
+    } else {
+        title = QStringLiteral("Quorvel couldn't start.");
+        detail = QStringLiteral("It could not create its lock file %1, which keeps a second copy away from "
+                                "your journal.")
+                     .arg(lock.fileName());
+    }
+    std::fprintf(stderr, "%s %s\n", qPrintable(title), qPrintable(detail));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorvel"), title, QMessageBox::Ok);
+    box.setInformativeText(detail);
+    box.exec();
+}
+
+} // namespace
 
 int runApplication(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quorvel"));
-    window.resize(1440, 900);
-    window.show();
-    return app.exec();
+    // Fusion follows the palette everywhere, so menus and dialogs are dark like the windows.
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(style);
+    QApplication::setPalette(QuorvelMacApp::darkPalette());
+
+    QuorvelMacApp app;
+    if (!app.start()) {
+        refuseToStart(app.instanceLock());
+        return 1;
+    }
+    return application.exec();
 }

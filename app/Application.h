@@ -1,4 +1,5 @@
 #pragma once
 
-// Starts the program: the application object, its window and the event loop.
+// Runs the program: refuses to start beside another running copy, opens the first window (which opens
+// the journal store) and runs the event loop. Returns the process's exit code.
 int runApplication(int argc, char** argv);

@@ -1,15 +1,10 @@
 #include "app/state/MacAppState.h"
 
+#include "assistant/ServerSession.h"
+
 #include <QTimer>
 
 namespace {
-
-// Account sessions are kept by the assistant folder's session storage, which has not landed yet:
-// until it does, no session is ever stored. Swap the body for ServerSession::isStored() then.
-bool isSessionStored()
-{
-    return false;
-}
 
 template <typename T> bool assign(T& field, const T& value)
 {
@@ -21,7 +16,7 @@ template <typename T> bool assign(T& field, const T& value)
 
 } // namespace
 
-MacAppState::MacAppState(QObject* parent) : QObject(parent), m_paired(isSessionStored()) {}
+MacAppState::MacAppState(QObject* parent) : QObject(parent), m_paired(ServerSession::isStored()) {}
 
 void MacAppState::setSpace(MacSpace space)
 {

@@ -1,0 +1,189 @@
+#include "app/QuorvelMacApp.h"
+
+#include "app/MacRootView.h"
+#include "app/StoreFailedView.h"
+#include "app/kit/HUDBackground.h"
+#include "app/kit/Theme.h"
+#include "app/state/MacAppState.h"
+#include "app/state/MacSpace.h"
+#include "platform/store/Container.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+
+namespace {
+
+// One window of the group. It holds no state of its own: what it shows comes from the shared loader
+// and, once the store is open, the shared application state.
+class QuorvelWindow : public QMainWindow {
+public:
+    explicit QuorvelWindow(QuorvelMacApp& app) : m_app(app)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        // The window keeps the desktop's own frame and title bar: drawing the content under a hidden
+        // title bar is not something every Linux window manager allows.
+        setWindowTitle(QStringLiteral("Quorvel"));
+        setPalette(QuorvelMacApp::darkPalette());
+        buildMenus();
+        resize(QuorvelMacApp::kDefaultWindowSize);
+
+        MacStoreLoader& loader = m_app.loader();
+        connect(&loader, &MacStoreLoader::containerChanged, this, &QuorvelWindow::showContent);
+        connect(&loader, &MacStoreLoader::errorChanged, this, &QuorvelWindow::showContent);
+        showContent();
+    }
+
+private:
+    void buildMenus()
+    {
+        QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+        addItem(file, QStringLiteral("New Window"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                [this] { m_app.newWindow(); });
+        file->addSeparator();
+        addItem(file, QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+                [this] { m_app.state().setShowSettings(true); });
+        file->addSeparator();
+        addItem(file, QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                [] { QApplication::closeAllWindows(); });
+
+        QMenu* journal = menuBar()->addMenu(QStringLiteral("&Journal"));
+        addItem(journal, QStringLiteral("Ask your journal"), QKeySequence(Qt::CTRL | Qt::Key_K),
+                [this] { m_app.state().setShowAsk(true); });
+        addItem(journal, QStringLiteral("Talk to Quorvel"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+                [this] { m_app.state().setTalking(true); });
+        journal->addSeparator();
+        for (MacSpace space : MacSpaces::allCases()) {
+            addItem(journal, MacSpaces::rawValue(space), MacSpaces::shortcut(space),
+                    [this, space] { m_app.state().setSpace(space); });
+        }
+    }
+
+    template <typename Action>
+    void addItem(QMenu* menu, const QString& text, const QKeySequence& shortcut, Action action)
+    {
+        QAction* item = menu->addAction(text);
+        item->setShortcut(shortcut);
+        connect(item, &QAction::triggered, this, action);
+    }
+
+    enum class Content { none, backdrop, failure, root };
+
+    void showContent()
+    {
+        MacStoreLoader& loader = m_app.loader();
+        if (store::Container* container = loader.container()) {
+            if (m_shown != Content::root)
+                replaceContent(makeRootView(container->mainContext(), m_app.state()), Content::root);
+        } else if (const std::optional<QString> error = loader.error()) {
+            if (m_shown == Content::failure) {
+                static_cast<StoreFailedView*>(centralWidget())->setError(*error);
+            } else {
+                replaceContent(new StoreFailedView(*error, [&loader] { loader.retry(); }), Content::failure);
+            }
+        } else if (m_shown != Content::backdrop) {
+            replaceContent(new HUDBackground, Content::backdrop);
+        }
+    }
+
+    void replaceContent(QWidget* content, Content kind)
+    {
+        // The old content may be the failure screen whose button is still delivering its click.
+        if (QWidget* old = takeCentralWidget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        content->setMinimumSize(QuorvelMacApp::kMinimumContentSize);
+        setCentralWidget(content);
+        m_shown = kind;
+    }
+
+    QuorvelMacApp& m_app;
+    Content m_shown = Content::none;
+};
+
+} // namespace
+
+QWidget* makeRootView(store::Context& context, MacAppState& state, QWidget* parent)
+{
+    return new MacRootView(context, state, parent);
+}
+
+QuorvelMacApp::QuorvelMacApp(MacStoreLoader::Opener open, const QString& lockFolder, QObject* parent)
+    : QObject(parent), m_open(std::move(open)), m_lock(lockFolder)
+{
+}
+
+QuorvelMacApp::~QuorvelMacApp()
+{
+    // Windows show the store through the loader and the state: they go first.
+    for (const QPointer<QMainWindow>& window : std::as_const(m_windows))
+        delete window.data();
+}
+
+bool QuorvelMacApp::start()
+{
+    if (!m_lock.tryLock())
+        return false;
+    newWindow();
+    return true;
+}
+
+MacStoreLoader& QuorvelMacApp::loader()
+{
+    if (!m_loader)
+        m_loader = std::make_unique<MacStoreLoader>(m_open);
+    return *m_loader;
+}
+
+MacAppState& QuorvelMacApp::state()
+{
+    if (!m_state)
+        m_state = std::make_unique<MacAppState>();
+    return *m_state;
+}
+
+QMainWindow* QuorvelMacApp::newWindow()
+{
+    auto* window = new QuorvelWindow(*this);
+    m_windows.append(window);
+    window->show();
+    return window;
+}
+
+QList<QMainWindow*> QuorvelMacApp::windows() const
+{
+    QList<QMainWindow*> open;
+    for (const QPointer<QMainWindow>& window : m_windows) {
+        if (window)
+            open.append(window.data());
+    }
+    return open;
+}
+
+QPalette QuorvelMacApp::darkPalette()
+{
+    QPalette palette;
+    const QColor bg = Theme::bg();
+    const QColor raised = bg.lighter(160);
+    const QColor ink = Theme::ink();
+    const QColor dim = Theme::ink3();
+    palette.setColor(QPalette::Window, bg);
+    palette.setColor(QPalette::WindowText, ink);
+    palette.setColor(QPalette::Base, bg.darker(120));
+    palette.setColor(QPalette::AlternateBase, raised);
+    palette.setColor(QPalette::Text, ink);
+    palette.setColor(QPalette::Button, raised);
+    palette.setColor(QPalette::ButtonText, ink);
+    palette.setColor(QPalette::BrightText, Theme::amber());
+    palette.setColor(QPalette::ToolTipBase, raised);
+    palette.setColor(QPalette::ToolTipText, ink);
+    palette.setColor(QPalette::PlaceholderText, dim);
+    palette.setColor(QPalette::Highlight, Theme::cyan());
+    palette.setColor(QPalette::HighlightedText, Theme::onInk());
+    palette.setColor(QPalette::Link, Theme::cyan());
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, dim);
+    return palette;
+}

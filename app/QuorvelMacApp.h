@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/MacStoreLoader.h"
+#include "app/SingleInstanceLock.h"
+
+#include <QList>
+#include <QObject>
+#include <QPalette>
+#include <QPointer>
+#include <QSize>
+#include <memory>
+
+class MacAppState;
+class QMainWindow;
+class QWidget;
+
+namespace store {
+class Context;
+}
+
+// The application: one group of windows that all show the one journal store and the one application
+// state. The store loader and the state are made on first use (the first window's content reads the
+// loader, which opens the store) and kept until the application object goes; every window's content
+// follows the loader: the root view once the store is open, the failure screen while it is not, the
+// bare backdrop before the first attempt. Main thread only.
+class QuorvelMacApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QSize kDefaultWindowSize{1440, 900};
+    static constexpr QSize kMinimumContentSize{1180, 760};
+
+    // `open` opens the store for the loader; openStore() when empty. `lockFolder` is where the
+    // single-instance lock lives; the application-support folder when empty.
+    explicit QuorvelMacApp(MacStoreLoader::Opener open = {}, const QString& lockFolder = {},
+                           QObject* parent = nullptr);
+    ~QuorvelMacApp() override;
+
+    // Takes the single-instance lock, then opens the first window. False, with no window opened and the
+    // store left alone, when the lock cannot be had; instanceLock() tells why.
+    bool start();
+    const SingleInstanceLock& instanceLock() const { return m_lock; }
+
+    MacStoreLoader& loader();
+    MacAppState& state();
+
+    // Opens and shows one more window of the group.
+    QMainWindow* newWindow();
+    // The windows still open, oldest first.
+    QList<QMainWindow*> windows() const;
+
+    // The dark colours of every window, menus and dialogs included.
+    static QPalette darkPalette();
+
+private:
+    MacStoreLoader::Opener m_open;
+    SingleInstanceLock m_lock;
+    std::unique_ptr<MacStoreLoader> m_loader;
+    std::unique_ptr<MacAppState> m_state;
+    QList<QPointer<QMainWindow>> m_windows;
+};
+
+// The content of a window once the store is open.
+QWidget* makeRootView(store::Context& context, MacAppState& state, QWidget* parent = nullptr);

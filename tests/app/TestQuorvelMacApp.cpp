@@ -1,0 +1,285 @@
+#include "app/MacRootView.h"
+#include "app/QuorvelMacApp.h"
+#include "app/StoreFailedView.h"
+#include "app/StoreFolders.h"
+#include "app/StoreOpening.h"
+#include "app/kit/HUDButton.h"
+#include "app/state/MacAppState.h"
+#include "assistant/ServerSession.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/keychain/MemorySecretStore.h"
+#include "tests/app/FaultyFileOperations.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using Operation = FaultyFileOperations::Operation;
+using StateRead = std::function<QVariant(const MacAppState&)>;
+Q_DECLARE_METATYPE(StateRead)
+
+namespace {
+
+// The journal location of the test, opened the way the program opens it, with file faults on call.
+struct Journal {
+    FaultyFileOperations files;
+    StoreOpening opening;
+    int opens = 0;
+
+    Journal()
+    {
+        opening.backup.files = &files;
+        opening.arguments = {QStringLiteral("quorvel")};
+    }
+    void failFolders() { files.failPath(Operation::makePath, QStringLiteral("/Audio")); }
+    void mend() { files.failPath(Operation::makePath, {}); }
+    MacStoreLoader::Opener opener()
+    {
+        return [this]() -> store::Container& {
+            ++opens;
+            return opening.open();
+        };
+    }
+};
+
+StoreFailedView* failureScreen(QMainWindow* window)
+{
+    return qobject_cast<StoreFailedView*>(window->centralWidget());
+}
+
+MacRootView* rootView(QMainWindow* window)
+{
+    return qobject_cast<MacRootView*>(window->centralWidget());
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool activate(QMainWindow* window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+QStringList itemTexts(QMenu* menu)
+{
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        items << (action->isSeparator() ? QStringLiteral("---")
+                                        : action->text() + QLatin1Char(' ') +
+                                              action->shortcut().toString(QKeySequence::PortableText));
+    }
+    return items;
+}
+
+} // namespace
+
+class TestQuorvelMacApp : public QObject {
+    Q_OBJECT
+
+    MemorySecretStore m_keychain;
+
+private slots:
+    void initTestCase()
+    {
+        enterTestMode();
+        SecretStore::setShared(&m_keychain);
+    }
+    void cleanupTestCase() { SecretStore::setShared(nullptr); }
+
+    void init()
+    {
+        QDir(applicationSupportURL()).removeRecursively();
+        UserDefaults::standard().remove(QStringLiteral("store.openedBuild"));
+    }
+
+    void failureScreenThenTryAgainShowsTheRootView()
+    {
+        Journal journal;
+        journal.failFolders();
+        QuorvelMacApp app(journal.opener());
+        QCOMPARE(journal.opens, 0); // nothing is opened before a window needs it
+
+        QMainWindow* window = app.newWindow();
+        QCOMPARE(journal.opens, 1);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quorvel"));
+        QCOMPARE(window->size(), QuorvelMacApp::kDefaultWindowSize);
+        QCOMPARE(window->centralWidget()->minimumSize(), QuorvelMacApp::kMinimumContentSize);
+
+        StoreFailedView* failed = failureScreen(window);
+        QVERIFY(failed);
+        QVERIFY(!rootView(window));
+        const QString error = app.loader().error().value();
+        QVERIFY2(error.contains(storeFolderURL(QStringLiteral("Audio"))), qPrintable(error));
+        QCOMPARE(failed->error(), error);
+        QStringList texts;
+        QLabel* errorLabel = nullptr;
+        for (QLabel* label : failed->findChildren<QLabel*>()) {
+            texts << label->text();
+            if (label->text() == error)
+                errorLabel = label;
+        }
+        QVERIFY(texts.contains(QStringLiteral("COULDN'T OPEN YOUR JOURNAL")));
+        QVERIFY(errorLabel);
+        QCOMPARE(errorLabel->textFormat(), Qt::PlainText);
+        QVERIFY(errorLabel->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        auto* retry = failed->findChild<HUDButton*>();
+        QVERIFY(retry);
+        QCOMPARE(retry->text(), QStringLiteral("Try again"));
+        QVERIFY(failed->grab().save(testOutputPath(QStringLiteral("entry-store-failed.png"))));
+
+        // Pressing it while the cause remains keeps the screen as it is.
+        QTest::mouseClick(retry, Qt::LeftButton, {}, retry->bodyRect().center());
+        settle();
+        QCOMPARE(failureScreen(window), failed);
+        QCOMPARE(journal.opens, 2);
+
+        journal.mend();
+        QTest::mouseClick(retry, Qt::LeftButton, {}, retry->bodyRect().center());
+        settle();
+        QCOMPARE(journal.opens, 3);
+        QVERIFY(rootView(window));
+        QVERIFY(!window->findChild<StoreFailedView*>());
+        QCOMPARE(app.loader().error(), std::nullopt);
+        QCOMPARE(app.loader().container(), journal.opening.container());
+        QVERIFY(window->grab().save(testOutputPath(QStringLiteral("entry-window.png"))));
+    }
+
+    void menuShortcutsSetTheSharedState_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<StateRead>("read");
+        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<int>("notifications");
+
+        const int ctrl = Qt::ControlModifier;
+        const auto space = [](const MacAppState& s) { return QVariant(int(s.space())); };
+        QTest::newRow("settings") << int(Qt::Key_Comma) << ctrl << StateRead([](const MacAppState& s) {
+            return QVariant(s.showSettings());
+        }) << QVariant(true) << QByteArray(SIGNAL(showSettingsChanged()))
+                                  << 1;
+        QTest::newRow("ask") << int(Qt::Key_K) << ctrl
+                             << StateRead([](const MacAppState& s) { return QVariant(s.showAsk()); })
+                             << QVariant(true) << QByteArray(SIGNAL(showAskChanged())) << 1;
+        QTest::newRow("talk") << int(Qt::Key_R) << int(ctrl | Qt::ShiftModifier)
+                              << StateRead([](const MacAppState& s) { return QVariant(s.talking()); })
+                              << QVariant(true) << QByteArray(SIGNAL(talkingChanged())) << 1;
+        // Home is already shown: choosing it again tells nobody.
+        QTest::newRow("home") << int(Qt::Key_1) << ctrl << StateRead(space) << QVariant(int(MacSpace::home))
+                              << QByteArray(SIGNAL(spaceChanged())) << 0;
+        QTest::newRow("journal") << int(Qt::Key_2) << ctrl << StateRead(space)
+                                 << QVariant(int(MacSpace::journal)) << QByteArray(SIGNAL(spaceChanged()))
+                                 << 1;
+        QTest::newRow("to-do") << int(Qt::Key_3) << ctrl << StateRead(space) << QVariant(int(MacSpace::todo))
+                               << QByteArray(SIGNAL(spaceChanged())) << 1;
+        QTest::newRow("ideas") << int(Qt::Key_4) << ctrl << StateRead(space) << QVariant(int(MacSpace::ideas))
+                               << QByteArray(SIGNAL(spaceChanged())) << 1;
+        QTest::newRow("insights") << int(Qt::Key_5) << ctrl << StateRead(space)
+                                  << QVariant(int(MacSpace::insights)) << QByteArray(SIGNAL(spaceChanged()))
+                                  << 1;
+    }
+
+    void menuShortcutsSetTheSharedState()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(StateRead, read);
+        QFETCH(QVariant, expected);
+        QFETCH(QByteArray, signal);
+        QFETCH(int, notifications);
+
+        Journal journal;
+        QuorvelMacApp app(journal.opener());
+        QMainWindow* window = app.newWindow();
+        QVERIFY(activate(window));
+        QSignalSpy spy(&app.state(), signal.constData());
+
+        // A second press finds the value already set and changes nothing.
+        for (int press = 0; press < 2; ++press)
+            QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(read(app.state()), expected);
+        QCOMPARE(spy.count(), notifications);
+    }
+
+    void menusListTheCommands()
+    {
+        Journal journal;
+        QuorvelMacApp app(journal.opener());
+        QMainWindow* window = app.newWindow();
+        const QList<QAction*> menus = window->menuBar()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(itemTexts(menus[0]->menu()),
+                 QStringList({"New Window Ctrl+N", "---", "Settings… Ctrl+,", "---", "Quit Ctrl+Q"}));
+        QCOMPARE(menus[1]->text().remove(QLatin1Char('&')), QStringLiteral("Journal"));
+        QCOMPARE(itemTexts(menus[1]->menu()),
+                 QStringList({"Ask your journal Ctrl+K", "Talk to Quorvel Ctrl+Shift+R", "---", "Home Ctrl+1",
+                              "Journal Ctrl+2", "To-do Ctrl+3", "Ideas Ctrl+4", "Insights Ctrl+5"}));
+    }
+
+    void windowsShareOneLoaderStateAndStore()
+    {
+        Journal journal;
+        journal.failFolders();
+        QuorvelMacApp app(journal.opener());
+        QMainWindow* first = app.newWindow();
+        QVERIFY(activate(first));
+        QTest::keyClick(first, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(app.windows().size(), 2);
+        QMainWindow* second = app.windows().last();
+        QCOMPARE(journal.opens, 1);
+        QVERIFY(failureScreen(first) && failureScreen(second));
+
+        // The menu works on the failure screen too, on the one state.
+        QVERIFY(activate(second));
+        QTest::keyClick(second, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(app.state().space(), MacSpace::journal);
+
+        journal.mend();
+        HUDButton* retry = failureScreen(second)->findChild<HUDButton*>();
+        QTest::mouseClick(retry, Qt::LeftButton, {}, retry->bodyRect().center());
+        settle();
+        QCOMPARE(journal.opens, 2);
+        QVERIFY(rootView(first) && rootView(second));
+
+        QVERIFY(activate(first));
+        QTest::keyClick(first, Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(app.state().showAsk());
+        QCOMPARE(app.state().space(), MacSpace::journal);
+
+        // A window opened now shows the open store at once without opening it again.
+        QMainWindow* third = app.newWindow();
+        QVERIFY(rootView(third));
+        QCOMPARE(journal.opens, 2);
+    }
+
+    void pairedWhenASessionIsStored_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("session stored") << true;
+        QTest::newRow("no session") << false;
+    }
+
+    void pairedWhenASessionIsStored()
+    {
+        QFETCH(bool, stored);
+        ServerSession::save(stored ? std::optional(ServerSession{QStringLiteral("access"),
+                                                                 QDateTime::currentDateTimeUtc().addDays(1),
+                                                                 QStringLiteral("refresh")})
+                                   : std::nullopt);
+        QCOMPARE(ServerSession::isStored(), stored);
+        Journal journal;
+        QuorvelMacApp app(journal.opener());
+        QCOMPARE(app.state().paired(), stored);
+    }
+};
+
+QTEST_MAIN(TestQuorvelMacApp)
+#include "TestQuorvelMacApp.moc"
