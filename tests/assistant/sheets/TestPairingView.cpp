@@ -132,6 +132,22 @@ private slots:
         QCOMPARE(dismissed.size(), 1);
     }
 
+    void codeTooLongForAQrCodeIsStillShownAsText()
+    {
+        const QString code(3000, QLatin1Char('A'));
+        m_server->setDefault("/pair/start", FakeServer::pairStartReply(code, "secret-1", 600));
+        PairingView view(*m_state);
+        view.setPollInterval(10s);
+        view.show();
+        QTRY_COMPARE(view.phase(), Phase::codeShown);
+        QVERIFY(!view.findChild<PairingCodeImage*>()->isVisibleTo(&view));
+        const QStringList texts = visibleTexts(&view);
+        QVERIFY(texts.contains(code));
+        QVERIFY(texts.contains("WAITING FOR YOUR IPHONE"));
+        QVERIFY(texts.contains("Cancel"));
+        view.stop();
+    }
+
     void failedAttemptsShowTheirSentence_data()
     {
         QTest::addColumn<QString>("scenario");
