@@ -15,8 +15,8 @@ void refuseToStart(const SingleInstanceLock& lock)
     QString detail;
     if (lock.heldElsewhere()) {
         title = QStringLiteral("Quorvel is already running.");
-        detail = QStringLiteral("Only one copy can have your journal open at a time. Switch to the open "
-                                "Quorvel window (File > New Window opens another one), or quit it first.");
+        detail = QStringLiteral("Only one copy can have your journal open at a time: switch to the Quorvel "
+                                "window that is open, or quit it first.");
     } else {
         title = QStringLiteral("Quorvel couldn't start.");
         detail = QStringLiteral("It could not create its lock file %1, which keeps a second copy away from "

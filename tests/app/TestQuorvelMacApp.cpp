@@ -90,6 +90,8 @@ private slots:
     {
         enterTestMode();
         SecretStore::setShared(&m_keychain);
+        // Root windows check for updates: nothing listens here, so every check fails at once.
+        qputenv("QUORVEL_UPDATE_URL", "http://127.0.0.1:9");
     }
     void cleanupTestCase() { SecretStore::setShared(nullptr); }
 
