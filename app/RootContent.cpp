@@ -1,6 +1,7 @@
 #include "app/RootContent.h"
 
 #include "app/kit/HUDBackground.h"
+#include "assistant/sheets/SettingsView.h"
 
 #include <QWidget>
 
@@ -21,9 +22,18 @@ QWidget* emptySheet(QWidget* parent)
 
 } // namespace
 
+RootContent RootContent::standard()
+{
+    RootContent content;
+    content.sheets[RootSheet::settings] = [](const RootEnvironment& environment, QWidget* parent) {
+        return new SettingsView(environment.state, parent);
+    };
+    return content;
+}
+
 RootContent& RootContent::shared()
 {
-    static RootContent content;
+    static RootContent content = standard();
     return content;
 }
 

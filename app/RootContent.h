@@ -24,8 +24,8 @@ struct RootEnvironment {
 enum class RootSheet { ask, settings, lifeMap };
 
 // The contents the root window builds for its spaces, sheets and talk overlay, one factory per slot.
-// Every root view reads shared() when it builds a slot, so the screens plug themselves in by writing
-// their factory there before the first window is shown. An unset slot shows an empty placeholder.
+// Every root view reads shared() when it builds a slot. standard() lists the screens the program has;
+// an unset slot shows an empty placeholder.
 //
 // A factory returns a new widget parented to `parent`; the root owns it and deletes it when the slot
 // goes away (a sheet or the talk overlay closing, another space chosen). Sheet contents close
@@ -45,7 +45,9 @@ struct RootContent {
     // count of briefs ready. Unset, no to-do has an owner yet and the count stays 0.
     std::function<bool(const TodoItem& todo)> assistantCanTake;
 
-    // The contents every root view builds from; starts with every slot unset.
+    // The program's own contents: every screen that plugs into the window is listed here.
+    static RootContent standard();
+    // The contents every root view builds from; starts as standard(). Tests replace slots here.
     static RootContent& shared();
 
     // The slot's factory when set, else one that builds the empty placeholder.

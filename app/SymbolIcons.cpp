@@ -19,7 +19,8 @@ const QList<Mapping>& table()
         {"checkmark.square", {"checkbox-checked-symbolic", "object-select-symbolic"}},
         {"lightbulb", {"lightbulb-symbolic", "display-brightness-symbolic"}},
         {"chart.bar.xaxis",
-         {"view-statistics-symbolic", "org.gnome.Usage-symbolic", "x-office-spreadsheet-symbolic"}},
+         {"view-statistics-symbolic", "network-cellular-signal-excellent-symbolic",
+          "x-office-spreadsheet-symbolic"}},
         {"mic.fill", {"audio-input-microphone-symbolic"}},
         {"gearshape", {"emblem-system-symbolic", "preferences-system-symbolic"}},
         {"magnifyingglass", {"system-search-symbolic", "edit-find-symbolic"}},
@@ -34,8 +35,21 @@ namespace SymbolIcons {
 void ensureIconTheme()
 {
     static const bool done = [] {
+        // Platforms without a desktop theme (offscreen, minimal) look for icons nowhere on disk.
+        QStringList paths = QIcon::themeSearchPaths();
+        QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+        if (dataDirs.isEmpty())
+            dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+        for (const QString& dir : dataDirs.split(u':', Qt::SkipEmptyParts)) {
+            const QString icons = dir + QStringLiteral("/icons");
+            if (!paths.contains(icons))
+                paths << icons;
+        }
+        QIcon::setThemeSearchPaths(paths);
         if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
             QIcon::setThemeName(QStringLiteral("Adwaita"));
+        if (QIcon::fallbackThemeName().isEmpty())
+            QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
         return true;
     }();
     Q_UNUSED(done);

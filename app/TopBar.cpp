@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -267,7 +268,10 @@ QString TopBar::clockText(const QDateTime& date, const QLocale& locale)
     const bool monthFirst = shortDate.indexOf(u'M') >= 0 && shortDate.indexOf(u'M') < shortDate.indexOf(u'd');
     const QString day =
         locale.toString(date, monthFirst ? QStringLiteral("ddd MMM d") : QStringLiteral("ddd d MMM"));
-    const QString time = locale.toString(date, locale.timeFormat(QLocale::ShortFormat));
+    // Hour and minute only: some locales' short form carries seconds or a time zone too.
+    static const QRegularExpression extras(QStringLiteral("[:.]?s+|\\s*t+"));
+    const QString timeFormat = locale.timeFormat(QLocale::ShortFormat).remove(extras).trimmed();
+    const QString time = locale.toString(date, timeFormat);
     return (day + QStringLiteral(" · ") + time).toUpper();
 }
 

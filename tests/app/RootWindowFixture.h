@@ -38,7 +38,7 @@ public:
     ~RootWindowFixture()
     {
         BootSequence::setScheduler(nullptr);
-        RootContent::shared() = RootContent();
+        RootContent::shared() = RootContent::standard();
         qunsetenv("QUORVEL_UPDATE_URL");
     }
 

@@ -2,6 +2,7 @@
 #include "app/NoticeBanner.h"
 #include "app/SheetLayer.h"
 #include "app/TopBar.h"
+#include "assistant/sheets/SettingsView.h"
 #include "model/Entry.h"
 #include "tests/app/RootWindowFixture.h"
 #include "tests/support/TestSupport.h"
@@ -337,6 +338,23 @@ private slots:
         QVERIFY(root->talkContent());
         pressEscape(root->talkOverlay());
         QVERIFY(!m_fixture->state.talking());
+    }
+
+    void settingsSheetIsTheSettingsView()
+    {
+        RootContent::shared() = RootContent::standard();
+        auto root = m_fixture->bootedWindow();
+        QVERIFY(root);
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root.get()));
+        m_fixture->state.setShowSettings(true);
+        auto* settings = qobject_cast<SettingsView*>(root->sheet(RootSheet::settings)->content());
+        QVERIFY(settings);
+        QVERIFY(settings->isVisible());
+        QVERIFY(root->sheet(RootSheet::settings)->panelRect().contains(root->rect().center()));
+        pressEscape(settings);
+        QVERIFY(!m_fixture->state.showSettings());
+        QVERIFY(!root->sheet(RootSheet::settings)->isVisible());
     }
 
 private:

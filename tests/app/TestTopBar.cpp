@@ -1,0 +1,145 @@
+#include "app/StatusDot.h"
+#include "app/TopBar.h"
+#include "app/kit/Theme.h"
+#include "model/LocalDay.h"
+#include "model/TodoItem.h"
+#include "platform/defaults/UserDefaults.h"
+#include "tests/app/RootWindowFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QtTest>
+
+// The top bar over a seeded journal, built on its own.
+class TestTopBar : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { enterTestMode(); }
+    void init() { m_fixture = std::make_unique<RootWindowFixture>(); }
+    void cleanup() { m_fixture.reset(); }
+
+    void countsTodaysOpenTodosTheAssistantCanTake_data()
+    {
+        QTest::addColumn<int>("dayOffset");
+        QTest::addColumn<int>("secondsIntoDay");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("counted");
+        QTest::newRow("open today, assistant's") << 0 << 0 << false << "Draft the launch plan" << 1;
+        QTest::newRow("open today, the person's") << 0 << 0 << false << "Mine: call mum" << 0;
+        QTest::newRow("done today") << 0 << 0 << true << "Draft the launch plan" << 0;
+        QTest::newRow("open yesterday") << -1 << 0 << false << "Draft the launch plan" << 0;
+        QTest::newRow("open tomorrow") << 1 << 0 << false << "Draft the launch plan" << 0;
+        QTest::newRow("today, not at its start") << 0 << 3600 << false << "Draft the launch plan" << 0;
+    }
+
+    void countsTodaysOpenTodosTheAssistantCanTake()
+    {
+        QFETCH(int, dayOffset);
+        QFETCH(int, secondsIntoDay);
+        QFETCH(bool, done);
+        QFETCH(QString, title);
+        QFETCH(int, counted);
+        RootContent::shared().assistantCanTake = [](const TodoItem& todo) {
+            return !todo.title().startsWith(QLatin1String("Mine:"));
+        };
+        TopBar bar(m_fixture->context(), m_fixture->state);
+        const int before = bar.briefsReadyCount();
+        QCOMPARE(briefsText(bar), QString::number(before) + QStringLiteral(" briefs ready"));
+
+        const QDateTime today = startOfLocalDay(QDateTime::currentDateTime());
+        auto* todo = new TodoItem(QUuid::createUuid(), title, TodoSource::Typed, today.addDays(dayOffset),
+                                  QDateTime::currentDateTime(), 99);
+        todo->setDay(todo->day().addSecs(secondsIntoDay));
+        if (done)
+            todo->setCompletedAt(QDateTime::currentDateTime());
+        m_fixture->context().insert(todo);
+
+        // The live query catches up on the next turn of the event loop, and the dot with it.
+        QTRY_COMPARE(bar.briefsReadyCount(), before + counted);
+        QTRY_COMPARE(briefsText(bar), QString::number(before + counted) + QStringLiteral(" briefs ready"));
+    }
+
+    void countsNothingUntilOwnersAreKnown()
+    {
+        TopBar bar(m_fixture->context(), m_fixture->state);
+        m_fixture->context().insert(new TodoItem(QUuid::createUuid(), QStringLiteral("Draft the launch plan"),
+                                                 TodoSource::Typed, QDateTime::currentDateTime(),
+                                                 QDateTime::currentDateTime(), 1));
+        QTest::qWait(0);
+        QCOMPARE(bar.briefsReadyCount(), 0);
+        QCOMPARE(briefsText(bar), QStringLiteral("0 briefs ready"));
+    }
+
+    void syncDotNeverClaimsASync()
+    {
+        TopBar bar(m_fixture->context(), m_fixture->state);
+        auto* dot = bar.findChild<StatusDot*>(QStringLiteral("syncDot"));
+        QCOMPARE(dot->text(), QStringLiteral("Local only"));
+        UserDefaults::standard().setValue(QStringLiteral("sync.disabled"), true);
+        QTRY_COMPARE(dot->text(), QStringLiteral("Sync off"));
+        UserDefaults::standard().remove(QStringLiteral("sync.disabled"));
+        QTRY_COMPARE(dot->text(), QStringLiteral("Local only"));
+        QCOMPARE(dot->color(), Theme::cyan());
+    }
+
+    void updateButtonFollowsTheOffer()
+    {
+        TopBar bar(m_fixture->context(), m_fixture->state);
+        bar.resize(1400, 60);
+        bar.show();
+        auto* button = bar.findChild<QAbstractButton*>(QStringLiteral("updateButton"));
+        QVERIFY(!button->isVisible());
+        m_fixture->state.setUpdate(UpdateCheck::Latest{QStringLiteral("2.0-beta 3"), 42,
+                                                       QUrl(QStringLiteral("https://example.com/q.zip"))});
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->text(), QStringLiteral("Update 2.0-beta 3 ready"));
+        QCOMPARE(button->toolTip(), QStringLiteral("Download the new version of Quorvel"));
+        m_fixture->state.setUpdate(std::nullopt);
+        QVERIFY(!button->isVisible());
+    }
+
+    void spaceTitleInCapitals()
+    {
+        TopBar bar(m_fixture->context(), m_fixture->state);
+        auto* title = bar.findChild<QLabel*>(QStringLiteral("spaceTitle"));
+        QCOMPARE(title->text(), QStringLiteral("// COMMAND CENTRE"));
+        bar.setSpace(MacSpace::todo);
+        QCOMPARE(title->text(), QStringLiteral("// TO-DO"));
+    }
+
+    void clockText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("British") << "en_GB"
+                                 << "TUE 15 DEC · 09:41";
+        QTest::newRow("American") << "en_US"
+                                  << "TUE DEC 15 · 9:41 AM";
+        QTest::newRow("German") << "de_DE"
+                                << "DI. 15 DEZ. · 09:41";
+        QTest::newRow("no locale, seconds dropped") << "C"
+                                                    << "TUE 15 DEC · 09:41";
+    }
+
+    void clockText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        const QDateTime date(QDate(2026, 12, 15), QTime(9, 41, 27));
+        QCOMPARE(TopBar::clockText(date, QLocale(locale)), expected);
+    }
+
+private:
+    static QString briefsText(const TopBar& bar)
+    {
+        return bar.findChild<StatusDot*>(QStringLiteral("briefsDot"))->text();
+    }
+
+    std::unique_ptr<RootWindowFixture> m_fixture;
+};
+
+QTEST_MAIN(TestTopBar)
+#include "TestTopBar.moc"
