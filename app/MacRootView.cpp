@@ -72,6 +72,7 @@ protected:
         QWidget::keyPressEvent(event);
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    bool focusNextPrevChild(bool next) override { return SheetLayer::focusNextWithin(this, next); }
 
 private:
     std::function<void()> m_onEscape;

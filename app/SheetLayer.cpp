@@ -85,18 +85,19 @@ bool SheetLayer::event(QEvent* event)
 
 bool SheetLayer::focusNextPrevChild(bool next)
 {
-    // Tab cycles through the sheet alone; the window beneath is out of reach while it is up.
+    return focusNextWithin(this, next);
+}
+
+bool SheetLayer::focusNextWithin(QWidget* layer, bool next)
+{
     QList<QWidget*> chain;
-    if (m_content) {
-        for (QWidget* w = m_content->nextInFocusChain(); w && w != m_content; w = w->nextInFocusChain()) {
-            if (!m_content->isAncestorOf(w))
-                continue;
-            if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-                chain << w;
-        }
+    for (QWidget* w = layer->nextInFocusChain(); w && w != layer; w = w->nextInFocusChain()) {
+        if (layer->isAncestorOf(w) && w->isVisibleTo(layer) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
     }
     if (chain.isEmpty()) {
-        setFocus(Qt::TabFocusReason);
+        layer->setFocus(Qt::TabFocusReason);
         return true;
     }
     const qsizetype at = chain.indexOf(QApplication::focusWidget());

@@ -22,6 +22,10 @@ public:
     // The content's frame inside the layer.
     QRect panelRect() const;
 
+    // Moves the keyboard focus to the next (or previous) widget inside `layer`, wrapping around, so
+    // that Tab never reaches the window beneath a layer. Returns true.
+    static bool focusNextWithin(QWidget* layer, bool next);
+
 signals:
     void dismissRequested();
 

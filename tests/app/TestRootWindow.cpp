@@ -244,6 +244,15 @@ private slots:
         QCOMPARE(first->childAt(first->dock()->geometry().center())->window(), first.get());
         QVERIFY(!first->dock()->isAncestorOf(first->childAt(first->dock()->geometry().center())));
 
+        // Tab stays inside the layer.
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : layerFor(*first, flag),
+                            Qt::Key_Tab);
+            QVERIFY(layerFor(*first, flag) == QApplication::focusWidget() ||
+                    layerFor(*first, flag)->isAncestorOf(QApplication::focusWidget()));
+        }
+
         // Escape in one window lowers the flag, which closes the layer in both.
         pressEscape(layerFor(*first, flag));
         QVERIFY(!(state.*get)());
