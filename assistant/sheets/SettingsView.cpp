@@ -5,12 +5,12 @@
 #include "app/kit/HUDButton.h"
 #include "app/kit/HUDLabel.h"
 #include "app/kit/HUDPanel.h"
+#include "app/kit/SheetLayer.h"
 #include "app/kit/Theme.h"
 #include "app/state/GreetingFirstName.h"
 #include "app/state/MacAppState.h"
 #include "assistant/Keychain.h"
 #include "assistant/sheets/BleedLayout.h"
-#include "assistant/sheets/PairingSheetLayer.h"
 #include "assistant/sheets/PairingView.h"
 #include "assistant/sheets/SheetSwitch.h"
 #include "assistant/sheets/SheetText.h"
@@ -212,7 +212,7 @@ QString SettingsView::firstName() const
 
 PairingView* SettingsView::pairingView() const
 {
-    return m_pairingLayer ? m_pairingLayer->view() : nullptr;
+    return m_pairingView;
 }
 
 QString SettingsView::trimmedFirstName(const QString& name)
@@ -262,14 +262,19 @@ void SettingsView::setPairing(bool pairing)
     if (pairing == isPairing())
         return;
     if (pairing) {
-        m_pairingLayer = new PairingSheetLayer(m_state, window());
-        connect(m_pairingLayer, &PairingSheetLayer::closed, this, [this] { setPairing(false); });
+        m_pairingLayer = new SheetLayer(window());
+        m_pairingView = new PairingView(m_state);
+        m_pairingLayer->setContent(m_pairingView);
+        connect(m_pairingLayer, &SheetLayer::dismissRequested, m_pairingView, &PairingView::dismiss);
+        connect(m_pairingView, &PairingView::dismissed, this, [this] { setPairing(false); });
         m_pairingLayer->show();
+        m_pairingLayer->raise();
     } else {
-        PairingSheetLayer* layer = m_pairingLayer;
+        SheetLayer* layer = m_pairingLayer;
         m_pairingLayer = nullptr;
-        layer->disconnect(this);
-        layer->view()->stop();
+        m_pairingView->disconnect(this);
+        m_pairingView->stop();
+        m_pairingView = nullptr;
         layer->hide();
         // Closing may come from inside the sheet's own button handler.
         layer->deleteLater();

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/kit/HUDBackground.h"
-#include "assistant/sheets/PairingSheetLayer.h"
+#include "app/kit/SheetLayer.h"
+#include "assistant/sheets/PairingView.h"
 
 #include <QPointer>
 #include <QString>
@@ -9,7 +10,6 @@
 class HUDButton;
 class HUDLabel;
 class MacAppState;
-class PairingView;
 class QLabel;
 class QLayout;
 class QLineEdit;
@@ -65,7 +65,9 @@ private:
 
     MacAppState& m_state;
     bool m_syncOff = false;
-    QPointer<PairingSheetLayer> m_pairingLayer;
+    // The pairing sheet is a layer on the window, which may outlast this sheet.
+    QPointer<SheetLayer> m_pairingLayer;
+    QPointer<PairingView> m_pairingView;
 
     QLineEdit* m_firstNameField = nullptr;
     HUDLabel* m_accountLabel = nullptr;

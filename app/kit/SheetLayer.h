@@ -3,10 +3,10 @@
 #include <QPointer>
 #include <QWidget>
 
-// A sheet inside the window: a layer over the whole of its parent that dims what lies beneath and
-// holds one content widget at its centre, at the content's size (shrunk to fit a small window). It
-// keeps clicks and Tab focus from the window beneath and asks to be dismissed on Escape; whoever
-// raised it lowers its state flag, which closes it.
+// A sheet inside the window: a layer over the whole of its parent (following the parent's size) that
+// dims what lies beneath and holds one content widget at its centre, at the content's size (shrunk to
+// fit a small window). It keeps clicks and Tab focus from the window beneath and asks to be dismissed
+// on Escape; whoever raised it closes it.
 class SheetLayer : public QWidget {
     Q_OBJECT
 
@@ -31,6 +31,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

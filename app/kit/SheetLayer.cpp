@@ -1,4 +1,4 @@
-#include "app/SheetLayer.h"
+#include "app/kit/SheetLayer.h"
 
 #include "app/kit/Theme.h"
 
@@ -16,6 +16,17 @@ SheetLayer::SheetLayer(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     hide();
+    if (parent) {
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+    }
+}
+
+bool SheetLayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 void SheetLayer::setContent(QWidget* content)
