@@ -1,7 +1,7 @@
 #include "app/Dock.h"
 #include "app/NoticeBanner.h"
-#include "app/SheetLayer.h"
 #include "app/TopBar.h"
+#include "app/kit/SheetLayer.h"
 #include "assistant/sheets/SettingsView.h"
 #include "model/Entry.h"
 #include "tests/app/RootWindowFixture.h"
