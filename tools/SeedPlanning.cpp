@@ -300,7 +300,7 @@ void SeedWriter::writeCombinedIdeas()
 
 void SeedWriter::writeInsights()
 {
-    struct Spec {
+    struct InsightSeed {
         const char* tag;
         const char* dimension;
         const char* status;
@@ -309,7 +309,7 @@ void SeedWriter::writeInsights()
         int snoozeDays; // from today; 0 for none
         qint64 notUseful;
     };
-    static const Spec specs[] = {
+    static const InsightSeed insightSeeds[] = {
         {"exercise", "energy", "active", true, 3, 0, 0},
         {"outdoors", "happiness", "active", true, 5, 0, 0},
         {"lateScreens", "clarity", "active", true, 0, 0, 0},
@@ -319,9 +319,9 @@ void SeedWriter::writeInsights()
         {"meditation", "stress", "active", false, 0, 0, 0},
         {"deepWork", "control", "active", true, 2, 0, 1},
     };
-    for (const Spec& spec : specs) {
-        const QString tag = QString::fromLatin1(spec.tag);
-        const QString dimension = QString::fromLatin1(spec.dimension);
+    for (const InsightSeed& seed : insightSeeds) {
+        const QString tag = QString::fromLatin1(seed.tag);
+        const QString dimension = QString::fromLatin1(seed.dimension);
         double sumWith = 0;
         double sumWithout = 0;
         qint64 daysWith = 0;
@@ -352,24 +352,24 @@ void SeedWriter::writeInsights()
         insight->setSampleSize(sessions);
         insight->setDaysWith(daysWith);
         insight->setDaysWithout(daysWithout);
-        insight->setStatusRaw(QString::fromLatin1(spec.status));
-        if (spec.snoozeDays != 0)
-            insight->setSnoozedUntil(at(m_today.addDays(spec.snoozeDays), 9, 0));
-        insight->setNotUsefulCount(spec.notUseful);
-        if (spec.worded) {
+        insight->setStatusRaw(QString::fromLatin1(seed.status));
+        if (seed.snoozeDays != 0)
+            insight->setSnoozedUntil(at(m_today.addDays(seed.snoozeDays), 9, 0));
+        insight->setNotUsefulCount(seed.notUseful);
+        if (seed.worded) {
             insight->setHeadline(SeedPhrases::insightHeadline(tag, dimension, avgWith - avgWithout));
             insight->setAction(SeedPhrases::insightAction(tag));
             insight->setFirstShown(sometimeBetween(m_today.addDays(-m_random.between(3, 30)), 8, 9));
             insight->setLastShown(sometimeBetween(m_today.addDays(-m_random.between(0, 2)), 8, 9));
         }
-        insight->setSuggestedPerWeek(spec.perWeek);
+        insight->setSuggestedPerWeek(seed.perWeek);
 
         if (tag == QLatin1String("exercise")) {
             // Added to today's list from the insights space.
             TodoItem* todo = newTodo(m_today, at(m_today, 8, 15), TodoSource::Insight, *insight->action());
             todo->setSortOrder(m_todayTodos.size());
             todo->setInsightID(insight->id());
-            todo->setWeeklyTarget(spec.perWeek);
+            todo->setWeeklyTarget(seed.perWeek);
             todo->setHabitProgress(m_random.between(0, 2));
             todo->setHabitWeekStart(m_today.addDays(1 - m_today.dayOfWeek()).startOfDay());
             m_todayTodos.append(todo);
