@@ -1,0 +1,111 @@
+#include "platform/embedding/SentenceEmbedding.h"
+
+#include "platform/embedding/FeatureHash.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+constexpr double kWordWeight = 1.0;
+constexpr double kPairWeight = 0.5;
+constexpr double kTrigramWeight = 0.25;
+constexpr double kFunctionWordFactor = 0.15;
+
+// Words that say little about what a text is about; they still count, only faintly.
+bool isFunctionWord(const QString& word)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("a"),     QStringLiteral("an"),    QStringLiteral("and"),   QStringLiteral("are"),
+        QStringLiteral("as"),    QStringLiteral("at"),    QStringLiteral("be"),    QStringLiteral("but"),
+        QStringLiteral("by"),    QStringLiteral("did"),   QStringLiteral("do"),    QStringLiteral("for"),
+        QStringLiteral("from"),  QStringLiteral("had"),   QStringLiteral("has"),   QStringLiteral("have"),
+        QStringLiteral("he"),    QStringLiteral("her"),   QStringLiteral("his"),   QStringLiteral("i"),
+        QStringLiteral("if"),    QStringLiteral("in"),    QStringLiteral("is"),    QStringLiteral("it"),
+        QStringLiteral("its"),   QStringLiteral("me"),    QStringLiteral("my"),    QStringLiteral("of"),
+        QStringLiteral("on"),    QStringLiteral("or"),    QStringLiteral("our"),   QStringLiteral("she"),
+        QStringLiteral("so"),    QStringLiteral("that"),  QStringLiteral("the"),   QStringLiteral("their"),
+        QStringLiteral("them"),  QStringLiteral("then"),  QStringLiteral("there"), QStringLiteral("they"),
+        QStringLiteral("this"),  QStringLiteral("to"),    QStringLiteral("up"),    QStringLiteral("was"),
+        QStringLiteral("we"),    QStringLiteral("were"),  QStringLiteral("what"),  QStringLiteral("when"),
+        QStringLiteral("which"), QStringLiteral("with"),  QStringLiteral("you"),   QStringLiteral("your"),
+        QStringLiteral("about"), QStringLiteral("after"), QStringLiteral("again"), QStringLiteral("all"),
+        QStringLiteral("am"),    QStringLiteral("been"),  QStringLiteral("can"),   QStringLiteral("just"),
+        QStringLiteral("not"),   QStringLiteral("no"),    QStringLiteral("out"),   QStringLiteral("some"),
+        QStringLiteral("very"),  QStringLiteral("will"),  QStringLiteral("would"), QStringLiteral("into"),
+    };
+    return words.contains(word);
+}
+
+// One feature: its hash picks the component, and one further bit of the hash its sign, so that
+// colliding features cancel out on average instead of piling up.
+void addFeature(std::vector<double>& components, const QByteArray& feature, double weight)
+{
+    const quint64 hash = fnv1a64(feature);
+    const auto index = std::size_t(hash % quint64(SentenceEmbedding::kDimension));
+    const double sign = (hash >> 63) != 0 ? -1.0 : 1.0;
+    components[index] += sign * weight;
+}
+
+} // namespace
+
+const SentenceEmbedding* SentenceEmbedding::english()
+{
+    static const SentenceEmbedding embedding;
+    return &embedding;
+}
+
+QStringList SentenceEmbedding::words(const QString& text)
+{
+    QStringList result;
+    QString current;
+    const QString lower = text.toLower();
+    for (const QChar c : lower) {
+        if (c.isLetterOrNumber() || c.isMark() || c.isSurrogate()) {
+            current.append(c);
+        } else if (!current.isEmpty()) {
+            result.append(current);
+            current.clear();
+        }
+    }
+    if (!current.isEmpty())
+        result.append(current);
+    return result;
+}
+
+std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text) const
+{
+    const QStringList tokens = words(text);
+    if (tokens.isEmpty())
+        return std::nullopt;
+
+    std::vector<double> components(kDimension, 0.0);
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString& word = tokens[i];
+        const double factor = isFunctionWord(word) ? kFunctionWordFactor : 1.0;
+        const QByteArray utf8 = word.toUtf8();
+        addFeature(components, "w:" + utf8, kWordWeight * factor);
+        if (i + 1 < tokens.size()) {
+            const double pairFactor = isFunctionWord(tokens[i + 1]) ? factor * kFunctionWordFactor : factor;
+            addFeature(components, "p:" + utf8 + ' ' + tokens[i + 1].toUtf8(), kPairWeight * pairFactor);
+        }
+        // Trigrams over code points, so a character outside the basic plane is never split.
+        const QList<uint> points = (QLatin1Char('<') + word + QLatin1Char('>')).toUcs4();
+        for (qsizetype j = 0; j + 3 <= points.size(); ++j) {
+            const QByteArray trigram =
+                QString::fromUcs4(reinterpret_cast<const char32_t*>(&points[j]), 3).toUtf8();
+            addFeature(components, "t:" + trigram, kTrigramWeight * factor);
+        }
+    }
+
+    double squares = 0;
+    for (const double value : components)
+        squares += value * value;
+    // Features may cancel out exactly; a zero vector cannot be normalised and says nothing.
+    if (!(squares > 0))
+        return std::nullopt;
+    const double norm = std::sqrt(squares);
+    for (double& value : components)
+        value /= norm;
+    return components;
+}
