@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 namespace MacAI {
 
@@ -42,6 +43,30 @@ QByteArray Brief::encode() const
     return "{\"goal\":" + textLiteral(goal) + ",\"doneLooksLike\":" + textLiteral(doneLooksLike) +
            ",\"claudeSteps\":" + textArray(claudeSteps) + ",\"youSteps\":" + textArray(youSteps) +
            ",\"prompt\":" + textLiteral(prompt) + '}';
+}
+
+QByteArray encodeBriefs(const QHash<QString, Brief>& briefs)
+{
+    QByteArray json("{");
+    for (auto it = briefs.cbegin(); it != briefs.cend(); ++it) {
+        if (json.size() > 1)
+            json += ',';
+        json += textLiteral(it.key()) + ':' + it.value().encode();
+    }
+    return json + '}';
+}
+
+QHash<QString, Brief> decodeBriefs(const QByteArray& json)
+{
+    const JsonReader stored = JsonReader::parse(json);
+    if (!stored.json().isObject())
+        throw JsonDecodingError(JsonDecodingError::Kind::TypeMismatch, QString(),
+                                QStringLiteral("expected an object of briefs"));
+    QHash<QString, Brief> briefs;
+    const QJsonObject members = stored.json().toObject();
+    for (auto it = members.constBegin(); it != members.constEnd(); ++it)
+        briefs.insert(it.key(), Brief::decode(JsonReader(it.value(), it.key())));
+    return briefs;
 }
 
 IdeaPlan IdeaPlan::decode(const JsonReader& answer)

@@ -3,6 +3,7 @@
 #include "assistant/JsonCoding.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,11 @@ struct Brief {
     // Compact JSON with the keys in field order, every key present (empty lists as []).
     QByteArray encode() const;
 };
+
+// A dictionary of briefs by to-do id text as one JSON object, and back; decoding fails as a whole
+// when any brief does (throws JsonDecodingError).
+QByteArray encodeBriefs(const QHash<QString, Brief>& briefs);
+QHash<QString, Brief> decodeBriefs(const QByteArray& json);
 
 // A plan that turns an idea into something to act on.
 struct IdeaPlan {
