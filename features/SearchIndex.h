@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <vector>
+
+class Embedding;
+
+namespace store {
+class Context;
+}
+
+// The local journal search index, kept as SearchChunk records in the store itself. Every entry's text,
+// the transcripts of its sessions and its imported notes are cut into chunks of at most 90 words,
+// embedded, and stored with the SHA-256 of their text, so that a later update embeds only what
+// changed. A search ranks every stored chunk by cosine similarity to the query plus a bonus for each
+// query keyword the chunk contains.
+//
+// Main thread only: the update and the search read and write the store synchronously. SearchIndex is
+// the only writer of SearchChunk records.
+namespace SearchIndex {
+
+struct Match {
+    QUuid entryID;
+    QDateTime day;
+    QString kind; // "entry", "transcript" or "note"
+    QString text; // as stored: an entry chunk starts with the entry's title and ". "
+    float score = 0;
+
+    bool operator==(const Match&) const = default;
+};
+
+inline constexpr int kWordsPerChunk = 90;
+inline constexpr float kKeywordBonus = 0.15f;
+
+// Brings the chunks in step with the journal and saves. Never fails: a failed fetch ends the pass
+// without any change, a failed save is ignored (the changes stay pending in the context).
+void update(store::Context& context);
+
+// At most `limit` matches, best first, and at most `perEntryCap` of any one entry. Writes nothing;
+// empty when there is no embedding, the query cannot be embedded or the chunks cannot be fetched.
+QList<Match> search(const QString& query, store::Context& context, int limit, int perEntryCap);
+
+// The chunk texts of a text: paragraphs are separated by a blank line; a paragraph of at most
+// `maxWords` words (split at spaces) is one chunk as it stands, a longer one is cut into windows of
+// `maxWords` words joined by single spaces.
+QStringList chunks(const QString& text, int maxWords);
+
+// SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal digits.
+QString textHash(const QString& text);
+
+// The stored form of a vector: each component as the nearest 32-bit float, little-endian, back to
+// back. The reverse ignores a trailing remainder of 1 to 3 bytes.
+QByteArray vectorData(const std::vector<double>& vector);
+std::vector<float> vectorFromData(const QByteArray& data);
+
+// The lower-cased words of a text longer than three characters that are not stop words, in order,
+// repeats kept.
+QStringList keywords(const QString& text);
+const QSet<QString>& stopWords();
+
+// 0 when either is empty, their lengths differ or a length is 0.
+float cosine(const std::vector<float>& a, const std::vector<float>& b);
+
+// The process's English sentence embedding, or nullptr when there is none.
+const Embedding* embedding();
+// For tests: use `replacement` (nullptr: no embedding at all) until resetEmbedding().
+void setEmbedding(const Embedding* replacement);
+void resetEmbedding();
+
+} // namespace SearchIndex

@@ -1,0 +1,620 @@
+#include "features/SearchIndex.h"
+#include "model/JournalRecords.h"
+#include "platform/embedding/SentenceEmbedding.h"
+#include "platform/store/StoreFaults.h"
+#include "tests/model/JournalStoreFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tools/JournalSeeder.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <map>
+
+namespace {
+
+// The real embedding, counting what it is asked; texts listed in `refuse` get no vector.
+class CountingEmbedding : public Embedding {
+public:
+    int dimension() const override { return SentenceEmbedding::kDimension; }
+    std::optional<std::vector<double>> vector(const QString& text) const override
+    {
+        asked.append(text);
+        if (refuse.contains(text))
+            return std::nullopt;
+        return SentenceEmbedding::english()->vector(text);
+    }
+    mutable QStringList asked;
+    QSet<QString> refuse;
+};
+
+// Vectors chosen by the test, so that ranking rules can be checked exactly.
+class TableEmbedding : public Embedding {
+public:
+    int dimension() const override { return 2; }
+    std::optional<std::vector<double>> vector(const QString& text) const override
+    {
+        const auto found = vectors.find(text);
+        if (found == vectors.end())
+            return std::nullopt;
+        return found->second;
+    }
+    std::map<QString, std::vector<double>> vectors;
+};
+
+QString words(int count, const QString& separator = QStringLiteral(" "))
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(QStringLiteral("w%1").arg(i));
+    return list.join(separator);
+}
+
+QDateTime day(int dayOfMonth)
+{
+    return QDateTime(QDate(2025, 3, dayOfMonth), QTime(0, 0));
+}
+
+Entry* addEntry(store::Context& context, const QUuid& id, const QString& title, const QString& text,
+                int dayOfMonth = 14)
+{
+    auto* entry = new Entry;
+    entry->setId(id);
+    entry->setTitle(title);
+    entry->setText(text);
+    entry->setDay(day(dayOfMonth));
+    context.insert(entry);
+    return entry;
+}
+
+Session* addSession(store::Context& context, Entry* entry, const QUuid& id, const QString& transcript,
+                    const QStringList& segmentTexts = {})
+{
+    QList<SessionSegment> segments;
+    for (const QString& text : segmentTexts)
+        segments.append({QUuid::createUuid(), SegmentMode::Think, 0, text, {}});
+    auto* session = new Session(id, day(14), QStringLiteral("morning"), std::nullopt, 60, transcript,
+                                segments, {}, "processed");
+    context.insert(session);
+    session->setEntry(entry);
+    return session;
+}
+
+ImportedNote* addNote(store::Context& context, Entry* entry, const QUuid& id, const QString& title,
+                      const QString& body)
+{
+    auto* note = new ImportedNote;
+    note->setId(id);
+    note->setTitle(title);
+    note->setBody(body);
+    context.insert(note);
+    note->setEntry(entry);
+    return note;
+}
+
+QMap<QString, SearchChunk*> chunksByKey(store::Context& context)
+{
+    QMap<QString, SearchChunk*> map;
+    for (SearchChunk* chunk : context.fetch<SearchChunk>())
+        map.insert(chunk->key(), chunk);
+    return map;
+}
+
+SearchChunk* addChunk(store::Context& context, const QString& key, const QUuid& entryID, const QString& text,
+                      const std::vector<double>& vector, int dayOfMonth = 1)
+{
+    auto* chunk = new SearchChunk(key, entryID, std::nullopt, day(dayOfMonth), QStringLiteral("entry"), text,
+                                  SearchIndex::textHash(text), SearchIndex::vectorData(vector));
+    context.insert(chunk);
+    return chunk;
+}
+
+const QUuid kEntryID(QStringLiteral("{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"));
+const QUuid kSessionA(QStringLiteral("{11111111-2222-4333-8444-555555555555}"));
+const QUuid kSessionB(QStringLiteral("{21111111-2222-4333-8444-555555555555}"));
+const QUuid kNoteID(QStringLiteral("{31111111-2222-4333-8444-555555555555}"));
+const QUuid kBareEntry(QStringLiteral("{41111111-2222-4333-8444-555555555555}"));
+
+} // namespace
+
+class TestSearchIndex : public QObject {
+    Q_OBJECT
+
+    CountingEmbedding m_counting;
+
+    // One entry with two chunks of text, a session of two segments, a session with a transcript
+    // alone, an imported note; and an entry without text whose session and note never count.
+    void writeJournal(store::Context& context)
+    {
+        Entry* entry = addEntry(context, kEntryID, QStringLiteral("Long run"),
+                                QStringLiteral("Ran by the river.\n\nFelt strong after the hill."));
+        addSession(context, entry, kSessionA, QStringLiteral("ignored because segments exist"),
+                   {QStringLiteral("first segment"), words(91)});
+        addSession(context, entry, kSessionB, QStringLiteral("Spoken transcript only."));
+        addNote(context, entry, kNoteID, QStringLiteral("Plan"), QStringLiteral("Buy shoes"));
+        Entry* bare = addEntry(context, kBareEntry, QStringLiteral("Empty"), QString());
+        addSession(context, bare, QUuid::createUuid(), QStringLiteral("never indexed"));
+        addNote(context, bare, QUuid::createUuid(), QStringLiteral("Nor"), QStringLiteral("this"));
+        context.save();
+    }
+
+private slots:
+    void initTestCase() { enterTestMode(); }
+    void init()
+    {
+        m_counting.asked.clear();
+        m_counting.refuse.clear();
+        SearchIndex::setEmbedding(&m_counting);
+    }
+    void cleanup()
+    {
+        SearchIndex::resetEmbedding();
+        store::StoreFaults::clear();
+    }
+
+    void chunks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("90 words, one chunk as written")
+            << (QStringLiteral("  ") + words(90) + QStringLiteral(" \n")) << QStringList{words(90)};
+        QTest::newRow("91 words") << words(91) << QStringList{words(90), QStringLiteral("w90")};
+        QTest::newRow("100 words, double spaces")
+            << words(100, QStringLiteral("  "))
+            << QStringList{words(90), words(100).section(QLatin1Char(' '), 90)};
+        QTest::newRow("10 words keep their spacing")
+            << words(10, QStringLiteral("  ")) << QStringList{words(10, QStringLiteral("  "))};
+        QTest::newRow("white space only") << QStringLiteral(" \n \t\n\n  \n") << QStringList{};
+        QTest::newRow("single line feeds stay one paragraph")
+            << QStringLiteral("one\ntwo three") << QStringList{QStringLiteral("one\ntwo three")};
+        QTest::newRow("a line feed does not part words")
+            << (QStringLiteral("x\ny ") + words(89)) << QStringList{QStringLiteral("x\ny ") + words(89)};
+        QTest::newRow("three line feeds") << QStringLiteral("first\n\n\nsecond")
+                                          << QStringList{QStringLiteral("first"), QStringLiteral("second")};
+        QTest::newRow("paragraphs in order")
+            << (QStringLiteral("a b\n\n") + words(91))
+            << QStringList{QStringLiteral("a b"), words(90), QStringLiteral("w90")};
+    }
+
+    void chunks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QCOMPARE(SearchIndex::chunks(text, 90), expected);
+    }
+
+    void textHash_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ascii") << QStringLiteral("abc")
+                               << QStringLiteral(
+                                      "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        QTest::newRow("utf-8") << QStringLiteral("Café")
+                               << QStringLiteral(
+                                      "73473dcc12b763085904a5279d048c4d5b3b008c46f1f32443b99de04aa83a14");
+    }
+
+    void textHash()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(SearchIndex::textHash(text), expected);
+    }
+
+    void vectorBytes()
+    {
+        QCOMPARE(SearchIndex::vectorData({1.0, -2.5, 0.1}), QByteArray::fromHex("0000803f000020c0cdcccc3d"));
+        QCOMPARE(SearchIndex::vectorData({}), QByteArray());
+        QCOMPARE(SearchIndex::vectorFromData(QByteArray::fromHex("0000803f000020c0ffff")),
+                 (std::vector<float>{1.0f, -2.5f}));
+        QVERIFY(SearchIndex::vectorFromData(QByteArray::fromHex("0000ff")).empty());
+    }
+
+    void keywords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("stop words and short words")
+            << QStringLiteral("What did I say about running last week?")
+            << QStringList{QStringLiteral("running")};
+        QTest::newRow("repeats kept, lower-cased")
+            << QStringLiteral("Maya, MAYA; maya!") << QStringList{"maya", "maya", "maya"};
+        QTest::newRow("letters of every script")
+            << QStringLiteral("déjà-vu naïve 2025") << QStringList{"déjà", "naïve", "2025"};
+        QTest::newRow("combining marks count with their letter")
+            << QStringLiteral("e\u0301e\u0301e\u0301 e\u0301e\u0301e\u0301e\u0301")
+            << QStringList{QStringLiteral("e\u0301e\u0301e\u0301e\u0301")};
+        QTest::newRow("nothing") << QStringLiteral(" ?! ") << QStringList{};
+    }
+
+    void keywords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QCOMPARE(SearchIndex::keywords(text), expected);
+    }
+
+    void cosine_data()
+    {
+        QTest::addColumn<std::vector<float>>("a");
+        QTest::addColumn<std::vector<float>>("b");
+        QTest::addColumn<float>("expected");
+        QTest::newRow("same direction") << std::vector<float>{1, 2} << std::vector<float>{2, 4} << 1.0f;
+        QTest::newRow("opposite") << std::vector<float>{1, 0} << std::vector<float>{-3, 0} << -1.0f;
+        QTest::newRow("orthogonal") << std::vector<float>{1, 0} << std::vector<float>{0, 1} << 0.0f;
+        QTest::newRow("lengths differ") << std::vector<float>{1, 0} << std::vector<float>{1, 0, 0} << 0.0f;
+        QTest::newRow("empty") << std::vector<float>{} << std::vector<float>{} << 0.0f;
+        QTest::newRow("zero vector") << std::vector<float>{0, 0} << std::vector<float>{1, 1} << 0.0f;
+    }
+
+    void cosine()
+    {
+        QFETCH(std::vector<float>, a);
+        QFETCH(std::vector<float>, b);
+        QFETCH(float, expected);
+        QVERIFY(qAbs(SearchIndex::cosine(a, b) - expected) < 1e-6f);
+    }
+
+    void updateWritesEveryChunk()
+    {
+        JournalStoreFixture fixture;
+        writeJournal(fixture.context());
+        SearchIndex::update(fixture.context());
+
+        store::Context& context = fixture.reopen();
+        const QMap<QString, SearchChunk*> chunks = chunksByKey(context);
+        const QString e = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+        const QString a = QStringLiteral("11111111-2222-4333-8444-555555555555");
+        const QString b = QStringLiteral("21111111-2222-4333-8444-555555555555");
+        const QString n = QStringLiteral("31111111-2222-4333-8444-555555555555");
+        QCOMPARE(chunks.keys(), (QStringList{"entry-" + e + "-0", "entry-" + e + "-1", "note-" + n + "-0",
+                                             "session-" + a + "-0", "session-" + a + "-1",
+                                             "session-" + a + "-2", "session-" + b + "-0"}));
+
+        struct Expected {
+            QString key, kind, text;
+            std::optional<QUuid> sessionID;
+        };
+        const QList<Expected> expected = {
+            {"entry-" + e + "-0", "entry", "Long run. Ran by the river.", std::nullopt},
+            {"entry-" + e + "-1", "entry", "Long run. Felt strong after the hill.", std::nullopt},
+            {"session-" + a + "-0", "transcript", "first segment", kSessionA},
+            {"session-" + a + "-1", "transcript", words(90), kSessionA},
+            {"session-" + a + "-2", "transcript", "w90", kSessionA},
+            {"session-" + b + "-0", "transcript", "Spoken transcript only.", kSessionB},
+            {"note-" + n + "-0", "note", "Plan. Buy shoes", std::nullopt},
+        };
+        for (const Expected& want : expected) {
+            const SearchChunk* chunk = chunks.value(want.key);
+            QVERIFY2(chunk, qPrintable(want.key));
+            QCOMPARE(chunk->kindRaw(), want.kind);
+            QCOMPARE(chunk->text(), want.text);
+            QCOMPARE(chunk->sessionID(), want.sessionID);
+            QCOMPARE(chunk->entryID(), kEntryID);
+            QCOMPARE(chunk->day(), day(14));
+            QCOMPARE(chunk->textHash(), SearchIndex::textHash(want.text));
+            QCOMPARE(chunk->vector(),
+                     SearchIndex::vectorData(*SentenceEmbedding::english()->vector(want.text)));
+        }
+    }
+
+    void unchangedJournalEmbedsNothingAndWritesNothing()
+    {
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        writeJournal(context);
+        SearchIndex::update(context);
+        QCOMPARE(m_counting.asked.size(), 7);
+
+        store::Context& reopened = fixture.reopen();
+        m_counting.asked.clear();
+        QSignalSpy writes(&reopened, &store::Context::propertyChanged);
+        QSignalSpy inserts(&reopened, &store::Context::recordInserted);
+        QSignalSpy removals(&reopened, &store::Context::recordRemoved);
+        SearchIndex::update(reopened);
+        QVERIFY(m_counting.asked.isEmpty());
+        QCOMPARE(writes.count() + inserts.count() + removals.count(), 0);
+        QVERIFY(!reopened.hasChanges());
+    }
+
+    void editsTouchOnlyTheirChunks()
+    {
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        Entry* entry = addEntry(context, kEntryID, QStringLiteral("Week"),
+                                QStringLiteral("Monday calm.\n\nTuesday busy.\n\nWednesday tired."), 10);
+        context.save();
+        SearchIndex::update(context);
+        const QString prefix = QStringLiteral("entry-E621E1F8-C36C-495A-93FC-0C247A3E6E5F-");
+
+        m_counting.asked.clear();
+        entry->setDay(day(20));
+        entry->setText(QStringLiteral("Monday calm.\n\nTuesday quiet.\n\nWednesday tired."));
+        SearchIndex::update(context);
+        QCOMPARE(m_counting.asked, QStringList{QStringLiteral("Week. Tuesday quiet.")});
+        QMap<QString, SearchChunk*> chunks = chunksByKey(fixture.reopen());
+        QCOMPARE(chunks.value(prefix + "1")->text(), QStringLiteral("Week. Tuesday quiet."));
+        QCOMPARE(chunks.value(prefix + "1")->day(), day(20));
+        QCOMPARE(chunks.value(prefix + "0")->day(), day(10));
+        QCOMPARE(chunks.value(prefix + "2")->day(), day(10));
+
+        // Shortened to one chunk: the positions that no longer exist go.
+        store::Context& next = fixture.context();
+        next.fetch<Entry>().first()->setText(QStringLiteral("Monday calm."));
+        SearchIndex::update(next);
+        QCOMPARE(chunksByKey(fixture.reopen()).keys(), QStringList{prefix + "0"});
+    }
+
+    void goneSourcesLoseTheirChunks_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("entry deleted") << "entry deleted";
+        QTest::newRow("entry text emptied") << "entry text emptied";
+        QTest::newRow("session and note deleted") << "session and note deleted";
+    }
+
+    void goneSourcesLoseTheirChunks()
+    {
+        QFETCH(QString, change);
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        writeJournal(context);
+        SearchIndex::update(context);
+
+        Entry* entry = context.fetch<Entry>(store::FetchDescriptor().where("id", kEntryID)).first();
+        if (change == "entry deleted") {
+            context.remove(entry);
+        } else if (change == "entry text emptied") {
+            entry->setText(QString());
+        } else {
+            for (Session* session : entry->sessionsStore())
+                context.remove(session);
+            for (ImportedNote* note : entry->importedNotesStore())
+                context.remove(note);
+        }
+        context.save();
+        SearchIndex::update(context);
+
+        const QStringList keys = chunksByKey(fixture.reopen()).keys();
+        if (change == "session and note deleted")
+            QCOMPARE(keys.size(), 2);
+        else
+            QVERIFY(keys.isEmpty());
+        for (const QString& key : keys)
+            QVERIFY(key.startsWith(QStringLiteral("entry-")));
+    }
+
+    void chunkWithoutVectorKeepsItsEarlierContent()
+    {
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        Entry* entry = addEntry(context, kEntryID, QStringLiteral("T"), QStringLiteral("before"));
+        SearchIndex::update(context);
+        entry->setText(QStringLiteral("after"));
+        m_counting.refuse.insert(QStringLiteral("T. after"));
+        SearchIndex::update(context);
+        const QList<SearchChunk*> chunks = fixture.reopen().fetch<SearchChunk>();
+        QCOMPARE(chunks.size(), 1);
+        QCOMPARE(chunks.first()->text(), QStringLiteral("T. before"));
+    }
+
+    void withoutEmbeddingNothingHappens()
+    {
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        writeJournal(context);
+        addChunk(context, QStringLiteral("stale"), kEntryID, QStringLiteral("old"), {1, 0});
+        context.save();
+        SearchIndex::setEmbedding(nullptr);
+        SearchIndex::update(context);
+        QVERIFY(!context.hasChanges());
+        QCOMPARE(chunksByKey(context).keys(), QStringList{QStringLiteral("stale")});
+        QVERIFY(SearchIndex::search(QStringLiteral("old"), context, 14, 3).isEmpty());
+    }
+
+    void duplicateKeysEndAsOne()
+    {
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        addEntry(context, kEntryID, QStringLiteral("T"), QStringLiteral("text"));
+        const QString key = QStringLiteral("entry-E621E1F8-C36C-495A-93FC-0C247A3E6E5F-0");
+        addChunk(context, key, kEntryID, QStringLiteral("old one"), {1, 0});
+        addChunk(context, key, kEntryID, QStringLiteral("old two"), {1, 0});
+        context.save();
+        SearchIndex::update(context);
+        const QList<SearchChunk*> chunks = fixture.reopen().fetch<SearchChunk>();
+        QCOMPARE(chunks.size(), 1);
+        QCOMPARE(chunks.first()->text(), QStringLiteral("T. text"));
+
+        // Two entries sharing an id share keys: the later one's text wins, and no key is written twice.
+        store::Context& next = fixture.context();
+        addEntry(next, kEntryID, QStringLiteral("T"), QStringLiteral("other text"), 15);
+        SearchIndex::update(next);
+        const QList<SearchChunk*> after = fixture.reopen().fetch<SearchChunk>();
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after.first()->text(), QStringLiteral("T. other text"));
+        QCOMPARE(after.first()->day(), day(15));
+    }
+
+    // A store that cannot be read must never be taken for an empty journal or an empty index.
+    void storeFaultsLeaveTheIndexAlone_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("entries unreadable") << "^SELECT .* FROM \"Entry\"";
+        QTest::newRow("chunks unreadable") << "^SELECT .* FROM \"SearchChunk\"";
+    }
+
+    void storeFaultsLeaveTheIndexAlone()
+    {
+        QFETCH(QString, pattern);
+        JournalStoreFixture fixture;
+        writeJournal(fixture.context());
+        SearchIndex::update(fixture.context());
+        store::Context& context = fixture.reopen();
+        Entry* entry = context.fetch<Entry>(store::FetchDescriptor().where("id", kEntryID)).first();
+        entry->setText(QStringLiteral("Entirely new."));
+        context.save();
+        store::Context& fresh = fixture.reopen();
+        {
+            store::ScopedStatementFault fault(pattern, 11 /* SQLITE_CORRUPT */);
+            SearchIndex::update(fresh);
+            QVERIFY(fault.hits() > 0);
+        }
+        QVERIFY(!fresh.hasChanges());
+        QCOMPARE(chunksByKey(fixture.reopen()).size(), 7);
+    }
+
+    void failedSaveIsRetriedByTheNextUpdate()
+    {
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        writeJournal(context);
+        {
+            store::ScopedStatementFault fault(QStringLiteral("^INSERT INTO \"SearchChunk\""),
+                                              13 /* SQLITE_FULL */);
+            SearchIndex::update(context);
+            QVERIFY(fault.hits() > 0);
+        }
+        QVERIFY(context.hasChanges());
+        m_counting.asked.clear();
+        SearchIndex::update(context);
+        QVERIFY(m_counting.asked.isEmpty());
+        QCOMPARE(chunksByKey(fixture.reopen()).size(), 7);
+    }
+
+    void seededJournal()
+    {
+        JournalStoreFixture fixture;
+        SeedOptions options;
+        options.days = 40;
+        options.today = QDate(2025, 6, 30);
+        JournalSeeder::seed(fixture.context(), options);
+        SearchIndex::update(fixture.context());
+
+        store::Context& context = fixture.reopen();
+        const QList<SearchChunk*> chunks = context.fetch<SearchChunk>();
+        QVERIFY(chunks.size() > 40);
+        QSet<QString> keys;
+        QSet<QUuid> entriesWithText;
+        for (Entry* entry : context.fetch<Entry>()) {
+            if (!entry->text().isEmpty())
+                entriesWithText.insert(entry->id());
+        }
+        static const QRegularExpression keyForm(QStringLiteral(
+            "^(entry|session|note)-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}-\\d+$"));
+        for (SearchChunk* chunk : chunks) {
+            QVERIFY2(keyForm.match(chunk->key()).hasMatch(), qPrintable(chunk->key()));
+            QVERIFY(!keys.contains(chunk->key()));
+            keys.insert(chunk->key());
+            QVERIFY(entriesWithText.contains(chunk->entryID()));
+            QCOMPARE(chunk->textHash(), SearchIndex::textHash(chunk->text()));
+            QCOMPARE(chunk->vector().size(), 4 * SentenceEmbedding::kDimension);
+        }
+        for (const QUuid& id : entriesWithText)
+            QVERIFY(
+                keys.contains(QStringLiteral("entry-%1-0").arg(id.toString(QUuid::WithoutBraces).toUpper())));
+
+        m_counting.asked.clear();
+        SearchIndex::update(context);
+        QVERIFY(m_counting.asked.isEmpty());
+    }
+
+    void rankingRules()
+    {
+        TableEmbedding table;
+        table.vectors = {{QStringLiteral("query"), {1, 0}}, {QStringLiteral("reruns query"), {1, 0}}};
+        SearchIndex::setEmbedding(&table);
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        const QUuid big = QUuid::createUuid();
+        // One entry owns the five best chunks; the cap lets its three best through, then others.
+        for (int i = 0; i < 5; ++i)
+            addChunk(context, QStringLiteral("big-%1").arg(i), big, QStringLiteral("big %1").arg(i),
+                     {1.0, 0.1 * i});
+        addChunk(context, QStringLiteral("small-a"), QUuid::createUuid(), QStringLiteral("small a"), {1, 1});
+        addChunk(context, QStringLiteral("small-b"), QUuid::createUuid(), QStringLiteral("small b"), {0, 1});
+        addChunk(context, QStringLiteral("short vector"), QUuid::createUuid(), QStringLiteral("short"), {1});
+
+        const QList<SearchIndex::Match> matches =
+            SearchIndex::search(QStringLiteral("query"), context, 14, 3);
+        QStringList texts;
+        for (const SearchIndex::Match& match : matches)
+            texts.append(match.text);
+        QCOMPARE(texts, (QStringList{"big 0", "big 1", "big 2", "small a", "small b", "short"}));
+        QCOMPARE(matches.first().score, 1.0f);
+        QCOMPARE(matches.first().kind, QStringLiteral("entry"));
+        QCOMPARE(matches.first().day, day(1));
+        QCOMPARE(matches.last().score, 0.0f);
+        QCOMPARE(SearchIndex::search(QStringLiteral("query"), context, 2, 3).size(), 2);
+        QVERIFY(SearchIndex::search(QStringLiteral("query"), context, 14, 0).isEmpty());
+        QVERIFY(SearchIndex::search(QStringLiteral("unknown to the embedding"), context, 14, 3).isEmpty());
+    }
+
+    void keywordBonus()
+    {
+        TableEmbedding table;
+        table.vectors = {{QStringLiteral("runs runs"), {1, 0}}};
+        SearchIndex::setEmbedding(&table);
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        addChunk(context, QStringLiteral("a"), QUuid::createUuid(), QStringLiteral("Watched RERUNS"), {0, 1});
+        addChunk(context, QStringLiteral("b"), QUuid::createUuid(), QStringLiteral("nothing"), {-1, 0});
+        // A vector of fewer than 4 bytes scores the keyword bonus alone.
+        auto* broken =
+            addChunk(context, QStringLiteral("c"), QUuid::createUuid(), QStringLiteral("runs"), {});
+        broken->setVector(QByteArray("\x01\x02", 2));
+        const QList<SearchIndex::Match> matches =
+            SearchIndex::search(QStringLiteral("runs runs"), context, 14, 3);
+        QCOMPARE(matches.size(), 3);
+        QCOMPARE(matches[0].text, QStringLiteral("Watched RERUNS"));
+        QCOMPARE(matches[0].score, 0.0f + 2 * 0.15f);
+        // Equal scores keep the store's order.
+        QCOMPARE(matches[1].text, QStringLiteral("runs"));
+        QCOMPARE(matches[1].score, matches[0].score);
+        QCOMPARE(matches[2].text, QStringLiteral("nothing"));
+        QCOMPARE(matches[2].score, -1.0f);
+    }
+
+    void rankingOverAJournal_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("bestTitle");
+        QTest::newRow("running") << "When did I go running by the river?"
+                                 << "Run";
+        QTest::newRow("sleep") << "How have I been sleeping?"
+                               << "Night";
+        QTest::newRow("work") << "What happened with the product launch at work?"
+                              << "Launch";
+        QTest::newRow("family") << "my sister visit"
+                                << "Family";
+    }
+
+    void rankingOverAJournal()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, bestTitle);
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        addEntry(context, QUuid::createUuid(), QStringLiteral("Run"),
+                 QStringLiteral(
+                     "Went running along the river path at dawn, legs heavy but the run cleared my head."),
+                 1);
+        addEntry(context, QUuid::createUuid(), QStringLiteral("Night"),
+                 QStringLiteral("Slept badly, woke at four and could not get back to sleep."), 2);
+        addEntry(
+            context, QUuid::createUuid(), QStringLiteral("Launch"),
+            QStringLiteral("The product launch at work slipped again; the team is tired of the deadline."),
+            3);
+        addEntry(context, QUuid::createUuid(), QStringLiteral("Family"),
+                 QStringLiteral("My sister came to visit with the kids and we cooked dinner together."), 4);
+        SearchIndex::update(context);
+        const QList<SearchIndex::Match> matches = SearchIndex::search(query, context, 14, 3);
+        QCOMPARE(matches.size(), 4);
+        QVERIFY2(matches.first().text.startsWith(bestTitle + QStringLiteral(". ")),
+                 qPrintable(matches.first().text));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchIndex)
+#include "TestSearchIndex.moc"
