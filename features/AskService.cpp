@@ -1,0 +1,250 @@
+#include "features/AskService.h"
+
+#include "assistant/PromptLibrary.h"
+#include "assistant/TransportError.h"
+#include "features/SearchIndex.h"
+#include "features/StructuredRequest.h"
+#include "model/Entry.h"
+#include "platform/store/Context.h"
+
+#include <QLocale>
+#include <QMap>
+#include <algorithm>
+
+namespace AskService {
+namespace {
+
+const QString kNothingFound = QStringLiteral("(nothing relevant found)");
+const QString kNoScores = QStringLiteral("(none yet)");
+
+QString dayKey(const QDateTime& moment)
+{
+    return QLocale::c().toString(moment.toLocalTime(), QStringLiteral("yyyy-MM-dd"));
+}
+
+QString longDate(const QDateTime& moment)
+{
+    return QLocale(QLocale::English, QLocale::UnitedKingdom)
+        .toString(moment.toLocalTime(), QStringLiteral("dddd d MMMM yyyy"));
+}
+
+QString monthName(const QDate& month)
+{
+    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(month, QStringLiteral("MMMM yyyy"));
+}
+
+QString excerptsText(QList<SearchIndex::Match> matches)
+{
+    if (matches.isEmpty())
+        return kNothingFound;
+    std::stable_sort(matches.begin(), matches.end(),
+                     [](const SearchIndex::Match& a, const SearchIndex::Match& b) { return a.day < b.day; });
+    QStringList lines;
+    for (const SearchIndex::Match& match : std::as_const(matches))
+        lines.append(QStringLiteral("[") + dayKey(match.day) + QStringLiteral(" · ") + match.kind +
+                     QStringLiteral("] ") + match.text);
+    return lines.join(QStringLiteral("\n\n"));
+}
+
+JSONValue describedString(const QString& description)
+{
+    return JSONValue::stringSchema(description);
+}
+
+} // namespace
+
+const JSONValue& answerSchema()
+{
+    static const JSONValue schema = [] {
+        const JSONValue section = JSONValue::objectSchema({
+            {QStringLiteral("heading"), describedString(QStringLiteral("A few words."))},
+            {QStringLiteral("body"), describedString(QStringLiteral("Two or three sentences."))},
+        });
+        return JSONValue::objectSchema({
+            {QStringLiteral("headline"),
+             describedString(QStringLiteral("The direct answer in one or two sentences."))},
+            {QStringLiteral("sections"),
+             JSONValue::arraySchema(section, QStringLiteral("Zero to four short sections."))},
+            {QStringLiteral("sourceDates"),
+             JSONValue::arraySchema(describedString(QStringLiteral("yyyy-MM-dd")),
+                                    QStringLiteral("Dates of the excerpts relied on, most relevant first."))},
+        });
+    }();
+    return schema;
+}
+
+QString answerText(const QString& headline, const QList<AskAnswer::Section>& sections)
+{
+    QStringList lines{headline};
+    for (const AskAnswer::Section& section : sections)
+        lines.append(section.heading + QStringLiteral(": ") + section.body);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString scoreHistory(store::Context& context)
+{
+    QList<Entry*> entries;
+    try {
+        entries = context.fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day")));
+    } catch (const store::StoreError&) {
+        return kNoScores;
+    }
+
+    QMap<QDate, QList<Entry*>> months;
+    for (Entry* entry : std::as_const(entries)) {
+        if (entry->scoresStore().isEmpty())
+            continue;
+        const QDate day = entry->day().toLocalTime().date();
+        months[QDate(day.year(), day.month(), 1)].append(entry);
+    }
+    if (months.isEmpty())
+        return kNoScores;
+
+    QStringList lines;
+    for (auto month = months.cbegin(); month != months.cend(); ++month) {
+        QStringList parts;
+        for (const ScoreDimension dimension : allCases<ScoreDimension>()) {
+            double sum = 0;
+            int count = 0;
+            for (Entry* entry : month.value()) {
+                if (const Score* score = entry->score(dimension)) {
+                    sum += double(score->value());
+                    ++count;
+                }
+            }
+            const double mean = count > 0 ? sum / count : 0.0;
+            parts.append(toRaw(dimension) + QLatin1Char(' ') + QString::asprintf("%.1f", mean));
+        }
+        lines.append(monthName(month.key()) + QStringLiteral(": ") + parts.join(QStringLiteral(", ")));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString fillPlaceholders(const QString& text, const QHash<QString, QString>& values)
+{
+    static const QString open = QStringLiteral("{{");
+    static const QString close = QStringLiteral("}}");
+    QString result;
+    result.reserve(text.size());
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype start = text.indexOf(open, from);
+        if (start < 0)
+            break;
+        const qsizetype end = text.indexOf(close, start + open.size());
+        if (end < 0)
+            break;
+        const QString key = text.mid(start + open.size(), end - start - open.size());
+        const auto value = values.constFind(key);
+        if (value == values.cend()) {
+            // Not ours: keep the braces and look for a placeholder right after them.
+            result.append(QStringView(text).mid(from, start + open.size() - from));
+            from = start + open.size();
+            continue;
+        }
+        result.append(QStringView(text).mid(from, start - from));
+        result.append(*value);
+        from = end + close.size();
+    }
+    result.append(QStringView(text).mid(from));
+    return result;
+}
+
+QStringList filteredSourceDates(const QStringList& cited, const QStringList& retrieved)
+{
+    QStringList kept;
+    for (const QString& day : cited) {
+        if (retrieved.contains(day) && !kept.contains(day))
+            kept.append(day);
+    }
+    return kept;
+}
+
+Request prepare(const QString& question, const QList<AskTurn>& earlier, const QString& firstName,
+                store::Context& context, const QDateTime& now)
+{
+    SearchIndex::update(context);
+    const QString query =
+        earlier.isEmpty() ? question : earlier.last().question + QLatin1Char(' ') + question;
+    const QList<SearchIndex::Match> matches =
+        SearchIndex::search(query, context, kExcerptLimit, kExcerptsPerEntry);
+
+    const QString system = fillPlaceholders(
+        PromptLibrary::load(QStringLiteral("ask_system")),
+        {{QStringLiteral("name"), firstName.isEmpty() ? QStringLiteral("the user") : firstName},
+         {QStringLiteral("today"), longDate(now)}});
+    const QString excerpts = excerptsText(matches);
+
+    QList<ClaudeWire::RequestBody::Message> messages;
+    for (const AskTurn& turn : earlier) {
+        if (!turn.answer)
+            continue;
+        messages.append({QStringLiteral("user"), turn.question});
+        messages.append(
+            {QStringLiteral("assistant"), answerText(turn.answer->headline, turn.answer->sections)});
+    }
+    const QString scores = scoreHistory(context);
+    const QString user = fillPlaceholders(PromptLibrary::load(QStringLiteral("ask_user")),
+                                          {{QStringLiteral("excerpts"), excerpts},
+                                           {QStringLiteral("scores"), scores},
+                                           {QStringLiteral("question"), question}});
+    messages.append({QStringLiteral("user"), user});
+
+    Request request;
+    request.body.model = kModel;
+    request.body.maxTokens = kMaxTokens;
+    request.body.system = system;
+    request.body.messages = messages;
+    request.body.outputConfig = ClaudeWire::RequestBody::OutputConfig{
+        QStringLiteral("medium"),
+        ClaudeWire::RequestBody::OutputConfig::Format{QStringLiteral("json_schema"), answerSchema()}};
+    if (MacAI::fallbackModels().contains(kModel))
+        request.body.fallbacks = QStringLiteral("default");
+    for (const SearchIndex::Match& match : matches)
+        request.retrievedDays.append(dayKey(match.day));
+    return request;
+}
+
+AskAnswer send(const Request& request, const ClaudeClient& client, std::stop_token stop)
+{
+    const ClaudeWire::ResponseBody reply =
+        client.send(request.body, ClaudeClient::Purpose::feature, kTimeoutSeconds, stop);
+    AskAnswer answer = MacAI::decodeAnswer<AskAnswer>(reply);
+    answer.sourceDates = filteredSourceDates(answer.sourceDates, request.retrievedDays);
+    return answer;
+}
+
+Task ask(QObject* receiver, const QString& question, const QList<AskTurn>& earlier, const QString& firstName,
+         store::Context& context, const ClaudeClient& client, std::function<void(Outcome)> done)
+{
+    std::optional<Request> request;
+    QString failure;
+    try {
+        request = prepare(question, earlier, firstName, context);
+    } catch (const PromptLibrary::PromptError& error) {
+        failure = error.description();
+    }
+    return Task::run(
+        receiver,
+        [request = std::move(request), failure, client](std::stop_token stop) -> std::optional<Outcome> {
+            if (!request)
+                return Outcome{std::nullopt, failure};
+            try {
+                return Outcome{send(*request, client, stop), std::nullopt};
+            } catch (const ClaudeError& error) {
+                return Outcome{std::nullopt, error.description()};
+            } catch (const TransportError& error) {
+                if (error.code() == TransportError::Code::Cancelled)
+                    return std::nullopt;
+                return Outcome{std::nullopt, ClaudeError::network(error.description()).description()};
+            } catch (const std::exception& error) {
+                return Outcome{std::nullopt, MacAI::unexpectedFailure(error).description()};
+            }
+        },
+        [done = std::move(done)](std::optional<Outcome> outcome) {
+            if (outcome)
+                done(std::move(*outcome));
+        });
+}
+
+} // namespace AskService
