@@ -313,11 +313,13 @@ QList<Match> search(const QString& query, store::Context& context, int limit, in
         if (!std::isfinite(similarity))
             similarity = 0;
         const QString text = chunk->text();
-        const QString lower = text.toLower();
         int found = 0;
-        for (const QString& word : words) {
-            if (lower.contains(word))
-                ++found;
+        if (!words.isEmpty()) {
+            const QString lower = text.toLower();
+            for (const QString& word : words) {
+                if (lower.contains(word))
+                    ++found;
+            }
         }
         matches.append({chunk->entryID(), chunk->day(), chunk->kindRaw(), text,
                         similarity + float(found) * kKeywordBonus});
