@@ -161,7 +161,7 @@ QStringList filteredSourceDates(const QStringList& cited, const QStringList& ret
 }
 
 Request prepare(const QString& question, const QList<AskTurn>& earlier, const QString& firstName,
-                store::Context& context, const QDateTime& now)
+                store::Context& context, const QDateTime& now, const QString& promptFolder)
 {
     SearchIndex::update(context);
     const QString query =
@@ -170,7 +170,7 @@ Request prepare(const QString& question, const QList<AskTurn>& earlier, const QS
         SearchIndex::search(query, context, kExcerptLimit, kExcerptsPerEntry);
 
     const QString system = fillPlaceholders(
-        PromptLibrary::load(QStringLiteral("ask_system")),
+        PromptLibrary::load(QStringLiteral("ask_system"), promptFolder),
         {{QStringLiteral("name"), firstName.isEmpty() ? QStringLiteral("the user") : firstName},
          {QStringLiteral("today"), longDate(now)}});
     const QString excerpts = excerptsText(matches);
@@ -184,7 +184,7 @@ Request prepare(const QString& question, const QList<AskTurn>& earlier, const QS
             {QStringLiteral("assistant"), answerText(turn.answer->headline, turn.answer->sections)});
     }
     const QString scores = scoreHistory(context);
-    const QString user = fillPlaceholders(PromptLibrary::load(QStringLiteral("ask_user")),
+    const QString user = fillPlaceholders(PromptLibrary::load(QStringLiteral("ask_user"), promptFolder),
                                           {{QStringLiteral("excerpts"), excerpts},
                                            {QStringLiteral("scores"), scores},
                                            {QStringLiteral("question"), question}});

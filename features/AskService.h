@@ -2,6 +2,7 @@
 
 #include "assistant/ClaudeClient.h"
 #include "assistant/JSONValue.h"
+#include "assistant/PromptLibrary.h"
 #include "features/AskAnswer.h"
 #include "features/AskTurn.h"
 #include "platform/tasks/Task.h"
@@ -67,8 +68,10 @@ QString fillPlaceholders(const QString& text, const QHash<QString, QString>& val
 // The main-thread half: brings the index up to date, searches, fills the templates and builds the
 // body. `earlier` holds the conversation's earlier turns, oldest first. Throws PromptLibrary::PromptError
 // when a template is missing or unreadable (the index update has run and been saved by then).
+// The templates come from the program's own prompts unless a test names another folder.
 Request prepare(const QString& question, const QList<AskTurn>& earlier, const QString& firstName,
-                store::Context& context, const QDateTime& now = QDateTime::currentDateTime());
+                store::Context& context, const QDateTime& now = QDateTime::currentDateTime(),
+                const QString& promptFolder = PromptLibrary::defaultFolder());
 
 // The blocking half: sends the body and reads the reply. Throws what the client throws unchanged
 // (ClaudeError; TransportError when `stop` is requested) and ClaudeError refused, truncated,

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Kind = ClaudeError::Kind;
@@ -332,6 +333,40 @@ private slots:
         QVERIFY(!outcome->answer);
         QCOMPARE(outcome->error, ClaudeError::http(400, QStringLiteral("bad")).description());
         QVERIFY(Task::waitForAll(std::chrono::seconds(5)));
+    }
+
+    // Templates of our own wording: one without placeholders goes out unchanged, a missing one ends
+    // the question after the index was brought up to date and saved.
+    void templates()
+    {
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        addEntry(context, localDay(2025, 3, 14), "Run", "Went running.");
+        QTemporaryDir prompts;
+        QFile system(prompts.filePath(QStringLiteral("ask_system.md")));
+        QVERIFY(system.open(QIODevice::WriteOnly));
+        system.write("No placeholders {here}.");
+        system.close();
+
+        try {
+            AskService::prepare(QStringLiteral("q"), {}, QString(), context, QDateTime::currentDateTime(),
+                                prompts.path());
+            QFAIL("a missing template must end the question");
+        } catch (const PromptLibrary::PromptError& error) {
+            QCOMPARE(error.kind(), PromptLibrary::PromptError::Kind::missing);
+            QCOMPARE(error.description(), QStringLiteral("The prompt file ask_user.md is missing."));
+        }
+        QCOMPARE(fixture.reopen().fetch<SearchChunk>().size(), 1);
+
+        QFile user(prompts.filePath(QStringLiteral("ask_user.md")));
+        QVERIFY(user.open(QIODevice::WriteOnly));
+        user.write("{{question}} / {{unknown}}");
+        user.close();
+        const AskService::Request request =
+            AskService::prepare(QStringLiteral("q"), {}, QString(), fixture.context(),
+                                QDateTime::currentDateTime(), prompts.path());
+        QCOMPARE(request.body.system, QStringLiteral("No placeholders {here}."));
+        QCOMPARE(request.body.messages.last().content, QStringLiteral("q / {{unknown}}"));
     }
 
     void answerJsonRoundTrip()
