@@ -6,7 +6,6 @@
 #include "model/Idea.h"
 #include "model/TodoItem.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace MacAI {
@@ -85,7 +84,7 @@ Task classify(QObject* receiver, const QList<TodoItem*>& todos,
 {
     const std::optional<StructuredRequest> request = classifyRequest(todos);
     if (!request) {
-        if (done)
+        if (done && receiver)
             QTimer::singleShot(0, receiver, [done] { done(std::nullopt); });
         return {};
     }

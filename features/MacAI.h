@@ -40,7 +40,9 @@ Task classify(QObject* receiver, const QList<TodoItem*>& todos,
               std::function<void(std::optional<ClaudeError>)> done = {});
 
 // A brief for the to-do, with the newest entry (or nothing) as context; cached in MacAICache under
-// the to-do's id before `done` sees it. Does not mark MacAICache::building: the caller does.
+// the to-do's id before `done` sees it, and only when it is delivered: a build that must go on after
+// its view closes takes a long-lived receiver (&MacAICache::shared()) and a guarded `done`. Does not
+// mark MacAICache::building: the caller does.
 Task brief(QObject* receiver, const TodoItem& todo, const Entry* latest,
            std::function<void(Outcome<Brief>)> done = {});
 // The cached brief of that to-do, if any.
