@@ -2,6 +2,8 @@
 
 #include "app/kit/HUDBackground.h"
 #include "assistant/sheets/SettingsView.h"
+#include "features/TaskOwner.h"
+#include "model/TodoItem.h"
 
 #include <QWidget>
 
@@ -28,6 +30,7 @@ RootContent RootContent::standard()
     content.sheets[RootSheet::settings] = [](const RootEnvironment& environment, QWidget* parent) {
         return new SettingsView(environment.state, parent);
     };
+    content.assistantCanTake = [](const TodoItem& todo) { return TaskOwner::of(todo) != TaskOwner::you; };
     return content;
 }
 

@@ -1,6 +1,8 @@
 #include "app/StatusDot.h"
 #include "app/TopBar.h"
 #include "app/kit/Theme.h"
+#include "features/MacAI.h"
+#include "features/MacAICache.h"
 #include "model/LocalDay.h"
 #include "model/TodoItem.h"
 #include "platform/defaults/UserDefaults.h"
@@ -62,15 +64,28 @@ private slots:
         QTRY_COMPARE(briefsText(bar), QString::number(before + counted) + QStringLiteral(" briefs ready"));
     }
 
-    void countsNothingUntilOwnersAreKnown()
+    // The program's own rule: the assistant's verdict when there is one, else the keyword test.
+    void countsWhatTheTaskOwnerGivesTheAssistant_data()
     {
-        TopBar bar(m_fixture->context(), m_fixture->state);
-        m_fixture->context().insert(new TodoItem(QUuid::createUuid(), QStringLiteral("Draft the launch plan"),
-                                                 TodoSource::Typed, QDateTime::currentDateTime(),
-                                                 QDateTime::currentDateTime(), 1));
-        QTest::qWait(0);
-        QCOMPARE(bar.briefsReadyCount(), 0);
-        QCOMPARE(briefsText(bar), QStringLiteral("0 briefs ready"));
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<int>("counted");
+        QTest::newRow("assistant alone") << "CLAUDE" << 1;
+        QTest::newRow("assistant with a final step") << "ASSIST" << 1;
+        QTest::newRow("the person") << "YOU" << 0;
+    }
+
+    void countsWhatTheTaskOwnerGivesTheAssistant()
+    {
+        QFETCH(QString, verdict);
+        QFETCH(int, counted);
+        TopBar bar(m_fixture->context(), m_fixture->state); // the fixture restored the standard contents
+        const int before = bar.briefsReadyCount();
+        auto* todo =
+            new TodoItem(QUuid::createUuid(), QStringLiteral("Draft the launch plan"), TodoSource::Typed,
+                         QDateTime::currentDateTime(), QDateTime::currentDateTime(), 99);
+        MacAICache::shared().setOwner(MacAI::todoKey(todo->id()), verdict);
+        m_fixture->context().insert(todo);
+        QTRY_COMPARE(bar.briefsReadyCount(), before + counted);
     }
 
     void syncDotNeverClaimsASync()
