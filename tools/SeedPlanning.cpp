@@ -1,4 +1,5 @@
 #include "model/IdeaStatus.h"
+#include "platform/embedding/SentenceEmbedding.h"
 #include "tools/SeedPhrases.h"
 #include "tools/SeedWriter.h"
 
@@ -24,6 +25,17 @@ QByteArray littleEndianFloats(const QList<float>& values)
 }
 
 // A stand-in vector: hashed words, L2-normalised. FNV-1a, because qHash is seeded per process.
+// Search chunks carry the vectors the desktop's own index would give them.
+QList<float> sentenceVector(const QString& text)
+{
+    QList<float> floats;
+    if (const auto vector = SentenceEmbedding::english()->vector(text)) {
+        for (double component : *vector)
+            floats.append(float(component));
+    }
+    return floats;
+}
+
 QList<float> wordVector(const QString& text, int dimensions = 64)
 {
     QList<float> vector(dimensions, 0.0f);
@@ -504,20 +516,21 @@ void SeedWriter::writeSearchChunks()
 {
     const QList<Entry*> recent = m_entries.mid(std::max<qsizetype>(0, m_entries.size() - 5));
     for (Entry* entry : recent) {
-        const QString id = entry->id().toString(QUuid::WithoutBraces);
+        const QString id =
+            entry->id().toString(QUuid::WithoutBraces).toUpper(); // ids in keys as the index writes them
         const QString text = firstWords(entry->generatedText(), 90);
         add(new SearchChunk(QStringLiteral("entry-%1-0").arg(id), entry->id(), std::nullopt, entry->day(),
                             QStringLiteral("entry"), text, sha256Hex(text.toUtf8()),
-                            littleEndianFloats(wordVector(text))));
+                            littleEndianFloats(sentenceVector(text))));
         const QList<Session*> sessions = entry->sessionsStore();
         if (sessions.isEmpty())
             continue;
         Session* session = sessions.first();
         const QString transcript = firstWords(session->transcript(), 90);
-        add(new SearchChunk(QStringLiteral("session-%1-0").arg(session->id().toString(QUuid::WithoutBraces)),
-                            entry->id(), session->id(), entry->day(), QStringLiteral("transcript"),
-                            transcript, sha256Hex(transcript.toUtf8()),
-                            littleEndianFloats(wordVector(transcript))));
+        add(new SearchChunk(
+            QStringLiteral("session-%1-0").arg(session->id().toString(QUuid::WithoutBraces).toUpper()),
+            entry->id(), session->id(), entry->day(), QStringLiteral("transcript"), transcript,
+            sha256Hex(transcript.toUtf8()), littleEndianFloats(sentenceVector(transcript))));
     }
 }
 
