@@ -1,5 +1,6 @@
 #include "features/AskService.h"
 
+#include "app/state/DateFormatter.h"
 #include "assistant/PromptLibrary.h"
 #include "assistant/TransportError.h"
 #include "features/SearchIndex.h"
@@ -7,7 +8,6 @@
 #include "model/Entry.h"
 #include "platform/store/Context.h"
 
-#include <QLocale>
 #include <QMap>
 #include <algorithm>
 
@@ -17,22 +17,6 @@ namespace {
 const QString kNothingFound = QStringLiteral("(nothing relevant found)");
 const QString kNoScores = QStringLiteral("(none yet)");
 
-QString dayKey(const QDateTime& moment)
-{
-    return QLocale::c().toString(moment.toLocalTime(), QStringLiteral("yyyy-MM-dd"));
-}
-
-QString longDate(const QDateTime& moment)
-{
-    return QLocale(QLocale::English, QLocale::UnitedKingdom)
-        .toString(moment.toLocalTime(), QStringLiteral("dddd d MMMM yyyy"));
-}
-
-QString monthName(const QDate& month)
-{
-    return QLocale(QLocale::English, QLocale::UnitedKingdom).toString(month, QStringLiteral("MMMM yyyy"));
-}
-
 QString excerptsText(QList<SearchIndex::Match> matches)
 {
     if (matches.isEmpty())
@@ -41,8 +25,8 @@ QString excerptsText(QList<SearchIndex::Match> matches)
                      [](const SearchIndex::Match& a, const SearchIndex::Match& b) { return a.day < b.day; });
     QStringList lines;
     for (const SearchIndex::Match& match : std::as_const(matches))
-        lines.append(QStringLiteral("[") + dayKey(match.day) + QStringLiteral(" · ") + match.kind +
-                     QStringLiteral("] ") + match.text);
+        lines.append(QStringLiteral("[") + dayKeyFormatter().string(match.day) + QStringLiteral(" · ") +
+                     match.kind + QStringLiteral("] ") + match.text);
     return lines.join(QStringLiteral("\n\n"));
 }
 
@@ -115,7 +99,8 @@ QString scoreHistory(store::Context& context)
             const double mean = count > 0 ? sum / count : 0.0;
             parts.append(toRaw(dimension) + QLatin1Char(' ') + QString::asprintf("%.1f", mean));
         }
-        lines.append(monthName(month.key()) + QStringLiteral(": ") + parts.join(QStringLiteral(", ")));
+        lines.append(monthYearFormatter().string(month.key().startOfDay()) + QStringLiteral(": ") +
+                     parts.join(QStringLiteral(", ")));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -172,7 +157,7 @@ Request prepare(const QString& question, const QList<AskTurn>& earlier, const QS
     const QString system = fillPlaceholders(
         PromptLibrary::load(QStringLiteral("ask_system"), promptFolder),
         {{QStringLiteral("name"), firstName.isEmpty() ? QStringLiteral("the user") : firstName},
-         {QStringLiteral("today"), longDate(now)}});
+         {QStringLiteral("today"), longDateFormatter().string(now)}});
     const QString excerpts = excerptsText(matches);
 
     QList<ClaudeWire::RequestBody::Message> messages;
@@ -201,7 +186,7 @@ Request prepare(const QString& question, const QList<AskTurn>& earlier, const QS
     if (MacAI::fallbackModels().contains(kModel))
         request.body.fallbacks = QStringLiteral("default");
     for (const SearchIndex::Match& match : matches)
-        request.retrievedDays.append(dayKey(match.day));
+        request.retrievedDays.append(dayKeyFormatter().string(match.day));
     return request;
 }
 
