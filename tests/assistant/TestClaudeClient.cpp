@@ -7,6 +7,7 @@
 #include "platform/keychain/MemorySecretStore.h"
 #include "platform/tasks/Task.h"
 #include "tests/fakes/FakeServer.h"
+#include "tests/fakes/TestAccount.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -150,27 +151,12 @@ class TestClaudeClient : public QObject {
         return client;
     }
 
-    void useOwnKey(const QByteArray& key, const QString& role = QStringLiteral("admin"))
-    {
-        UserDefaults::standard().setValue(QStringLiteral("useOwnAPIKey"), true);
-        UserDefaults::standard().setValue(QStringLiteral("accountRole"), role);
-        if (!key.isEmpty())
-            QVERIFY(Keychain::write(Keychain::apiKeyAccount, key));
-    }
-
-    void storeSession()
-    {
-        ServerSession::save(ServerSession{QStringLiteral("access-1"),
-                                          QDateTime::currentDateTimeUtc().addSecs(3600),
-                                          QStringLiteral("refresh-1")});
-    }
-
     void take(Road road)
     {
         if (road == Road::Direct)
-            useOwnKey("sk-own");
+            TestAccount::useOwnKey();
         else
-            storeSession();
+            TestAccount::pair();
     }
 
 private slots:
@@ -195,10 +181,7 @@ private slots:
 
     void cleanup()
     {
-        UserDefaults::standard().remove(QStringLiteral("useOwnAPIKey"));
-        UserDefaults::standard().remove(QStringLiteral("accountRole"));
-        for (const QString& account : m_keychain.accounts())
-            m_keychain.remove(account);
+        TestAccount::forget();
         m_server.reset();
     }
 
@@ -233,7 +216,7 @@ private slots:
         if (!key.isEmpty())
             QVERIFY(Keychain::write(Keychain::apiKeyAccount, key));
         if (session)
-            storeSession();
+            TestAccount::pair();
         m_server->setDefault(kMessages, FakeServer::messagesReply(QStringLiteral("direct reply")));
         m_server->setDefault(kRelay, FakeServer::messagesReply(QStringLiteral("relayed reply")));
 

@@ -9,6 +9,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/MemorySecretStore.h"
 #include "tests/fakes/FakeServer.h"
+#include "tests/fakes/TestAccount.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
@@ -65,13 +66,6 @@ class TestMacAI : public QObject {
             .string(QStringLiteral("content"));
     }
 
-    void useOwnKey()
-    {
-        UserDefaults::standard().setValue(QStringLiteral("useOwnAPIKey"), true);
-        UserDefaults::standard().setValue(QStringLiteral("accountRole"), QStringLiteral("admin"));
-        QVERIFY(Keychain::write(Keychain::apiKeyAccount, QByteArray("sk-own")));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -88,7 +82,7 @@ private slots:
         m_server = std::make_unique<FakeServer>();
         qputenv("QUORVEL_ASSISTANT_URL", m_server->url().toEncoded());
         qputenv("QUORVEL_SERVER_URL", m_server->url().toEncoded());
-        useOwnKey();
+        TestAccount::useOwnKey();
         MacAICache::shared().setOwners({});
         MacAICache::shared().setBriefs({});
     }
@@ -96,10 +90,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(Task::waitForAll(std::chrono::seconds(10)));
-        UserDefaults::standard().remove(QStringLiteral("useOwnAPIKey"));
-        UserDefaults::standard().remove(QStringLiteral("accountRole"));
-        for (const QString& account : m_keychain.accounts())
-            m_keychain.remove(account);
+        TestAccount::forget();
         m_server.reset();
     }
 

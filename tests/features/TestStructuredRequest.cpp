@@ -5,6 +5,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/MemorySecretStore.h"
 #include "tests/fakes/FakeServer.h"
+#include "tests/fakes/TestAccount.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
@@ -151,9 +152,7 @@ private slots:
     {
         FakeServer server;
         qputenv("QUORVEL_ASSISTANT_URL", server.url().toEncoded());
-        UserDefaults::standard().setValue(QStringLiteral("useOwnAPIKey"), true);
-        UserDefaults::standard().setValue(QStringLiteral("accountRole"), QStringLiteral("admin"));
-        QVERIFY(Keychain::write(Keychain::apiKeyAccount, QByteArray("sk-own")));
+        TestAccount::useOwnKey();
         server.enqueue("/v1/messages",
                        FakeServer::messagesReply(QStringLiteral(R"({"questions":["One","Two"]})")));
         server.enqueue("/v1/messages",
@@ -172,9 +171,7 @@ private slots:
         QVERIFY(refused.error);
         QCOMPARE(refused.error->kind(), Kind::refused);
 
-        UserDefaults::standard().remove(QStringLiteral("useOwnAPIKey"));
-        UserDefaults::standard().remove(QStringLiteral("accountRole"));
-        Keychain::write(Keychain::apiKeyAccount, std::nullopt);
+        TestAccount::forget();
     }
 };
 

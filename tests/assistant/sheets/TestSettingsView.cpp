@@ -12,6 +12,7 @@
 #include "platform/tasks/Task.h"
 #include "tests/assistant/sheets/SheetTestSupport.h"
 #include "tests/fakes/FakeServer.h"
+#include "tests/fakes/TestAccount.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLineEdit>
@@ -33,12 +34,6 @@ const QString kPairedText =
 const QString kNotPairedText =
     QStringLiteral("Pair with your iPhone to use Claude on this Mac. Open Quorvel on your "
                    "iPhone \u203A Settings \u203A Pair a Mac, and scan the code.");
-
-void storeSession()
-{
-    ServerSession::save(
-        ServerSession{"access-1", QDateTime::currentDateTimeUtc().addSecs(3600), "refresh-1"});
-}
 
 // The window the root view would be: the settings sheet centred on a larger backdrop.
 struct Window {
@@ -200,7 +195,7 @@ private slots:
     {
         QFETCH(bool, sessionStored);
         if (sessionStored)
-            storeSession();
+            TestAccount::pair();
         UserDefaults::standard().setValue(kAccountRole, "admin");
         m_state->setPaired(true);
 
