@@ -1,10 +1,10 @@
 #include "app/BootSequence.h"
 
-#include "app/kit/Fonts.h"
-#include "app/kit/Glow.h"
-#include "app/kit/HUDBackground.h"
-#include "app/kit/HoloCore.h"
-#include "app/kit/Theme.h"
+#include "kit/Fonts.h"
+#include "kit/Glow.h"
+#include "kit/HUDBackground.h"
+#include "kit/HoloCore.h"
+#include "kit/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

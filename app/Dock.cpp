@@ -1,10 +1,10 @@
 #include "app/Dock.h"
 
-#include "app/SymbolIcons.h"
-#include "app/kit/Fonts.h"
-#include "app/kit/Glow.h"
-#include "app/kit/Theme.h"
-#include "app/state/MacAppState.h"
+#include "kit/Fonts.h"
+#include "kit/Glow.h"
+#include "kit/SymbolIcons.h"
+#include "kit/Theme.h"
+#include "state/MacAppState.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

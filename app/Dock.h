@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/MacSpace.h"
+#include "state/MacSpace.h"
 
 #include <QWidget>
 

@@ -4,13 +4,13 @@
 #include "app/Dock.h"
 #include "app/NoticeBanner.h"
 #include "app/TopBar.h"
-#include "app/kit/HUDBackground.h"
-#include "app/kit/SheetLayer.h"
-#include "app/kit/Theme.h"
-#include "app/state/MacAppState.h"
-#include "app/state/UpdateSchedule.h"
+#include "kit/HUDBackground.h"
+#include "kit/SheetLayer.h"
+#include "kit/Theme.h"
 #include "model/Entry.h"
 #include "platform/store/Context.h"
+#include "state/MacAppState.h"
+#include "state/UpdateSchedule.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>

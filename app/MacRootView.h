@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/RootContent.h"
-#include "app/state/MacSpace.h"
+#include "state/MacSpace.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "app/NoticeBanner.h"
 
-#include "app/kit/Fonts.h"
-#include "app/kit/Theme.h"
+#include "kit/Fonts.h"
+#include "kit/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -2,11 +2,12 @@
 
 #include "app/MacRootView.h"
 #include "app/StoreFailedView.h"
-#include "app/kit/HUDBackground.h"
-#include "app/kit/Theme.h"
-#include "app/state/MacAppState.h"
-#include "app/state/MacSpace.h"
+#include "assistant/ServerSession.h"
+#include "kit/HUDBackground.h"
+#include "kit/Theme.h"
 #include "platform/store/Container.h"
+#include "state/MacAppState.h"
+#include "state/MacSpace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,7 +141,7 @@ MacStoreLoader& QuorvelMacApp::loader()
 MacAppState& QuorvelMacApp::state()
 {
     if (!m_state)
-        m_state = std::make_unique<MacAppState>();
+        m_state = std::make_unique<MacAppState>(ServerSession::isStored());
     return *m_state;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/MacStoreLoader.h"
-#include "app/SingleInstanceLock.h"
+#include "app/storage/MacStoreLoader.h"
+#include "app/storage/SingleInstanceLock.h"
 
 #include <QList>
 #include <QObject>

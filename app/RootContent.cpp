@@ -1,8 +1,8 @@
 #include "app/RootContent.h"
 
-#include "app/kit/HUDBackground.h"
 #include "assistant/sheets/SettingsView.h"
 #include "features/TaskOwner.h"
+#include "kit/HUDBackground.h"
 #include "model/TodoItem.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "app/StatusDot.h"
 
-#include "app/kit/Fonts.h"
-#include "app/kit/Glow.h"
-#include "app/kit/Theme.h"
+#include "kit/Fonts.h"
+#include "kit/Glow.h"
+#include "kit/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "app/StoreFailedView.h"
 
-#include "app/kit/Fonts.h"
-#include "app/kit/HUDButton.h"
-#include "app/kit/Theme.h"
+#include "kit/Fonts.h"
+#include "kit/HUDButton.h"
+#include "kit/Theme.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

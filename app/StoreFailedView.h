@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/HUDBackground.h"
+#include "kit/HUDBackground.h"
 
 #include <functional>
 

@@ -2,16 +2,16 @@
 
 #include "app/RootContent.h"
 #include "app/StatusDot.h"
-#include "app/StoreOpening.h"
-#include "app/SymbolIcons.h"
-#include "app/kit/Fonts.h"
-#include "app/kit/Glow.h"
-#include "app/kit/HUDButtonStyle.h"
-#include "app/kit/Theme.h"
-#include "app/state/MacAppState.h"
+#include "app/storage/StoreOpening.h"
+#include "kit/Fonts.h"
+#include "kit/Glow.h"
+#include "kit/HUDButtonStyle.h"
+#include "kit/SymbolIcons.h"
+#include "kit/Theme.h"
 #include "model/LocalDay.h"
 #include "model/TodoItem.h"
 #include "platform/store/LiveQuery.h"
+#include "state/MacAppState.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>

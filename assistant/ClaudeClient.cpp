@@ -1,12 +1,12 @@
 #include "assistant/ClaudeClient.h"
 
 #include "assistant/AccountNotifications.h"
-#include "assistant/JsonCoding.h"
 #include "assistant/Keychain.h"
 #include "assistant/ServerAPI.h"
 #include "assistant/ServerSession.h"
 #include "assistant/ServiceUrls.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/json/JsonCoding.h"
 #include "platform/log/Log.h"
 #include "platform/tasks/Task.h"
 

@@ -2,8 +2,8 @@
 
 #include "assistant/ClaudeError.h"
 #include "assistant/ClaudeWire.h"
-#include "assistant/CurlTransport.h"
-#include "assistant/HttpTransport.h"
+#include "platform/http/CurlTransport.h"
+#include "platform/http/HttpTransport.h"
 
 #include <QDateTime>
 #include <QString>

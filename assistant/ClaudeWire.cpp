@@ -1,6 +1,6 @@
 #include "assistant/ClaudeWire.h"
 
-#include "assistant/JsonCoding.h"
+#include "platform/json/JsonCoding.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

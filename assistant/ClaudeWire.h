@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assistant/JSONValue.h"
+#include "platform/json/JSONValue.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "assistant/ServerAPI.h"
 
 #include "assistant/AccountNotifications.h"
-#include "assistant/CurlTransport.h"
-#include "assistant/JsonCoding.h"
 #include "assistant/ServiceUrls.h"
+#include "platform/http/CurlTransport.h"
+#include "platform/json/JsonCoding.h"
 #include "platform/log/Log.h"
 #include "platform/tasks/Task.h"
 

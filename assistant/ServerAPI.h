@@ -1,8 +1,8 @@
 #pragma once
 
-#include "assistant/HttpTransport.h"
 #include "assistant/ServerError.h"
 #include "assistant/ServerSession.h"
+#include "platform/http/HttpTransport.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,11 +1,11 @@
 #include "features/AskService.h"
 
-#include "app/state/DateFormatter.h"
 #include "assistant/PromptLibrary.h"
-#include "assistant/TransportError.h"
 #include "features/SearchIndex.h"
 #include "features/StructuredRequest.h"
 #include "model/Entry.h"
+#include "platform/format/DateFormatter.h"
+#include "platform/http/TransportError.h"
 #include "platform/store/Context.h"
 
 #include <QMap>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "assistant/ClaudeClient.h"
-#include "assistant/JSONValue.h"
 #include "assistant/PromptLibrary.h"
 #include "features/AskAnswer.h"
 #include "features/AskTurn.h"
+#include "platform/json/JSONValue.h"
 #include "platform/tasks/Task.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assistant/JsonCoding.h"
+#include "platform/json/JsonCoding.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "assistant/ClaudeClient.h"
-#include "assistant/JSONValue.h"
-#include "assistant/JsonCoding.h"
-#include "assistant/TransportError.h"
+#include "platform/http/TransportError.h"
+#include "platform/json/JSONValue.h"
+#include "platform/json/JsonCoding.h"
 
 #include <QByteArray>
 #include <QSet>

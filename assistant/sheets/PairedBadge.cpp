@@ -1,7 +1,7 @@
 #include "assistant/sheets/PairedBadge.h"
 
-#include "app/kit/Glow.h"
-#include "app/kit/Theme.h"
+#include "kit/Glow.h"
+#include "kit/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

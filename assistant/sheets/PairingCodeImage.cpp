@@ -1,7 +1,7 @@
 #include "assistant/sheets/PairingCodeImage.h"
 
-#include "app/kit/CornerBrackets.h"
-#include "app/kit/Theme.h"
+#include "kit/CornerBrackets.h"
+#include "kit/Theme.h"
 
 #include <QPainter>
 

@@ -1,12 +1,12 @@
 #include "assistant/sheets/PairingSteps.h"
 
-#include "app/state/MacAppState.h"
-#include "assistant/JsonCoding.h"
 #include "assistant/ServerError.h"
-#include "assistant/TransportError.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/http/TransportError.h"
+#include "platform/json/JsonCoding.h"
 #include "platform/keychain/KeychainError.h"
 #include "platform/tasks/Task.h"
+#include "state/MacAppState.h"
 
 #include <QSysInfo>
 #include <cmath>

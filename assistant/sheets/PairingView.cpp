@@ -1,17 +1,17 @@
 #include "assistant/sheets/PairingView.h"
 
-#include "app/kit/CornerBrackets.h"
-#include "app/kit/Fonts.h"
-#include "app/kit/HUDButton.h"
-#include "app/kit/Theme.h"
-#include "app/state/MacAppState.h"
-#include "assistant/sheets/BleedLayout.h"
 #include "assistant/sheets/PairedBadge.h"
 #include "assistant/sheets/PairingCode.h"
 #include "assistant/sheets/PairingCodeImage.h"
-#include "assistant/sheets/SheetSpinner.h"
-#include "assistant/sheets/SheetText.h"
-#include "assistant/sheets/SheetTitle.h"
+#include "kit/BleedLayout.h"
+#include "kit/CornerBrackets.h"
+#include "kit/Fonts.h"
+#include "kit/HUDButton.h"
+#include "kit/SheetSpinner.h"
+#include "kit/SheetText.h"
+#include "kit/SheetTitle.h"
+#include "kit/Theme.h"
+#include "state/MacAppState.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

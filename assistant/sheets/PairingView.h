@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/kit/HUDBackground.h"
 #include "assistant/ServerAPI.h"
 #include "assistant/sheets/PairingSteps.h"
+#include "kit/HUDBackground.h"
 #include "platform/tasks/Task.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/kit/HUDBackground.h"
-#include "app/kit/SheetLayer.h"
 #include "assistant/sheets/PairingView.h"
+#include "kit/HUDBackground.h"
+#include "kit/SheetLayer.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 // Paints the particle core offscreen, 300 frames at each size, and prints each size's median frame time
 // as a share of a 60 Hz display frame, on one core.
-#include "app/kit/HoloRenderer.h"
+#include "kit/HoloRenderer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

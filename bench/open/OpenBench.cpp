@@ -1,8 +1,8 @@
 // Measures opening a five-year journal the way the program starts (folders, backup check, container
 // with schema checks, file protection, bookkeeping) against raw SQLite opening the same file and
 // counting the rows of every table. Prints one figure a line, the ratio last. Build in Release.
-#include "app/StoreFolders.h"
-#include "app/StoreOpening.h"
+#include "app/storage/StoreFolders.h"
+#include "app/storage/StoreOpening.h"
 #include "model/QuorvelSchemaV7.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tools/JournalSeeder.h"

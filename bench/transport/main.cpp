@@ -1,6 +1,6 @@
 // How long a cancelled request takes to give its thread back while the server stalls (the target is
 // under 100 ms), against the bare wake-up of a stop token in the task utility's sleep.
-#include "assistant/CurlTransport.h"
+#include "platform/http/CurlTransport.h"
 #include "platform/tasks/Task.h"
 #include "tests/fakes/FakeServer.h"
 

@@ -3,7 +3,8 @@
 #include "app/BootSequence.h"
 #include "app/MacRootView.h"
 #include "app/RootContent.h"
-#include "app/state/MacAppState.h"
+#include "assistant/ServerSession.h"
+#include "state/MacAppState.h"
 #include "tests/fakes/FakeServer.h"
 #include "tests/model/JournalStoreFixture.h"
 #include "tools/JournalSeeder.h"
@@ -58,5 +59,5 @@ public:
 
     FakeServer updates;
     JournalStoreFixture store;
-    MacAppState state;
+    MacAppState state{ServerSession::isStored()};
 };

@@ -1,5 +1,5 @@
 #include "app/BootSequence.h"
-#include "app/kit/HoloCore.h"
+#include "kit/HoloCore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>

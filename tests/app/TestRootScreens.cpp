@@ -1,6 +1,6 @@
 #include "app/NoticeBanner.h"
 #include "app/TopBar.h"
-#include "app/kit/SheetLayer.h"
+#include "kit/SheetLayer.h"
 #include "tests/app/RootWindowFixture.h"
 #include "tests/support/TestSupport.h"
 

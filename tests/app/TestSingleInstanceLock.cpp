@@ -1,6 +1,6 @@
 #include "app/QuorvelMacApp.h"
-#include "app/SingleInstanceLock.h"
-#include "app/StoreFolders.h"
+#include "app/storage/SingleInstanceLock.h"
+#include "app/storage/StoreFolders.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "assistant/AccountNotifications.h"
 #include "assistant/ClaudeClient.h"
-#include "assistant/JsonCoding.h"
 #include "assistant/Keychain.h"
 #include "assistant/ServerSession.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/json/JsonCoding.h"
 #include "platform/keychain/MemorySecretStore.h"
 #include "platform/tasks/Task.h"
 #include "tests/fakes/FakeServer.h"
@@ -624,8 +624,6 @@ private slots:
         QCOMPARE(m_server->requests(kMessages).size(), 1);
     }
 };
-
-Q_DECLARE_METATYPE(FakeServer::Reply)
 
 QTEST_GUILESS_MAIN(TestClaudeClient)
 #include "TestClaudeClient.moc"

@@ -1,5 +1,5 @@
 #include "assistant/ClaudeWire.h"
-#include "assistant/JsonCoding.h"
+#include "platform/json/JsonCoding.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "assistant/CurlTransport.h"
+#include "platform/http/CurlTransport.h"
 #include "tests/fakes/FakeServer.h"
 #include "tests/support/TestSupport.h"
 

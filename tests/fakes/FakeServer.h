@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QPair>
 #include <QString>
 #include <QUrl>
@@ -115,3 +116,6 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// Tests pass replies through QtTest data tables.
+Q_DECLARE_METATYPE(FakeServer::Reply)

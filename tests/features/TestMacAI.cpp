@@ -378,7 +378,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(FakeServer::Reply)
-
 QTEST_GUILESS_MAIN(TestMacAI)
 #include "TestMacAI.moc"

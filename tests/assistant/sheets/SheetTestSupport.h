@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/HUDButton.h"
-#include "assistant/sheets/SheetTitle.h"
+#include "kit/HUDButton.h"
+#include "kit/SheetTitle.h"
 
 #include <QLabel>
 #include <QStringList>

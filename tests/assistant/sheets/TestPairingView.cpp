@@ -1,4 +1,3 @@
-#include "app/state/MacAppState.h"
 #include "assistant/ServerError.h"
 #include "assistant/ServerSession.h"
 #include "assistant/sheets/PairingCodeImage.h"
@@ -8,6 +7,7 @@
 #include "platform/keychain/KeychainError.h"
 #include "platform/keychain/MemorySecretStore.h"
 #include "platform/tasks/Task.h"
+#include "state/MacAppState.h"
 #include "tests/assistant/sheets/QrDecode.h"
 #include "tests/assistant/sheets/SheetTestSupport.h"
 #include "tests/fakes/FakeServer.h"
@@ -61,7 +61,7 @@ private slots:
         qputenv("QUORVEL_SERVER_URL", m_server->url().toEncoded());
         m_keychain = std::make_unique<MemorySecretStore>();
         SecretStore::setShared(m_keychain.get());
-        m_state = std::make_unique<MacAppState>();
+        m_state = std::make_unique<MacAppState>(ServerSession::isStored());
         UserDefaults::standard().remove(kAccountRole);
     }
 

@@ -1,15 +1,15 @@
-#include "app/kit/HUDButton.h"
-#include "app/kit/HUDLabel.h"
-#include "app/state/GreetingFirstName.h"
-#include "app/state/MacAppState.h"
 #include "assistant/Keychain.h"
 #include "assistant/ServerSession.h"
 #include "assistant/sheets/PairingView.h"
 #include "assistant/sheets/SettingsView.h"
-#include "assistant/sheets/SheetSwitch.h"
+#include "kit/HUDButton.h"
+#include "kit/HUDLabel.h"
+#include "kit/SheetSwitch.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/MemorySecretStore.h"
 #include "platform/tasks/Task.h"
+#include "state/GreetingFirstName.h"
+#include "state/MacAppState.h"
 #include "tests/assistant/sheets/SheetTestSupport.h"
 #include "tests/fakes/FakeServer.h"
 #include "tests/fakes/TestAccount.h"
@@ -81,7 +81,7 @@ private slots:
         qputenv("QUORVEL_SERVER_URL", m_server->url().toEncoded());
         m_keychain = std::make_unique<MemorySecretStore>();
         SecretStore::setShared(m_keychain.get());
-        m_state = std::make_unique<MacAppState>();
+        m_state = std::make_unique<MacAppState>(ServerSession::isStored());
         m_state->setShowSettings(true);
         for (const QString& key : {kFirstName, kSyncDisabled, kAccountRole})
             UserDefaults::standard().remove(key);

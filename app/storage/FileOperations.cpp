@@ -1,0 +1,136 @@
+#include "app/storage/FileOperations.h"
+
+#include "app/storage/FileError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class SystemFileOperations final : public FileOperations {
+public:
+    void makePath(const QString& path) override
+    {
+        const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (QFileInfo(absolute).isDir())
+            return;
+        const QString parent = QFileInfo(absolute).path();
+        if (parent != absolute)
+            makePath(parent);
+        if (::mkdir(QFile::encodeName(absolute).constData(), 0700) != 0 && errno != EEXIST)
+            throw FileError::fromErrno(QStringLiteral("makePath"), absolute, errno);
+        if (!QFileInfo(absolute).isDir())
+            throw FileError::fromErrno(QStringLiteral("makePath"), absolute, ENOTDIR);
+    }
+
+    void makeFolder(const QString& path) override
+    {
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+            throw FileError::fromErrno(QStringLiteral("makeFolder"), path, errno);
+    }
+
+    void setPermissions(const QString& path, QFileDevice::Permissions permissions) override
+    {
+        if (::chmod(QFile::encodeName(path).constData(), toMode(permissions)) != 0)
+            throw FileError::fromErrno(QStringLiteral("setPermissions"), path, errno);
+    }
+
+    void copyFile(const QString& from, const QString& to) override
+    {
+        const auto fail = [&](int code) {
+            return FileError::fromErrno(QStringLiteral("copy"), from, code, to);
+        };
+        const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+        if (source < 0)
+            throw fail(errno);
+        const int target =
+            ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (target < 0) {
+            const int code = errno;
+            ::close(source);
+            throw fail(code);
+        }
+        int code = copyAll(source, target);
+        if (code == 0 && ::fsync(target) != 0)
+            code = errno;
+        ::close(source);
+        if (::close(target) != 0 && code == 0)
+            code = errno;
+        if (code != 0) {
+            ::unlink(QFile::encodeName(to).constData()); // the half-written copy is ours
+            throw fail(code);
+        }
+    }
+
+    void rename(const QString& from, const QString& to) override
+    {
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+            throw FileError::fromErrno(QStringLiteral("rename"), from, errno, to);
+    }
+
+    void removeFile(const QString& path) override
+    {
+        if (::unlink(QFile::encodeName(path).constData()) != 0)
+            throw FileError::fromErrno(QStringLiteral("removeFile"), path, errno);
+    }
+
+    void removeFolder(const QString& path) override
+    {
+        if (!QDir(path).removeRecursively())
+            throw FileError::fromErrno(QStringLiteral("removeFolder"), path, EIO);
+    }
+
+private:
+    static mode_t toMode(QFileDevice::Permissions permissions)
+    {
+        mode_t mode = 0;
+        const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+            {QFileDevice::ReadOwner, S_IRUSR},  {QFileDevice::WriteOwner, S_IWUSR},
+            {QFileDevice::ExeOwner, S_IXUSR},   {QFileDevice::ReadGroup, S_IRGRP},
+            {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+            {QFileDevice::ReadOther, S_IROTH},  {QFileDevice::WriteOther, S_IWOTH},
+            {QFileDevice::ExeOther, S_IXOTH}};
+        for (const auto& [permission, bit] : bits) {
+            if (permissions.testFlag(permission))
+                mode |= bit;
+        }
+        return mode;
+    }
+
+    static int copyAll(int source, int target)
+    {
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = ::read(source, buffer, sizeof buffer);
+            if (got == 0)
+                return 0;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            for (ssize_t written = 0; written < got;) {
+                const ssize_t put = ::write(target, buffer + written, size_t(got - written));
+                if (put < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    return errno;
+                }
+                written += put;
+            }
+        }
+    }
+};
+
+} // namespace
+
+FileOperations& FileOperations::system()
+{
+    static SystemFileOperations operations;
+    return operations;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/storage/FileOperations.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class UserDefaults;
+
+// Copies of the store taken before a build first opens it, so that a failed open (a migration gone
+// wrong) can put the journal back as it was. Backups live in "<build>-yyyy-MM-dd-HHmmss" folders; the
+// files of a failed open are kept in "failed-" folders, which nothing deletes.
+class StoreBackup {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    StoreBackup();
+
+    QString storeURL;         // the store file; its companions add fileSuffixes()
+    QString backupsDirectory; // where backup and "failed-" folders are made
+    QString build;            // the running build, "0" when the build has none
+    UserDefaults* defaults;   // holds "store.openedBuild"
+    Clock now;                // the time put into folder names
+    FileOperations* files;    // every write and move goes through here
+
+    static const QStringList& fileSuffixes();
+
+    // The folder holding the store files as they were before this open, or none when this build has
+    // opened the store before or there is no store yet. Throws FileError when a backup is needed and
+    // cannot be made; the store files are never touched.
+    std::optional<QString> backupIfNeeded() const;
+
+    // Records this build as the one that opened the store, then keeps only the three backups that sort
+    // last. Never fails.
+    void markOpened() const;
+
+    // Moves the live store files into a "failed-" folder and copies the backup's files in their place.
+    // All or nothing: when the copy cannot be completed the live files are put back. Never fails.
+    void restore(const QString& backupFolder) const;
+
+    // The backup folders, sorted as file names are for display (numbers by value).
+    QStringList backups() const;
+
+    static QString timestamp(const QDateTime& date);
+
+private:
+    QString storeFile(const QString& suffix) const { return storeURL + suffix; }
+    QString fileName(const QString& suffix) const;
+    QString newFailedFolder() const;
+    void putBack(const QString& from, const QString& to) const;
+    bool holdsLiveFiles(const QString& folder) const;
+    bool isDuplicateFailure(const QString& failedFolder, const QString& backupFolder) const;
+};

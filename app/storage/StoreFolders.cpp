@@ -1,0 +1,55 @@
+#include "app/storage/StoreFolders.h"
+
+#include "app/storage/FileError.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+QString applicationSupportURL()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quorvel");
+}
+
+QString storeURL()
+{
+    return storeFolderURL({}) + QStringLiteral("Quorvel.store");
+}
+
+QString storeFolderURL(const QString& name)
+{
+    return applicationSupportURL() + QStringLiteral("/Quorvel/") + name;
+}
+
+QString backupsDirectoryURL()
+{
+    return applicationSupportURL() + QStringLiteral("/Backups");
+}
+
+const QStringList& storeFileSuffixes()
+{
+    static const QStringList suffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    return suffixes;
+}
+
+void ensureStoreFolders(FileOperations& files)
+{
+    const QString folder = applicationSupportURL() + QStringLiteral("/Quorvel");
+    files.makePath(folder);
+    files.setPermissions(folder, kOwnerOnlyFolder);
+    files.makePath(storeFolderURL(QStringLiteral("Audio")));
+    files.makePath(storeFolderURL(QStringLiteral("Inbox")));
+}
+
+void protectStoreFiles(FileOperations& files)
+{
+    for (const QString& suffix : storeFileSuffixes()) {
+        const QString path = storeURL() + suffix;
+        if (!QFileInfo::exists(path))
+            continue;
+        try {
+            files.setPermissions(path, kOwnerOnlyFile);
+        } catch (const FileError&) {
+            // Protection is best effort: the store stays usable without it.
+        }
+    }
+}

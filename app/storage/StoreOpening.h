@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/storage/StoreBackup.h"
+#include "platform/store/Container.h"
+#include "platform/store/MigrationPlan.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class UserDefaults;
+
+// The migration plan the store is opened with: every schema version a store may have been written
+// with, oldest first, ending with the current one, and the stages between them.
+const store::MigrationPlan& storeMigrationPlan();
+
+// True when a launch argument is exactly "-noCloudSync" or the preference "sync.disabled" is set.
+bool isCloudSyncDisabled();
+bool isCloudSyncDisabled(const QStringList& arguments, const UserDefaults& defaults);
+
+// The container for the store file at `storeURL` with the current schema and storeMigrationPlan(),
+// which brings an older store up to date before it returns. The cloud switch is recorded only: this
+// platform has no cloud database. Throws whatever opening or migrating throws.
+std::unique_ptr<store::Container> makeModelContainer(const QString& storeURL, bool cloudSync);
+
+// Opens the journal: makes the folders, backs the store up when this build has not opened it before,
+// creates the container, protects the files and records the open. When the container cannot be
+// created the backup of this open is put back and the container's error is rethrown unchanged. The
+// first success is kept; later calls return it without touching the disk. A failure keeps nothing,
+// so the next call runs the whole sequence again.
+class StoreOpening {
+public:
+    using ContainerFactory =
+        std::function<std::unique_ptr<store::Container>(const QString& storeURL, bool cloudSync)>;
+
+    StoreOpening();
+
+    // Its `files` also make the folders and protect the store files.
+    StoreBackup backup;
+    ContainerFactory makeContainer;
+    QStringList arguments; // the launch arguments
+    UserDefaults* defaults;
+
+    // Throws FileError from the folder and backup steps, or the container's error.
+    store::Container& open();
+    // The opened container, or nullptr before the first success.
+    store::Container* container() const { return m_container.get(); }
+
+    // The opening the program uses.
+    static StoreOpening& shared();
+
+private:
+    std::unique_ptr<store::Container> m_container;
+};
+
+// StoreOpening::shared().open().
+store::Container& openStore();

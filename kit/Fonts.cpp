@@ -1,0 +1,123 @@
+#include "kit/Fonts.h"
+
+#include "resources/ResourceAssets.h"
+
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QHash>
+#include <cmath>
+
+namespace {
+
+FontFamilyCheck& familyCheck()
+{
+    static FontFamilyCheck check;
+    return check;
+}
+
+bool hasFamily(const QString& family)
+{
+    registerShippedFonts();
+    if (familyCheck())
+        return familyCheck()(family);
+    return QFontDatabase::hasFamily(family);
+}
+
+// Fonts here are sized in logical pixels (the interface's points); Qt's point sizes would scale them again
+// by the screen's logical DPI.
+void setLogicalSize(QFont& font, qreal size)
+{
+    font.setPixelSize(qMax(1, int(std::lround(size))));
+}
+
+// Qt cannot set a variable font's weight axis, so the family's static weights stand for it.
+int nearestInstalledWeight(const QString& family, int weight)
+{
+    static QHash<QString, QList<int>> weightsByFamily;
+    auto it = weightsByFamily.find(family);
+    if (it == weightsByFamily.end()) {
+        QList<int> weights;
+        for (const QString& style : QFontDatabase::styles(family)) {
+            if (!QFontDatabase::italic(family, style))
+                weights.append(QFontDatabase::weight(family, style));
+        }
+        it = weightsByFamily.insert(family, weights);
+    }
+    int best = weight;
+    int bestDistance = INT_MAX;
+    for (int candidate : *it) {
+        const int distance = std::abs(candidate - weight);
+        if (distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+void registerShippedFonts()
+{
+    static const bool registered = [] {
+        QDirIterator files(resourcePath(QStringLiteral("fonts")),
+                           {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.woff")},
+                           QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            if (QFontDatabase::addApplicationFont(files.next()) < 0)
+                qWarning("Could not load the shipped font %s", qPrintable(files.filePath()));
+        }
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+void setFontFamilyCheck(FontFamilyCheck check)
+{
+    familyCheck() = std::move(check);
+}
+
+QFont monoFont(qreal size, int weight)
+{
+    static const QString family = QStringLiteral("JetBrains Mono");
+    QFont font;
+    if (hasFamily(family)) {
+        font = QFont(family);
+        font.setWeight(QFont::Weight(nearestInstalledWeight(family, qBound(100, weight, 900))));
+    } else {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setWeight(QFont::Normal);
+    }
+    font.setStyleHint(QFont::Monospace);
+    setLogicalSize(font, size);
+    return font;
+}
+
+QFont displayFont(const QString& name, qreal size)
+{
+    // A face name is the family and its style joined by a hyphen, as in "Rajdhani-SemiBold".
+    const qsizetype hyphen = name.lastIndexOf(QLatin1Char('-'));
+    const QString family = hyphen > 0 ? name.left(hyphen) : name;
+    const QString style = hyphen > 0 ? name.mid(hyphen + 1) : QString();
+    const QFont::Weight weight =
+        style.compare(QLatin1String("SemiBold"), Qt::CaseInsensitive) == 0 ? QFont::DemiBold : QFont::Bold;
+    // A static face of one weight registers as a family of its own ("Rajdhani SemiBold", style Regular):
+    // asking the base family for that weight would give a synthesised bold instead.
+    const QString faceFamily = family + QLatin1Char(' ') + style;
+    QFont font;
+    if (!style.isEmpty() && hasFamily(faceFamily)) {
+        font = QFont(faceFamily);
+        font.setWeight(QFont::Normal);
+    } else {
+        font = hasFamily(family) ? QFont(family) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        font.setWeight(weight);
+    }
+    setLogicalSize(font, size);
+    return font;
+}
+
+QFont withTracking(QFont font, qreal tracking)
+{
+    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return font;
+}

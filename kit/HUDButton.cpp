@@ -1,0 +1,50 @@
+#include "kit/HUDButton.h"
+
+#include "kit/Theme.h"
+
+#include <QPainter>
+
+HUDButton::HUDButton(const QString& text, bool prominent, const QColor& color, QWidget* parent)
+    : QPushButton(text, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover, false);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setStyle(prominent, color);
+}
+
+void HUDButton::setStyle(bool prominent, const QColor& color)
+{
+    m_style.prominent = prominent;
+    m_style.color = color.isValid() ? color : Theme::cyan();
+    updateGeometry();
+    update();
+}
+
+QRect HUDButton::bodyRect() const
+{
+    const int b = m_style.bleed();
+    return rect().adjusted(b, b, -b, -b);
+}
+
+QSize HUDButton::sizeHint() const
+{
+    const int b = m_style.bleed();
+    return m_style.bodySize(text()).toSize() + QSize(2 * b, 2 * b);
+}
+
+QSize HUDButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void HUDButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_style.paint(painter, bodyRect(), text(), isDown());
+}
+
+bool HUDButton::hitButton(const QPoint& pos) const
+{
+    return bodyRect().contains(pos);
+}

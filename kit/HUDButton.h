@@ -1,0 +1,30 @@
+#pragma once
+
+#include "kit/HUDButtonStyle.h"
+
+#include <QPushButton>
+
+// A push button in the HUD look. A prominent button keeps a margin of style().bleed() around its body
+// for the glow; clicks land only on the body.
+class HUDButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit HUDButton(const QString& text, bool prominent = false, const QColor& color = {},
+                       QWidget* parent = nullptr);
+
+    // An invalid colour stands for cyan.
+    void setStyle(bool prominent, const QColor& color);
+    const HUDButtonStyle& buttonStyle() const { return m_style; }
+    QRect bodyRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    HUDButtonStyle m_style;
+};

@@ -1,0 +1,78 @@
+#include "kit/HoloCore.h"
+
+#include <QPainter>
+#include <QScreen>
+#include <cmath>
+
+HoloCore::HoloCore(double energy, QWidget* parent)
+    : QWidget(parent), m_energy(energy), m_reduceMotion(systemReduceMotion())
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+bool HoloCore::systemReduceMotion()
+{
+    // Qt offers no desktop setting for reduced motion; the environment carries it.
+    return qEnvironmentVariableIntValue("QUORVEL_REDUCE_MOTION") == 1;
+}
+
+void HoloCore::setEnergy(double energy)
+{
+    if (energy == m_energy)
+        return;
+    m_energy = energy;
+    update();
+}
+
+void HoloCore::setReduceMotion(bool reduce)
+{
+    if (reduce == m_reduceMotion)
+        return;
+    m_reduceMotion = reduce;
+    updateTimer();
+    update();
+}
+
+double HoloCore::frameTime() const
+{
+    return m_reduceMotion ? 0.0 : HoloRenderer::clockTime();
+}
+
+void HoloCore::updateTimer()
+{
+    if (isVisible() && !m_reduceMotion) {
+        const QScreen* display = screen();
+        const qreal rate = display && display->refreshRate() > 1 ? display->refreshRate() : 60.0;
+        m_timer.start(qMax(1, int(std::floor(1000.0 / rate))));
+    } else {
+        m_timer.stop();
+    }
+}
+
+void HoloCore::paintEvent(QPaintEvent*)
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    if (m_frame.size() != pixels || m_frame.devicePixelRatio() != ratio) {
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_frame.setDevicePixelRatio(ratio);
+    }
+    m_renderer.render(m_frame, frameTime(), m_energy);
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), m_frame);
+}
+
+void HoloCore::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateTimer();
+}
+
+void HoloCore::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateTimer();
+}

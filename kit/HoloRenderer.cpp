@@ -1,0 +1,663 @@
+#include "kit/HoloRenderer.h"
+
+#include "kit/Glow.h"
+#include "kit/HoloParticles.h"
+
+#include <QDateTime>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kSinTilt = 0.3709204694129827; // sin 0.38
+constexpr double kCosTilt = 0.9286646355765102; // cos 0.38
+
+const QColor kCyan = QColor::fromRgbF(0.25f, 0.88f, 1.0f);
+const QColor kIce = QColor::fromRgbF(0.85f, 0.96f, 1.0f);
+const QColor kAmber = QColor::fromRgbF(1.0f, 0.74f, 0.2f);
+const QColor kViolet = QColor::fromRgbF(0.58f, 0.6f, 1.0f);
+
+QColor faded(const QColor& color, double opacity)
+{
+    QColor result = color;
+    result.setAlphaF(float(qBound(0.0, opacity, 1.0)));
+    return result;
+}
+
+// Angles grow without bound with the clock; keep what reaches Qt or the trigonometry in [0, 2π).
+double wrapAngle(double angle)
+{
+    double wrapped = std::fmod(angle, kTwoPi);
+    if (wrapped < 0)
+        wrapped += kTwoPi;
+    return wrapped;
+}
+
+double degrees(double radians)
+{
+    return radians * 180.0 / kPi;
+}
+
+// The short arc from `from` to `to` (radians, clockwise on screen) as a new subpath.
+void addArc(QPainterPath& path, const QPointF& centre, double radius, double from, double to)
+{
+    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    const double start = wrapAngle(from);
+    // Qt measures angles counter-clockwise on screen.
+    path.arcMoveTo(box, -degrees(start));
+    path.arcTo(box, -degrees(start), -degrees(to - from));
+}
+
+QRectF ellipseBox(const QPointF& centre, double rx, double ry)
+{
+    return QRectF(centre.x() - rx, centre.y() - ry, 2 * rx, 2 * ry);
+}
+
+QPen strokePen(const QColor& color, double width)
+{
+    QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+QImage blankLike(const QImage& target)
+{
+    QImage image(target.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(target.devicePixelRatio());
+    image.fill(Qt::transparent);
+    return image;
+}
+
+struct Geometry {
+    double w, h, r, cx, cy;
+    QPointF centre() const { return QPointF(cx, cy); }
+    double platformY() const { return cy + 1.78 * r; }
+};
+
+Geometry geometryOf(const QImage& target)
+{
+    const QSizeF size = target.deviceIndependentSize();
+    Geometry g;
+    g.w = size.width();
+    g.h = size.height();
+    g.r = 0.29 * std::min(g.w, g.h);
+    g.cx = 0.5 * g.w;
+    g.cy = 0.45 * g.h;
+    return g;
+}
+
+double beamOpacity(double t)
+{
+    return 0.24 + 0.05 * std::sin(wrapAngle(7.3 * t)) + 0.03 * std::sin(wrapAngle(13.1 * t));
+}
+
+double auraOpacity(double t, double energy)
+{
+    return 0.22 + 0.06 * std::sin(wrapAngle(1.6 * t)) + 0.15 * energy;
+}
+
+void fillAura(QPainter& painter, const Geometry& g, double strength)
+{
+    QRadialGradient aura(g.centre(), 2.1 * g.r);
+    aura.setColorAt(0.0, faded(kCyan, strength));
+    aura.setColorAt(0.5, faded(kCyan, 0.35 * strength));
+    aura.setColorAt(1.0, faded(kCyan, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(aura);
+    painter.drawEllipse(g.centre(), 2.1 * g.r, 2.1 * g.r);
+}
+
+void paintPlatformBack(QPainter& painter, const Geometry& g)
+{
+    const QPointF p(g.cx, g.platformY());
+    painter.setBrush(Qt::NoBrush);
+    const std::array<std::pair<double, double>, 4> rings{
+        {{2.4, 0.12}, {1.85, 0.18}, {1.3, 0.24}, {0.75, 0.3}}};
+    for (const auto& [factor, opacity] : rings) {
+        painter.setPen(strokePen(faded(kCyan, opacity), 1));
+        painter.drawEllipse(ellipseBox(p, factor * g.r, 0.2 * factor * g.r));
+    }
+    QPainterPath spokes;
+    for (int i = 0; i < 16; ++i) {
+        const double theta = kTwoPi * i / 16;
+        spokes.moveTo(p);
+        spokes.lineTo(g.cx + 2.6 * g.r * std::cos(theta), p.y() + 0.52 * g.r * std::sin(theta));
+    }
+    painter.strokePath(spokes, strokePen(faded(kCyan, 0.06), 1));
+}
+
+void paintBeam(QPainter& painter, const Geometry& g)
+{
+    const double py = g.platformY();
+    QPainterPath beam;
+    beam.moveTo(g.cx - 0.42 * g.r, py);
+    beam.lineTo(g.cx + 0.42 * g.r, py);
+    beam.lineTo(g.cx + 0.95 * g.r, g.cy + 0.6 * g.r);
+    beam.lineTo(g.cx - 0.95 * g.r, g.cy + 0.6 * g.r);
+    beam.closeSubpath();
+    QLinearGradient light(QPointF(g.cx, g.cy + 0.6 * g.r), QPointF(g.cx, py));
+    light.setColorAt(0, faded(kCyan, 0));
+    light.setColorAt(1, kCyan);
+    painter.fillPath(beam, light);
+}
+
+void paintPlatformFront(QPainter& painter, const Geometry& g, QImage& scratch)
+{
+    const QPointF p(g.cx, g.platformY());
+    painter.setBrush(Qt::NoBrush);
+    const std::array<std::tuple<double, double, double>, 3> rings{
+        {{1.05, 0.9, 1.6}, {0.8, 0.5, 1.0}, {0.55, 0.35, 1.0}}};
+    for (const auto& [factor, opacity, width] : rings) {
+        painter.setPen(strokePen(faded(kCyan, opacity), width));
+        painter.drawEllipse(ellipseBox(p, factor * g.r, 0.15 * factor * g.r));
+    }
+
+    // The lens glow: a blurred ellipse in a layer of its own.
+    scratch.fill(Qt::transparent);
+    {
+        QPainter layer(&scratch);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(Qt::NoPen);
+        layer.setBrush(Qt::black);
+        layer.drawEllipse(QRectF(g.cx - 0.5 * g.r - 10, p.y() - 0.05 * g.r - 4, g.r + 20, 0.1 * g.r + 8));
+    }
+    Glow::blurAndTint(scratch, 8.0 / 2.0 * scratch.devicePixelRatio(), faded(kCyan, 0.8));
+    painter.drawImage(QPointF(0, 0), scratch);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(faded(kIce, 0.9));
+    painter.drawEllipse(QRectF(g.cx - 0.5 * g.r, p.y() - 0.05 * g.r, g.r, 0.1 * g.r));
+}
+
+// The additive parts that never move: the dashed ring, the amber arcs, the sphere's body and rim, its
+// scan lines and the core glow.
+void paintFixedLight(QPainter& painter, const Geometry& g, double energy)
+{
+    const QPointF c = g.centre();
+    painter.setBrush(Qt::NoBrush);
+
+    QPainterPath dashedRing;
+    addArc(dashedRing, c, 1.86 * g.r, 0, kTwoPi);
+    QPen dashes = strokePen(faded(kCyan, 0.3), 1);
+    dashes.setDashPattern({1, 6});
+    dashes.setDashOffset(0);
+    painter.strokePath(dashedRing, dashes);
+
+    QPainterPath amberLong;
+    addArc(amberLong, c, 1.6 * g.r, -0.7, 0.45);
+    painter.strokePath(amberLong, strokePen(faded(kAmber, 0.95), 3));
+    QPainterPath amberShort;
+    addArc(amberShort, c, 1.6 * g.r, 2.5, 2.75);
+    painter.strokePath(amberShort, strokePen(faded(kAmber, 0.55), 3));
+
+    QRadialGradient body(c, g.r);
+    body.setColorAt(0.0, faded(kCyan, 0.22));
+    body.setColorAt(0.7, QColor::fromRgbF(0.1f, 0.4f, 0.8f, 0.12f));
+    body.setColorAt(0.97, faded(kCyan, 0.28));
+    body.setColorAt(1.0, faded(kCyan, 0.5));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(body);
+    painter.drawEllipse(c, g.r, g.r);
+
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(strokePen(faded(kCyan, 0.35), 6));
+    painter.drawEllipse(c, g.r, g.r);
+    painter.setPen(strokePen(faded(kIce, 0.9), 1.2));
+    painter.drawEllipse(c, g.r, g.r);
+    painter.setPen(strokePen(QColor::fromRgbF(1.0f, 0.3f, 0.85f, 0.25f), 1));
+    painter.drawEllipse(QPointF(g.cx + 2.5, g.cy), g.r, g.r);
+
+    QPainterPath disc;
+    disc.addEllipse(c, g.r, g.r);
+    QPainterPath scanLines;
+    for (double y = g.cy - g.r; y < g.cy + g.r; y += 4) {
+        scanLines.moveTo(g.cx - g.r, y);
+        scanLines.lineTo(g.cx + g.r, y);
+    }
+    painter.save();
+    painter.setClipPath(disc);
+    painter.strokePath(scanLines, strokePen(faded(kCyan, 0.05), 1));
+    painter.restore();
+
+    QRadialGradient glow(c, 0.55 * g.r);
+    glow.setColorAt(0.0, faded(kIce, 0.55 + 0.3 * energy));
+    glow.setColorAt(0.5, faded(kCyan, 0.25));
+    glow.setColorAt(1.0, faded(kCyan, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(glow);
+    painter.drawEllipse(c, 0.55 * g.r, 0.55 * g.r);
+}
+
+// The twelve arcs of the segmented ring stroked `width` wide with flat caps, as filled outlines: the
+// same shape as a stroke, without flattening curves every frame.
+QPainterPath arcBands(const QPointF& centre, double radius, double width, double turn)
+{
+    constexpr int kSteps = 12;
+    constexpr double kSweep = 0.32463124087094525; // 62 % of a 30° slot
+    const double outer = radius + width / 2, inner = radius - width / 2;
+    QPainterPath bands;
+    for (int k = 0; k < 12; ++k) {
+        const double from = k * kPi / 6 + turn;
+        QPolygonF outline;
+        outline.reserve(2 * (kSteps + 1) + 1);
+        for (int step = 0; step <= kSteps; ++step) {
+            const double angle = from + kSweep * step / kSteps;
+            outline << QPointF(centre.x() + outer * std::cos(angle), centre.y() + outer * std::sin(angle));
+        }
+        for (int step = kSteps; step >= 0; --step) {
+            const double angle = from + kSweep * step / kSteps;
+            outline << QPointF(centre.x() + inner * std::cos(angle), centre.y() + inner * std::sin(angle));
+        }
+        bands.addPolygon(outline);
+        bands.closeSubpath();
+    }
+    return bands;
+}
+
+void paintInstrumentRings(QPainter& painter, const Geometry& g, double t, double speed, double energy)
+{
+    const QPointF c = g.centre();
+
+    QPainterPath minorTicks;
+    QPainterPath majorTicks;
+    const double tickTurn = wrapAngle(0.12 * t * speed);
+    for (int i = 0; i < 90; ++i) {
+        const double theta = wrapAngle(kTwoPi * i / 90 - tickTurn);
+        const bool major = i % 5 == 0;
+        const double outer = 1.72 * g.r;
+        const double inner = outer - (major ? 9 : 4);
+        const double cs = std::cos(theta), sn = std::sin(theta);
+        QPainterPath& path = major ? majorTicks : minorTicks;
+        path.moveTo(g.cx + inner * cs, g.cy + inner * sn);
+        path.lineTo(g.cx + outer * cs, g.cy + outer * sn);
+    }
+    painter.strokePath(minorTicks, strokePen(faded(kCyan, 0.4), 1));
+    painter.strokePath(majorTicks, strokePen(faded(kCyan, 0.95), 1.5));
+
+    const double segmentTurn = wrapAngle(0.25 * t * speed);
+    painter.setPen(Qt::NoPen);
+    for (const auto& [width, opacity] : {std::pair{9.0, 0.35}, std::pair{4.0, 1.0}}) {
+        painter.setBrush(faded(kCyan, opacity));
+        painter.drawPath(arcBands(c, 1.47 * g.r, width, segmentTurn));
+    }
+    painter.setBrush(Qt::NoBrush);
+
+    static constexpr std::array<double, 5> kSpectrumLengths{0.1, 0.16, 0.07, 0.21, 0.12};
+    QPainterPath spectrum;
+    QPainterPath spectrumAccents;
+    const double spectrumTurn = wrapAngle(0.18 * t * speed);
+    const double wobble = wrapAngle(9 * t);
+    for (int i = 0; i < 140; ++i) {
+        const double theta = wrapAngle(kTwoPi * i / 140 - spectrumTurn);
+        const double length =
+            (1 + 0.6 * energy * std::abs(std::sin(i + wobble))) * kSpectrumLengths[size_t(i % 5)] * g.r;
+        const double outer = 1.36 * g.r;
+        const double inner = outer - length;
+        const double cs = std::cos(theta), sn = std::sin(theta);
+        QPainterPath& path = i % 5 == 3 ? spectrumAccents : spectrum;
+        path.moveTo(g.cx + inner * cs, g.cy + inner * sn);
+        path.lineTo(g.cx + outer * cs, g.cy + outer * sn);
+    }
+    painter.strokePath(spectrum, strokePen(faded(kCyan, 0.4), 1));
+    painter.strokePath(spectrumAccents, strokePen(faded(kIce, 0.85), 1));
+}
+
+struct OrbitRing {
+    double radius, tilt, phase, speed;
+    QColor color;
+};
+
+const std::array<OrbitRing, 3>& orbitRings()
+{
+    static const std::array<OrbitRing, 3> rings{{
+        {1.25, 1.22, 0.3, 0.3, kCyan},
+        {1.38, 1.05, -0.7, -0.22, kViolet},
+        {1.55, 1.38, 1.3, 0.12, kAmber},
+    }};
+    return rings;
+}
+
+void paintOrbits(QPainter& painter, const Geometry& g, double t, double speed, bool front)
+{
+    const double b = front ? 0.95 : 0.3;
+    for (const OrbitRing& ring : orbitRings()) {
+        const double psi = wrapAngle(ring.speed * t * speed + ring.phase);
+        const double cosPsi = std::cos(psi), sinPsi = std::sin(psi);
+        const double sinTilt = std::sin(ring.tilt), cosTilt = std::cos(ring.tilt);
+        const double scale = ring.radius * g.r;
+        auto point = [&](double u) {
+            const double cu = std::cos(u), su = std::sin(u);
+            return QPointF(g.cx + scale * (cu * cosPsi + sinTilt * su * sinPsi),
+                           g.cy + scale * (cu * sinPsi - sinTilt * su * cosPsi));
+        };
+        std::array<QLineF, 72> segments;
+        size_t count = 0;
+        QPointF previous = point(0);
+        for (int i = 1; i <= 72; ++i) {
+            const double u = kTwoPi * i / 72;
+            const QPointF current = point(u);
+            // The depth of a segment's end decides its side; exactly 0 counts as the front.
+            const bool inFront = cosTilt * std::sin(u) >= 0;
+            if (inFront == front)
+                segments[count++] = QLineF(previous, current);
+            previous = current;
+        }
+        // Each segment is its own stroke; added light makes the order of the strokes irrelevant, so all
+        // wide strokes go first and the pen changes twice per ring instead of twice per segment.
+        for (const QPen& pen :
+             {strokePen(faded(ring.color, 0.35 * b), 5), strokePen(faded(ring.color, b), 1.4)}) {
+            painter.setPen(pen);
+            for (size_t i = 0; i < count; ++i)
+                painter.drawLine(segments[i]);
+        }
+        if (front) {
+            const double beta = wrapAngle(3 * ring.phase + 0.9 * t * speed);
+            if (cosTilt * std::sin(beta) >= 0) {
+                const QPointF bead = point(beta);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(faded(ring.color, 0.35));
+                painter.drawEllipse(bead, 7.0, 7.0);
+                painter.setBrush(kIce);
+                painter.drawEllipse(bead, 3.0, 3.0);
+                painter.setBrush(Qt::NoBrush);
+            }
+        }
+    }
+}
+
+struct Projected {
+    QPointF point;
+    double depth;
+};
+
+Projected project(const Geometry& g, double radius, double lat, double lon)
+{
+    const double cosLat = std::cos(lat);
+    const double x = cosLat * std::sin(lon);
+    const double y = std::sin(lat);
+    const double z = cosLat * std::cos(lon);
+    const double yTilted = y * kCosTilt - z * kSinTilt;
+    const double depth = y * kSinTilt + z * kCosTilt;
+    return {QPointF(g.cx + radius * x, g.cy - radius * yTilted), depth};
+}
+
+// Each wire segment is its own stroke with an opacity from its depth. Strokes of added light can go in
+// any order, so they are grouped by their 8-bit alpha to change the pen once per group.
+class WireBatch {
+public:
+    void add(const Projected& a, const Projected& b)
+    {
+        const double q = ((a.depth + b.depth) / 2 + 1) / 2;
+        const int alpha = int(std::lround((0.04 + 0.3 * q * q) * 255));
+        m_segments[m_count++] = {QLineF(a.point, b.point), alpha};
+    }
+
+    void stroke(QPainter& painter)
+    {
+        std::sort(m_segments.begin(), m_segments.begin() + m_count,
+                  [](const Segment& a, const Segment& b) { return a.alpha < b.alpha; });
+        QPen pen = strokePen(kCyan, 0.8);
+        int current = -1;
+        for (size_t i = 0; i < m_count; ++i) {
+            if (m_segments[i].alpha != current) {
+                current = m_segments[i].alpha;
+                QColor color = kCyan;
+                color.setAlpha(current);
+                pen.setColor(color);
+                painter.setPen(pen);
+            }
+            painter.drawLine(m_segments[i].line);
+        }
+    }
+
+private:
+    struct Segment {
+        QLineF line;
+        int alpha;
+    };
+    std::array<Segment, 10 * 36 + 5 * 40> m_segments;
+    size_t m_count = 0;
+};
+
+void paintWireframe(QPainter& painter, const Geometry& g, double spin)
+{
+    WireBatch batch;
+    for (int m = 0; m < 10; ++m) {
+        const double lon = m * kPi / 10 + spin;
+        Projected previous = project(g, g.r, -kPi, lon);
+        for (int j = 1; j <= 36; ++j) {
+            const Projected current = project(g, g.r, -kPi + kTwoPi * j / 36, lon);
+            batch.add(previous, current);
+            previous = current;
+        }
+    }
+    for (double lat : {-1.0, -0.55, 0.0, 0.55, 1.0}) {
+        Projected previous = project(g, g.r, lat, spin);
+        for (int k = 1; k <= 40; ++k) {
+            const Projected current = project(g, g.r, lat, spin + kTwoPi * k / 40);
+            batch.add(previous, current);
+            previous = current;
+        }
+    }
+    batch.stroke(painter);
+}
+
+// Adds a soft disc of light straight into the premultiplied pixels. Each disc's light adds up to its
+// area, so dots smaller than a pixel fade instead of filling it.
+void addDisc(QImage& target, double x, double y, double radius, const QColor& color, double opacity)
+{
+    const int x0 = std::max(0, int(std::floor(x - radius - 0.5)));
+    const int x1 = std::min(target.width() - 1, int(std::ceil(x + radius + 0.5)));
+    const int y0 = std::max(0, int(std::floor(y - radius - 0.5)));
+    const int y1 = std::min(target.height() - 1, int(std::ceil(y + radius + 0.5)));
+    auto coverage = [&](int px, int py) {
+        const double dx = px + 0.5 - x, dy = py + 0.5 - y;
+        return std::clamp(radius + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+    };
+    // Only discs smaller than a pixel need their light counted; larger ones cover their area closely.
+    double scale = opacity;
+    if (radius < 1) {
+        double total = 0;
+        for (int py = y0; py <= y1; ++py) {
+            for (int px = x0; px <= x1; ++px)
+                total += coverage(px, py);
+        }
+        if (total <= 0)
+            return;
+        scale *= std::min(1.0, kPi * radius * radius / total);
+    }
+    const double red = color.redF() * 255 * scale, green = color.greenF() * 255 * scale;
+    const double blue = color.blueF() * 255 * scale, alpha = 255 * scale;
+    for (int py = y0; py <= y1; ++py) {
+        QRgb* line = reinterpret_cast<QRgb*>(target.scanLine(py));
+        for (int px = x0; px <= x1; ++px) {
+            const double w = coverage(px, py);
+            if (w <= 0)
+                continue;
+            const QRgb old = line[px];
+            line[px] = qRgba(std::min(255, qRed(old) + int(red * w + 0.5)),
+                             std::min(255, qGreen(old) + int(green * w + 0.5)),
+                             std::min(255, qBlue(old) + int(blue * w + 0.5)),
+                             std::min(255, qAlpha(old) + int(alpha * w + 0.5)));
+        }
+    }
+}
+
+// Particles add light like the layers around them; since added light does not depend on order, they
+// are written into the pixels directly, which is many times faster than 680 painted ellipses.
+void addParticles(QImage& target, const Geometry& g, double spin)
+{
+    static const std::array<QColor, 3> hues{kCyan, kIce, kAmber};
+    const double ratio = target.devicePixelRatio();
+    for (const HoloParticle& particle : holoParticleField()) {
+        const Projected at = project(g, 0.98 * g.r, particle.lat, particle.lon + spin);
+        const double q = (at.depth + 1) / 2;
+        const double diameter = particle.size * (0.55 + 0.9 * q);
+        const double alpha = 0.12 + 0.88 * q * q;
+        const QColor& color = hues[size_t(particle.hue)];
+        const double x = at.point.x() * ratio, y = at.point.y() * ratio;
+        if (q > 0.7)
+            addDisc(target, x, y, 1.5 * diameter * ratio, color, 0.25 * alpha);
+        addDisc(target, x, y, diameter / 2 * ratio, color, alpha);
+    }
+}
+
+void paintSweep(QPainter& painter, const Geometry& g, double t)
+{
+    const double y0 = g.cy - g.r + 2 * g.r * std::fmod(t / 3.2, 1.0) - 10;
+    const QRectF band(g.cx - g.r, y0, 2 * g.r, 20);
+    QLinearGradient light(band.topLeft(), band.bottomLeft());
+    light.setColorAt(0.0, faded(kIce, 0));
+    light.setColorAt(0.5, faded(kIce, 0.45));
+    light.setColorAt(1.0, faded(kIce, 0));
+    QPainterPath disc;
+    disc.addEllipse(g.centre(), g.r, g.r);
+    QPainterPath rect;
+    rect.addRect(band);
+    painter.fillPath(disc.intersected(rect), light);
+}
+
+} // namespace
+
+double HoloRenderer::clockTime()
+{
+    static const qint64 referenceMs = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    return double(QDateTime::currentMSecsSinceEpoch() - referenceMs) / 1000.0;
+}
+
+QImage HoloRenderer::frame(const QSize& size, double t, double energy, qreal devicePixelRatio)
+{
+    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    HoloRenderer renderer;
+    renderer.render(image, t, energy);
+    return image;
+}
+
+void HoloRenderer::prepareStatics(const QImage& target, double energy)
+{
+    if (m_staticPixels == target.size() && m_staticRatio == target.devicePixelRatio() &&
+        m_staticEnergy == energy)
+        return;
+    m_staticPixels = target.size();
+    m_staticRatio = target.devicePixelRatio();
+    m_staticEnergy = energy;
+    const Geometry g = geometryOf(target);
+
+    auto paintInto = [&](Sprite& sprite, QPainter::CompositionMode mode, const auto& draw) {
+        QImage image = blankLike(target);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setCompositionMode(mode);
+            draw(painter);
+        }
+        sprite = trimmed(image);
+    };
+    QImage scratch = blankLike(target);
+    paintInto(m_platformBack, QPainter::CompositionMode_SourceOver,
+              [&](QPainter& p) { paintPlatformBack(p, g); });
+    paintInto(m_beam, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { paintBeam(p, g); });
+    paintInto(m_platformFront, QPainter::CompositionMode_SourceOver,
+              [&](QPainter& p) { paintPlatformFront(p, g, scratch); });
+    paintInto(m_aura, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { fillAura(p, g, 1.0); });
+    paintInto(m_fixedLight, QPainter::CompositionMode_Plus,
+              [&](QPainter& p) { paintFixedLight(p, g, energy); });
+}
+
+HoloRenderer::Sprite HoloRenderer::trimmed(const QImage& full)
+{
+    int top = full.height(), bottom = -1, left = full.width(), right = -1;
+    for (int y = 0; y < full.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(full.constScanLine(y));
+        for (int x = 0; x < full.width(); ++x) {
+            if (line[x] != 0) {
+                top = std::min(top, y);
+                bottom = y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    if (bottom < 0)
+        return {};
+    const QRect used(QPoint(left, top), QPoint(right, bottom));
+    Sprite sprite{full.copy(used), QPointF(used.topLeft()) / full.devicePixelRatio()};
+    sprite.image.setDevicePixelRatio(full.devicePixelRatio());
+    return sprite;
+}
+
+void HoloRenderer::draw(QPainter& painter, const Sprite& sprite, qreal opacity)
+{
+    if (sprite.image.isNull() || opacity <= 0)
+        return;
+    painter.setOpacity(std::min<qreal>(opacity, 1));
+    painter.drawImage(sprite.offset, sprite.image);
+    painter.setOpacity(1);
+}
+
+void HoloRenderer::render(QImage& target, double t, double energy)
+{
+    // Drawn from the main thread, the raster engine splits every larger fill across the global thread
+    // pool and waits for the pieces; for a frame of many small fills that hand-off costs more than the
+    // drawing. From a pool thread it draws serially, so the frame is drawn on one when one is free.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool->contains(QThread::currentThread())) {
+        QSemaphore done;
+        if (pool->tryStart([&] {
+                paintFrame(target, t, energy);
+                done.release();
+            })) {
+            done.acquire();
+            return;
+        }
+    }
+    paintFrame(target, t, energy);
+}
+
+void HoloRenderer::paintFrame(QImage& target, double t, double energy)
+{
+    target.fill(Qt::transparent);
+    if (target.isNull())
+        return;
+    prepareStatics(target, energy);
+    const Geometry g = geometryOf(target);
+    const double speed = 1 + 1.5 * energy;
+
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // Platform and aura blend normally.
+    draw(painter, m_platformBack);
+    draw(painter, m_beam, beamOpacity(t));
+    draw(painter, m_platformFront);
+    const double aura = auraOpacity(t, energy);
+    if (aura <= 1)
+        draw(painter, m_aura, aura);
+    else
+        fillAura(painter, g, aura);
+
+    // Everything above the aura adds light. Sums of non-negative light capped at full are the same in any
+    // order, so the parts that never move are added together from one picture.
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    draw(painter, m_fixedLight);
+    paintInstrumentRings(painter, g, t, speed, energy);
+    paintOrbits(painter, g, t, speed, false);
+    const double spin = wrapAngle(0.35 * t * speed);
+    paintWireframe(painter, g, spin);
+    paintSweep(painter, g, t);
+    paintOrbits(painter, g, t, speed, true);
+    painter.end();
+    addParticles(target, g, spin);
+}

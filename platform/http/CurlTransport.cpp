@@ -1,0 +1,248 @@
+#include "platform/http/CurlTransport.h"
+
+#include <BuildInfo.h>
+#include <curl/curl.h>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// Everything the callbacks touch. They run on the calling thread, inside curl_multi_perform.
+struct Exchange {
+    HttpResponse response;
+    std::optional<qint64> maxBodySize;
+    bool tooLarge = false;
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t downloaded = 0;
+    curl_off_t uploaded = 0;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* context)
+{
+    auto* exchange = static_cast<Exchange*>(context);
+    const size_t length = size * count;
+    exchange->lastActivity = Clock::now();
+    if (exchange->maxBodySize && exchange->response.body.size() + qint64(length) > *exchange->maxBodySize) {
+        exchange->tooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    exchange->response.body.append(data, qsizetype(length));
+    return length;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* context)
+{
+    auto* exchange = static_cast<Exchange*>(context);
+    const size_t length = size * count;
+    exchange->lastActivity = Clock::now();
+    const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        // An interim (1xx) response or a new response: only the last one's fields count.
+        exchange->response.headers.clear();
+    } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
+        exchange->response.headers.append(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    }
+    return length;
+}
+
+int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+    auto* exchange = static_cast<Exchange*>(context);
+    if (downloaded != exchange->downloaded || uploaded != exchange->uploaded) {
+        exchange->downloaded = downloaded;
+        exchange->uploaded = uploaded;
+        exchange->lastActivity = Clock::now();
+    }
+    return 0;
+}
+
+TransportError errorFor(CURLcode code, const Exchange& exchange, const char* message)
+{
+    using Code = TransportError::Code;
+    const QString detail = QString::fromUtf8(message && *message ? message : curl_easy_strerror(code));
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransportError(Code::TimedOut, detail);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return TransportError(Code::CannotFindHost, detail);
+    case CURLE_COULDNT_CONNECT:
+        return TransportError(Code::CannotConnectToHost, detail);
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return TransportError(Code::NetworkConnectionLost, detail);
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL: // also "Received HTTP/0.9 when not allowed"
+        return TransportError(Code::BadServerResponse, detail);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+        return TransportError(Code::SecureConnectionFailed, detail);
+    case CURLE_WRITE_ERROR:
+        if (exchange.tooLarge)
+            return TransportError(Code::DataLengthExceedsMaximum, detail);
+        break;
+    case CURLE_URL_MALFORMAT:
+        return TransportError(Code::BadURL, detail);
+    default:
+        break;
+    }
+    return TransportError(Code::Unknown, detail);
+}
+
+curl_slist* headerList(const HttpRequest& request)
+{
+    curl_slist* list = nullptr;
+    for (const HttpHeaders::Field& field : request.headers.fields()) {
+        // "Name;" is curl's way of sending a header with an empty value.
+        const QByteArray line =
+            field.second.isEmpty() ? field.first + ';' : field.first + ": " + field.second;
+        list = curl_slist_append(list, line.constData());
+    }
+    if (!request.headers.contains("Expect"))
+        list = curl_slist_append(list, "Expect:"); // no 100-continue round trip for small bodies
+    return list;
+}
+
+} // namespace
+
+CurlTransport::CurlTransport()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::shared_ptr<const HttpTransport> CurlTransport::shared()
+{
+    static const auto instance = std::make_shared<const CurlTransport>();
+    return instance;
+}
+
+HttpResponse CurlTransport::data(const HttpRequest& request, std::stop_token stop) const
+{
+    using Code = TransportError::Code;
+    const QString scheme = request.url.scheme();
+    if (!request.url.isValid() || request.url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        throw TransportError(Code::BadURL, request.url.toString());
+    if (stop.stop_requested())
+        throw TransportError(Code::Cancelled);
+
+    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    const std::unique_ptr<curl_slist, ListDeleter> headers(headerList(request));
+    if (!easy || !multi)
+        throw TransportError(Code::Unknown, QStringLiteral("libcurl could not start a transfer"));
+
+    Exchange exchange;
+    exchange.maxBodySize = request.maxBodySize;
+    char errorText[CURL_ERROR_SIZE] = {};
+    const QByteArray url = request.url.toEncoded();
+    static const QByteArray userAgent = QByteArray("Quorvel/") + BuildInfo::version;
+
+    CURL* handle = easy.get();
+    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent.constData());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &exchange);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    if (request.timeout.count() > 0)
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeout.count()));
+
+    const QByteArray method = request.method.toUpper();
+    const bool sendsBody =
+        !request.body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH";
+    if (method == "HEAD") {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (sendsBody) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.constData());
+        if (method != "POST")
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.constData());
+    } else if (method != "GET") {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.constData());
+    }
+
+    // The multi interface lets a stop request wake the wait at once; the progress callback alone
+    // may run only once a second while a server stalls.
+    curl_multi_add_handle(multi.get(), handle);
+    struct Detach {
+        CURLM* multi;
+        CURL* easy;
+        ~Detach() { curl_multi_remove_handle(multi, easy); }
+    } detach{multi.get(), handle};
+    const std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
+
+    exchange.lastActivity = Clock::now();
+    int running = 1;
+    while (true) {
+        const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+        if (performed != CURLM_OK)
+            throw TransportError(Code::Unknown, QString::fromUtf8(curl_multi_strerror(performed)));
+        if (running == 0)
+            break;
+        if (stop.stop_requested())
+            throw TransportError(Code::Cancelled);
+        int waitMs = 1000;
+        if (request.timeout.count() > 0) {
+            const auto idle =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - exchange.lastActivity);
+            if (idle >= request.timeout)
+                throw TransportError(Code::TimedOut);
+            waitMs = int(std::clamp<qint64>((request.timeout - idle).count(), 1, 1000));
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
+    }
+    if (stop.stop_requested())
+        throw TransportError(Code::Cancelled);
+
+    CURLcode result = CURLE_OK;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+            result = message->data.result;
+    }
+    if (result != CURLE_OK)
+        throw errorFor(result, exchange, errorText);
+
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 100 || status > 999)
+        throw TransportError(Code::BadServerResponse);
+    exchange.response.status = int(status);
+    return std::move(exchange.response);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/json/JSONValue.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <exception>
+#include <optional>
+
+// A value that cannot be written as JSON (a number that is not finite).
+class JsonEncodingError : public std::exception {
+public:
+    explicit JsonEncodingError(QString description);
+    QString description() const { return m_description; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_description;
+    QByteArray m_what;
+};
+
+// Bytes that do not read as the expected JSON. description() is the full debugging text: what went
+// wrong and where, e.g. `keyNotFound: no value for "type" at content[1]`.
+class JsonDecodingError : public std::exception {
+public:
+    enum class Kind { DataCorrupted, KeyNotFound, ValueNotFound, TypeMismatch };
+    JsonDecodingError(Kind kind, QString path, QString detail);
+    Kind kind() const { return m_kind; }
+    QString path() const { return m_path; }
+    QString description() const;
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    Kind m_kind;
+    QString m_path;
+    QString m_detail;
+    QByteArray m_what;
+};
+
+// The shared encoder and decoder of everything sent to and read from the assistant and the
+// account server: compact output, object keys in lexicographic order, dates as ISO 8601 text.
+// Stateless, so usable from any thread.
+namespace JsonCoding {
+// Throws JsonEncodingError when a number anywhere inside is NaN or infinite (QJsonDocument would
+// quietly write null).
+QByteArray encode(const QJsonValue& value);
+// Any single JSON value, also a bare scalar. Throws JsonDecodingError (DataCorrupted).
+QJsonValue parse(const QByteArray& bytes);
+
+QString isoDate(const QDateTime& moment);                   // "2026-01-15T09:30:00Z"
+std::optional<QDateTime> parseIsoDate(const QString& text); // with or without fractional seconds
+} // namespace JsonCoding
+
+// Reads one JSON value by the decoder's rules: keys match exactly, keys nobody asks for are
+// ignored, a required key that is missing or null fails, and a value of the wrong JSON type fails.
+// Every failure is a JsonDecodingError naming the path of the offending value.
+//
+//     const JsonReader answer = JsonReader::parse(text.toUtf8());
+//     for (const JsonReader& item : answer.array("items"))
+//         use(item.string("id"), item.string("owner"));
+class JsonReader {
+public:
+    static JsonReader parse(const QByteArray& bytes);
+    explicit JsonReader(QJsonValue value, QString path = {});
+
+    // Required members.
+    QString string(const QString& key) const;
+    double number(const QString& key) const;
+    qint64 integer(const QString& key) const; // a number without fraction
+    bool boolean(const QString& key) const;
+    QDateTime date(const QString& key) const; // ISO 8601 text
+    JsonReader object(const QString& key) const;
+    QList<JsonReader> array(const QString& key) const;
+    QStringList stringArray(const QString& key) const;
+    JSONValue value(const QString& key) const; // any JSON, also null, but present
+
+    // Optional members: absent or null gives nothing; present with another type still fails.
+    std::optional<QString> optionalString(const QString& key) const;
+    std::optional<double> optionalNumber(const QString& key) const;
+    std::optional<bool> optionalBoolean(const QString& key) const;
+    std::optional<JsonReader> optionalObject(const QString& key) const;
+
+    bool contains(const QString& key) const;
+
+    // This value itself (for array elements).
+    QString toString() const;
+    double toNumber() const;
+    const QJsonValue& json() const { return m_value; }
+    QString path() const { return m_path; }
+
+private:
+    QJsonValue member(const QString& key, bool required) const;
+    QString memberPath(const QString& key) const;
+    void requireObject() const;
+
+    QJsonValue m_value;
+    QString m_path;
+};

@@ -1,0 +1,408 @@
+#include "app/storage/FileError.h"
+#include "app/storage/StoreBackup.h"
+#include "app/storage/StoreFolders.h"
+#include "platform/defaults/UserDefaults.h"
+#include "tests/app/storage/FaultyFileOperations.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using Op = FaultyFileOperations::Operation;
+Q_DECLARE_METATYPE(FaultyFileOperations::Operation)
+
+namespace {
+
+const QString kOpenedBuild = QStringLiteral("store.openedBuild");
+const QDateTime kStart(QDate(2026, 3, 1), QTime(10, 15, 0));
+
+void writeFile(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QFileDevice::Permissions ownerAndOthers(const QString& path)
+{
+    // ReadUser and friends mirror whoever runs the test; the owner, group and other bits are the mode.
+    return QFileInfo(path).permissions() &
+           ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+} // namespace
+
+class TestStoreBackup : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { enterTestMode(); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_files = std::make_unique<FaultyFileOperations>();
+        m_defaults = std::make_unique<UserDefaults>(QStringLiteral("store-backup-test"));
+        m_defaults->remove(kOpenedBuild);
+        m_backup = std::make_unique<StoreBackup>();
+        m_clock = kStart;
+        m_backup->storeURL = m_dir->filePath(QStringLiteral("Quorvel/Quorvel.store"));
+        m_backup->backupsDirectory = m_dir->filePath(QStringLiteral("Backups"));
+        m_backup->build = QStringLiteral("12");
+        m_backup->defaults = m_defaults.get();
+        m_backup->now = [this] {
+            const QDateTime now = m_clock;
+            m_clock = m_clock.addSecs(1);
+            return now;
+        };
+        m_backup->files = m_files.get();
+    }
+
+    void firstStartMakesOwnerOnlyFoldersAndTakesNoBackup()
+    {
+        QDir().mkpath(storeFolderURL(QStringLiteral("Audio")));
+        QFile::setPermissions(storeFolderURL({}), QFileDevice::Permissions(0x7755));
+        QFile::setPermissions(storeFolderURL(QStringLiteral("Audio")), QFileDevice::Permissions(0x7755));
+
+        ensureStoreFolders();
+        QCOMPARE(ownerAndOthers(storeFolderURL({})), kOwnerOnlyFolder);
+        QCOMPARE(ownerAndOthers(storeFolderURL(QStringLiteral("Inbox"))), kOwnerOnlyFolder);
+        // An existing folder inside is the person's business and keeps its mode.
+        QCOMPARE(ownerAndOthers(storeFolderURL(QStringLiteral("Audio"))), QFileDevice::Permissions(0x7055));
+        QCOMPARE(QFileInfo(storeURL()).path(), QFileInfo(backupsDirectoryURL()).path() + "/Quorvel");
+        QVERIFY(storeURL().endsWith(QStringLiteral("/quorvel/Quorvel/Quorvel.store")));
+
+        StoreBackup defaults;
+        QCOMPARE(defaults.storeURL, storeURL());
+        QCOMPARE(defaults.backupsDirectory, backupsDirectoryURL());
+        QVERIFY(!defaults.build.isEmpty());
+        QVERIFY(!defaults.backupIfNeeded());
+        QVERIFY(!QFileInfo::exists(backupsDirectoryURL()));
+
+        writeFile(storeURL(), "journal");
+        QFile::setPermissions(storeURL(), QFileDevice::Permissions(0x6644));
+        protectStoreFiles();
+        QCOMPARE(ownerAndOthers(storeURL()), kOwnerOnlyFile);
+        QFile::remove(storeURL());
+    }
+
+    void folderFailureIsThrown()
+    {
+        QDir(storeFolderURL({})).removeRecursively();
+        FaultyFileOperations files;
+        files.failPath(Op::makePath, QStringLiteral("/Audio"));
+        try {
+            ensureStoreFolders(files);
+            QFAIL("no error");
+        } catch (const FileError& error) {
+            QCOMPARE(error.code(), ENOSPC);
+            QVERIFY(error.description().contains(QStringLiteral("No space left on device")));
+        }
+        QVERIFY(!QFileInfo::exists(storeFolderURL(QStringLiteral("Inbox"))));
+    }
+
+    void noBackupNeeded_data()
+    {
+        QTest::addColumn<QString>("openedBuild");
+        QTest::addColumn<bool>("storeExists");
+        QTest::newRow("this build opened it before") << "12" << true;
+        QTest::newRow("no store yet") << "11" << false;
+        QTest::newRow("no store and no build recorded") << QString() << false;
+    }
+
+    void noBackupNeeded()
+    {
+        QFETCH(QString, openedBuild);
+        QFETCH(bool, storeExists);
+        if (!openedBuild.isNull())
+            m_defaults->setValue(kOpenedBuild, openedBuild);
+        if (storeExists)
+            writeStore({"journal", "wal", "shm"});
+        QVERIFY(!m_backup->backupIfNeeded());
+        QCOMPARE(m_files->allCalls(), 0);
+        QVERIFY(!QFileInfo::exists(m_backup->backupsDirectory));
+    }
+
+    void newBuildBacksUpThenKeepsThreeHighestBuilds()
+    {
+        m_defaults->setValue(kOpenedBuild, QStringLiteral("11"));
+        writeStore({"journal", "wal", "shm"});
+        for (const char* name :
+             {"8-2025-01-01-000000", "9-2025-02-01-000000", "10-2025-03-01-000000", "11-2025-04-01-000000",
+              "failed-9-2025-02-01-000001", "Old copies", "0-keep", "11-2025-04-01-000000-extra"})
+            QVERIFY(QDir().mkpath(backupPath(name)));
+        writeFile(backupPath("notes.txt"), "mine");
+
+        const std::optional<QString> folder = m_backup->backupIfNeeded();
+        QVERIFY(folder);
+        QCOMPARE(*folder, backupPath("12-2026-03-01-101500"));
+        QCOMPARE(ownerAndOthers(*folder), kOwnerOnlyFolder);
+        const QByteArray expected[] = {"journal", "wal", "shm"};
+        for (int i = 0; i < 3; ++i) {
+            const QString copy = *folder + "/Quorvel.store" + StoreBackup::fileSuffixes()[i];
+            QCOMPARE(readFile(copy), expected[i]);
+            QCOMPARE(ownerAndOthers(copy), kOwnerOnlyFile);
+        }
+        QCOMPARE(m_defaults->string(kOpenedBuild), QStringLiteral("11")); // only a successful open records it
+
+        m_backup->markOpened();
+        QCOMPARE(m_defaults->string(kOpenedBuild), QStringLiteral("12"));
+        QCOMPARE(backupEntries(), QStringList({"0-keep", "10-2025-03-01-000000", "11-2025-04-01-000000",
+                                               "11-2025-04-01-000000-extra", "12-2026-03-01-101500",
+                                               "failed-9-2025-02-01-000001", "notes.txt", "Old copies"}));
+    }
+
+    void pruning_data()
+    {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<int>("failingRemoval");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("exactly three")
+            << QStringList{"1-2025-01-01-000000", "2-2025-01-01-000000", "3-2025-01-01-000000"} << 0
+            << QStringList{"1-2025-01-01-000000", "2-2025-01-01-000000", "3-2025-01-01-000000"};
+        QTest::newRow("same build sorts by time")
+            << QStringList{"7-2025-05-01-000000", "7-2025-01-01-000000", "7-2025-03-01-000000",
+                           "7-2025-04-01-000000"}
+            << 0 << QStringList{"7-2025-03-01-000000", "7-2025-04-01-000000", "7-2025-05-01-000000"};
+        QTest::newRow("a failed removal moves on")
+            << QStringList{"1-2025-01-01-000000", "2-2025-01-01-000000", "3-2025-01-01-000000",
+                           "4-2025-01-01-000000", "5-2025-01-01-000000"}
+            << 1
+            << QStringList{"1-2025-01-01-000000", "3-2025-01-01-000000", "4-2025-01-01-000000",
+                           "5-2025-01-01-000000"};
+    }
+
+    void pruning()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(int, failingRemoval);
+        QFETCH(QStringList, kept);
+        for (const QString& name : folders)
+            writeFile(backupPath(name) + "/Quorvel.store", name.toUtf8());
+        m_files->failCall(Op::removeFolder, failingRemoval);
+        m_backup->markOpened();
+        QCOMPARE(backupEntries(), kept);
+    }
+
+    void symlinkedFolderIsNeverPruned()
+    {
+        const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+        writeFile(elsewhere + "/precious", "keep");
+        for (const char* name : {"2-2025-01-01-000000", "3-2025-01-01-000000", "4-2025-01-01-000000"})
+            QVERIFY(QDir().mkpath(backupPath(name)));
+        QVERIFY(QFile::link(elsewhere, backupPath("1-2025-01-01-000000")));
+        m_backup->markOpened();
+        QCOMPARE(readFile(elsewhere + "/precious"), QByteArray("keep"));
+        QVERIFY(QFileInfo(backupPath("1-2025-01-01-000000")).isSymLink());
+    }
+
+    void failedBackupLeavesStoreAndReportsError_data()
+    {
+        QTest::addColumn<Op>("operation");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<bool>("cleanupFails");
+        QTest::addColumn<QString>("failedPathEnd");
+        QTest::newRow("backups folder") << Op::makePath << 1 << false << "/Backups";
+        QTest::newRow("backup folder") << Op::makeFolder << 1 << false << "12-2026-03-01-101500";
+        QTest::newRow("second of three files") << Op::copyFile << 2 << false << "/Quorvel.store-wal";
+        QTest::newRow("last file, cleanup fails too") << Op::copyFile << 3 << true << "/Quorvel.store-shm";
+        QTest::newRow("completing the folder") << Op::rename << 1 << false << "12-2026-03-01-101500";
+    }
+
+    void failedBackupLeavesStoreAndReportsError()
+    {
+        QFETCH(Op, operation);
+        QFETCH(int, nth);
+        QFETCH(bool, cleanupFails);
+        QFETCH(QString, failedPathEnd);
+        writeStore({"journal", "wal", "shm"});
+        m_files->failCall(operation, nth);
+        if (cleanupFails)
+            m_files->failPath(Op::removeFolder, QStringLiteral("12-2026-03-01-101500"));
+        try {
+            m_backup->backupIfNeeded();
+            QFAIL("no error");
+        } catch (const FileError& error) {
+            QCOMPARE(error.code(), ENOSPC);
+            QVERIFY2(error.path().endsWith(failedPathEnd), qPrintable(error.path()));
+        }
+        QCOMPARE(readStore(), QByteArrayList({"journal", "wal", "shm"}));
+        QVERIFY(m_backup->backups().isEmpty()); // a half-made copy never passes for a backup
+        if (!cleanupFails)
+            QCOMPARE(backupEntries(), QStringList());
+    }
+
+    void existingFolderOfTheSameNameIsLeftAlone()
+    {
+        writeStore({"journal", "", ""});
+        writeFile(backupPath("12-2026-03-01-101500") + "/Quorvel.store", "someone else's");
+        QVERIFY_THROWS_EXCEPTION(FileError, m_backup->backupIfNeeded());
+        QCOMPARE(readFile(backupPath("12-2026-03-01-101500") + "/Quorvel.store"),
+                 QByteArray("someone else's"));
+        QCOMPARE(backupEntries(), QStringList({"12-2026-03-01-101500"}));
+    }
+
+    void earlierRunsBackupIsReusedOnlyWhenItHoldsTheLiveFiles_data()
+    {
+        QTest::addColumn<QByteArray>("earlierCopy");
+        QTest::addColumn<bool>("reused");
+        QTest::newRow("older journal") << QByteArray("journal last spring") << false;
+        QTest::newRow("same journal") << QByteArray("journal") << true;
+    }
+
+    void earlierRunsBackupIsReusedOnlyWhenItHoldsTheLiveFiles()
+    {
+        QFETCH(QByteArray, earlierCopy);
+        QFETCH(bool, reused);
+        writeStore({"journal", "", ""});
+        const QString earlier = backupPath("12-2025-01-01-000000");
+        writeFile(earlier + "/Quorvel.store", earlierCopy);
+        writeFile(backupPath("120-2025-06-01-000000") + "/Quorvel.store", "journal");
+
+        const std::optional<QString> folder = m_backup->backupIfNeeded();
+        QVERIFY(folder);
+        QCOMPARE(*folder == earlier, reused);
+        QCOMPARE(m_files->calls(Op::copyFile), reused ? 0 : 1);
+        QCOMPARE(readFile(*folder + "/Quorvel.store"), QByteArray("journal"));
+        QCOMPARE(readFile(earlier + "/Quorvel.store"), earlierCopy);
+    }
+
+    void failedOpenRestoresAndRetryReusesTheSameCopy()
+    {
+        m_defaults->setValue(kOpenedBuild, QStringLiteral("11"));
+        writeStore({"journal", "wal", "shm"});
+        const std::optional<QString> folder = m_backup->backupIfNeeded();
+        QVERIFY(folder);
+
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            writeStore({"half migrated", "", "shm2"}); // what the failed open left behind
+            m_backup->restore(*folder);
+            QCOMPARE(readStore(), QByteArrayList({"journal", "wal", "shm"}));
+            QCOMPARE(ownerAndOthers(m_backup->storeURL), kOwnerOnlyFile);
+            // One kept copy of what the failed opens left, however often they fail the same way.
+            const QStringList failed = failedFolders();
+            QCOMPARE(failed, QStringList({"failed-12-2026-03-01-101501"}));
+            QCOMPARE(readFile(backupPath(failed.first()) + "/Quorvel.store"), QByteArray("half migrated"));
+            QVERIFY(!QFileInfo::exists(backupPath(failed.first()) + "/Quorvel.store-wal"));
+
+            QCOMPARE(m_backup->backupIfNeeded(), folder);
+            QCOMPARE(m_files->calls(Op::copyFile), 3 * (attempt + 1));
+        }
+
+        // An open that fails without touching the files leaves nothing new to keep.
+        m_backup->restore(*folder);
+        QCOMPARE(readStore(), QByteArrayList({"journal", "wal", "shm"}));
+        QCOMPARE(failedFolders().size(), 1);
+        QCOMPARE(m_defaults->string(kOpenedBuild), QStringLiteral("11"));
+    }
+
+    void restoreFromStoreFileAloneMovesCompanionsAside()
+    {
+        writeFile(backupPath("12-2026-01-01-000000") + "/Quorvel.store", "journal");
+        writeStore({"broken", "wal", "shm"});
+        m_backup->restore(backupPath("12-2026-01-01-000000"));
+        QCOMPARE(readStore(), QByteArrayList({"journal", "<missing>", "<missing>"}));
+        QCOMPARE(readFile(backupPath("failed-12-2026-03-01-101500") + "/Quorvel.store-wal"),
+                 QByteArray("wal"));
+    }
+
+    void restoreFromFolderWithoutStoreChangesNothing()
+    {
+        writeFile(backupPath("12-2026-01-01-000000") + "/Quorvel.store-wal", "wal only");
+        writeStore({"live", "live-wal", ""});
+        m_backup->restore(backupPath("12-2026-01-01-000000"));
+        QCOMPARE(readStore(), QByteArrayList({"live", "live-wal", "<missing>"}));
+        QCOMPARE(m_files->allCalls(), 0);
+    }
+
+    void failedRestoreKeepsTheLiveStore_data()
+    {
+        QTest::addColumn<Op>("pathOperation");
+        QTest::addColumn<QString>("pathEnd");
+        QTest::addColumn<Op>("nthOperation");
+        QTest::addColumn<int>("nth");
+        QTest::newRow("failed folder") << Op::makeFolder << "" << Op::makeFolder << 1;
+        QTest::newRow("moving the companion aside") << Op::rename << "/Quorvel.store-wal" << Op::rename << 0;
+        QTest::newRow("copying the store back")
+            << Op::copyFile << "01-000000/Quorvel.store" << Op::rename << 0;
+        QTest::newRow("putting the copy in place")
+            << Op::rename << "/Quorvel.store.restoring" << Op::rename << 0;
+        QTest::newRow("copying a companion back")
+            << Op::copyFile << "01-000000/Quorvel.store-shm" << Op::rename << 0;
+        QTest::newRow("moving back refused too")
+            << Op::copyFile << "01-000000/Quorvel.store" << Op::rename << 4;
+    }
+
+    void failedRestoreKeepsTheLiveStore()
+    {
+        QFETCH(Op, pathOperation);
+        QFETCH(QString, pathEnd);
+        QFETCH(Op, nthOperation);
+        QFETCH(int, nth);
+        const QString backupFolder = backupPath("12-2026-01-01-000000");
+        for (const QString& suffix : StoreBackup::fileSuffixes())
+            writeFile(backupFolder + "/Quorvel.store" + suffix, "backup" + suffix.toUtf8());
+        writeStore({"live", "live-wal", "live-shm"});
+        m_files->failPath(pathOperation, pathEnd);
+        m_files->failCall(nthOperation, nth);
+
+        m_backup->restore(backupFolder);
+        QCOMPARE(readStore(), QByteArrayList({"live", "live-wal", "live-shm"}));
+        QVERIFY(!QFileInfo::exists(m_backup->storeURL + ".restoring"));
+        QCOMPARE(readFile(backupFolder + "/Quorvel.store"), QByteArray("backup"));
+    }
+
+private:
+    QString backupPath(const QString& name) const { return m_backup->backupsDirectory + "/" + name; }
+
+    void writeStore(const QByteArrayList& contents)
+    {
+        for (int i = 0; i < 3; ++i) {
+            const QString path = m_backup->storeURL + StoreBackup::fileSuffixes()[i];
+            if (contents[i].isEmpty())
+                QFile::remove(path);
+            else
+                writeFile(path, contents[i]);
+        }
+    }
+
+    QByteArrayList readStore() const
+    {
+        QByteArrayList contents;
+        for (const QString& suffix : StoreBackup::fileSuffixes())
+            contents << readFile(m_backup->storeURL + suffix);
+        return contents;
+    }
+
+    QStringList backupEntries() const
+    {
+        QStringList entries = QDir(m_backup->backupsDirectory)
+                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        entries.sort(Qt::CaseInsensitive);
+        return entries;
+    }
+
+    QStringList failedFolders() const
+    {
+        return QDir(m_backup->backupsDirectory).entryList({"failed-*"}, QDir::Dirs, QDir::Name);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FaultyFileOperations> m_files;
+    // Made in init(): both read the standard locations, which only test mode makes safe.
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<StoreBackup> m_backup;
+    QDateTime m_clock;
+};
+
+QTEST_GUILESS_MAIN(TestStoreBackup)
+#include "TestStoreBackup.moc"

@@ -1,0 +1,365 @@
+#include "app/storage/FileError.h"
+#include "app/storage/MacStoreLoader.h"
+#include "app/storage/StoreFolders.h"
+#include "app/storage/StoreOpening.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/store/StoreFaults.h"
+#include "tests/app/storage/FaultyFileOperations.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <stdexcept>
+#include <sys/stat.h>
+
+using Operation = FaultyFileOperations::Operation;
+using P = store::PropertyDescription;
+
+namespace {
+
+const QString kOpenedBuild = QStringLiteral("store.openedBuild");
+
+int mode(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
+}
+
+QByteArray bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A small journal in two versions: 2.0.0 adds a mood to every note.
+store::SchemaVersion notesVersion(int major)
+{
+    auto note = std::make_shared<store::EntityDescription>();
+    note->name = QStringLiteral("Note");
+    note->properties = {P::attribute(QStringLiteral("text"), store::AttributeType::String)};
+    if (major >= 2)
+        note->properties.append(P::attribute(QStringLiteral("mood"), store::AttributeType::Int, false, 3));
+    return {{major, 0, 0}, {note}};
+}
+
+void writeNotes(const QString& path, const QStringList& texts)
+{
+    auto container = store::Container::open({path}, notesVersion(1));
+    for (const QString& text : texts)
+        container->mainContext().create(QStringLiteral("Note"))->setValue(QStringLiteral("text"), text);
+    container->mainContext().save();
+}
+
+QStringList readNotes(const QString& path)
+{
+    auto container = store::Container::open({path}, notesVersion(1));
+    QStringList texts;
+    for (store::Record* note : container->mainContext().fetch(QStringLiteral("Note")))
+        texts << note->value(QStringLiteral("text")).toString();
+    texts.sort();
+    return texts;
+}
+
+QStringList entryNames(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestStoreOpening : public QObject {
+    Q_OBJECT
+
+    FaultyFileOperations m_files;
+    int m_containersMade = 0;
+
+    // An opening on the test's journal location as build `build`, counting the containers it makes.
+    std::unique_ptr<StoreOpening> opening(const QString& build,
+                                          StoreOpening::ContainerFactory make = makeModelContainer)
+    {
+        auto opening = std::make_unique<StoreOpening>();
+        opening->backup.build = build;
+        opening->backup.files = &m_files;
+        opening->backup.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(9, 30, 0)); };
+        opening->arguments = {QStringLiteral("quorvel")};
+        opening->makeContainer = [this, make](const QString& url, bool cloudSync) {
+            ++m_containersMade;
+            return make(url, cloudSync);
+        };
+        return opening;
+    }
+
+    // The notes journal, upgraded to 2.0.0 with `after` run once the schema has changed.
+    static StoreOpening::ContainerFactory notesUpgrade(store::MigrationStep after = {})
+    {
+        return [after](const QString& url, bool cloudSync) {
+            const store::MigrationPlan plan{{notesVersion(1), notesVersion(2)},
+                                            {store::MigrationStage::custom({1, 0, 0}, {2, 0, 0}, {}, after)}};
+            return store::Container::open({url, cloudSync}, notesVersion(2), plan);
+        };
+    }
+
+private slots:
+    void initTestCase() { enterTestMode(); }
+
+    void init()
+    {
+        QDir(applicationSupportURL()).removeRecursively();
+        UserDefaults::standard().remove(kOpenedBuild);
+        UserDefaults::standard().remove(QStringLiteral("sync.disabled"));
+        m_files = FaultyFileOperations();
+        m_containersMade = 0;
+    }
+
+    void firstStartMakesFoldersAndStoreWithoutBackup()
+    {
+        // A folder left with loose permissions is tightened; the program's folders are owner-only.
+        QDir().mkpath(storeFolderURL({}));
+        QFile::setPermissions(storeFolderURL({}), QFileDevice::Permissions(0x7755));
+
+        auto first = opening(QStringLiteral("7"));
+        store::Container& container = first->open();
+
+        for (const QString& folder : {storeFolderURL({}), storeFolderURL(QStringLiteral("Audio")),
+                                      storeFolderURL(QStringLiteral("Inbox"))})
+            QCOMPARE(mode(folder), 0700);
+        QCOMPARE(container.path(), storeURL());
+        QCOMPARE(mode(storeURL()), 0600);
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFile::exists(storeURL() + suffix))
+                QCOMPARE(mode(storeURL() + suffix), 0600);
+        }
+        QVERIFY(!QFile::exists(backupsDirectoryURL()));
+        QCOMPARE(container.schema().version, store::Version({7, 0, 0}));
+        QVERIFY(container.cloudSyncEnabled());
+        QCOMPARE(UserDefaults::standard().string(kOpenedBuild), QStringLiteral("7"));
+
+        // Once open, the store is kept: the disk is not touched again.
+        const int calls = m_files.allCalls();
+        QCOMPARE(&first->open(), &container);
+        QCOMPARE(m_files.allCalls(), calls);
+        QCOMPARE(m_containersMade, 1);
+    }
+
+    void newBuildBacksUpThenKeepsThreeBackupsByNumber()
+    {
+        opening(QStringLiteral("9"))->open();
+        const QByteArray store = bytes(storeURL());
+
+        // Backups of earlier builds, a failed open and a stray file.
+        const QString backups = backupsDirectoryURL();
+        for (const char* name : {"8-2025-01-01-000000", "9-2025-02-01-000000", "10-2025-03-01-000000",
+                                 "11-2025-04-01-000000", "failed-7-2024-12-01-000000"}) {
+            QDir().mkpath(backups + "/" + name);
+            QFile file(backups + "/" + name + "/Quorvel.store");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QFile stray(backups + "/notes.txt");
+        QVERIFY(stray.open(QIODevice::WriteOnly));
+        stray.close();
+
+        auto next = opening(QStringLiteral("12"));
+        next->open();
+
+        const QString made = backups + "/12-2026-03-01-093000";
+        QCOMPARE(bytes(made + "/Quorvel.store"), store);
+        QCOMPARE(mode(made), 0700);
+        QCOMPARE(entryNames(backups),
+                 QStringList({"10-2025-03-01-000000", "11-2025-04-01-000000", "12-2026-03-01-093000",
+                              "failed-7-2024-12-01-000000", "notes.txt"}));
+        QCOMPARE(UserDefaults::standard().string(kOpenedBuild), QStringLiteral("12"));
+    }
+
+    void failedOpenRestoresBackupAndReportsContainerError_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("restoreFails");
+        QTest::newRow("after-step throws") << "step" << false;
+        QTest::newRow("schema change fails") << "statement" << false;
+        QTest::newRow("restore fails too") << "step" << true;
+    }
+
+    void failedOpenRestoresBackupAndReportsContainerError()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, restoreFails);
+
+        QVERIFY(ensureStoreFoldersSucceeds());
+        writeNotes(storeURL(), {QStringLiteral("kept"), QStringLiteral("also kept")});
+        UserDefaults::standard().setValue(kOpenedBuild, QStringLiteral("4"));
+        const QByteArray before = bytes(storeURL());
+
+        const auto failingUpgrade = notesUpgrade([&](store::Context&) {
+            if (failure == QLatin1String("step"))
+                throw std::runtime_error("the upgrade step failed");
+        });
+        // The attempt changes the live file before it fails, so the restore has something to undo.
+        auto upgrade = opening(QStringLiteral("5"), [&](const QString& url, bool cloudSync) {
+            writeNotes(url, {QStringLiteral("left by the failed attempt")});
+            return failingUpgrade(url, cloudSync);
+        });
+        std::optional<store::ScopedStatementFault> fault;
+        if (failure == QLatin1String("statement"))
+            fault.emplace(QStringLiteral("ALTER TABLE"));
+        if (restoreFails)
+            m_files.failCall(Operation::rename, 2); // the first renames the finished backup into place
+
+        QString shown;
+        try {
+            upgrade->open();
+            QFAIL("the open should have failed");
+        } catch (...) {
+            shown = MacStoreLoader::describe(std::current_exception());
+        }
+        fault.reset();
+
+        if (failure == QLatin1String("step"))
+            QCOMPARE(shown, QStringLiteral("std::runtime_error: the upgrade step failed"));
+        else
+            QVERIFY2(shown.startsWith(store::StoreError::kindName(store::StoreError::Kind::Migration)) ||
+                         shown.startsWith(store::StoreError::kindName(store::StoreError::Kind::Open)),
+                     qPrintable(shown));
+        QVERIFY2(!shown.contains(QLatin1String("injected")), qPrintable(shown));
+
+        // This build is not recorded as having opened the store, and the pre-open copy is kept.
+        QCOMPARE(UserDefaults::standard().string(kOpenedBuild), QStringLiteral("4"));
+        const QString backup = backupsDirectoryURL() + "/5-2026-03-01-093000";
+        QCOMPARE(bytes(backup + "/Quorvel.store"), before);
+        const QStringList failed = QDir(backupsDirectoryURL()).entryList({"failed-*"}, QDir::Dirs);
+        if (restoreFails) {
+            // Nowhere to put the copy back: the live files stay as the attempt left them, none lost.
+            QVERIFY(failed.isEmpty());
+            QCOMPARE(readNotes(storeURL()), QStringList({"also kept", "kept", "left by the failed attempt"}));
+        } else {
+            // The live files were moved aside and the pre-open copy put in their place.
+            QCOMPARE(readNotes(storeURL()), QStringList({"also kept", "kept"}));
+            QCOMPARE(failed, QStringList({"failed-5-2026-03-01-093000"}));
+            QCOMPARE(readNotes(backupsDirectoryURL() + "/" + failed.first() + "/Quorvel.store"),
+                     QStringList({"also kept", "kept", "left by the failed attempt"}));
+        }
+    }
+
+    void failedFolderOrBackupLeavesStoreUntouched_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("pathEnd");
+        QTest::newRow("store folder") << int(Operation::makePath) << "/Inbox";
+        QTest::newRow("backups folder") << int(Operation::makePath) << "/Backups";
+        QTest::newRow("backup folder") << int(Operation::makeFolder) << "-093000";
+        QTest::newRow("store copy") << int(Operation::copyFile) << "/Quorvel.store";
+        QTest::newRow("second file copy") << int(Operation::copyFile) << "/Quorvel.store-wal";
+    }
+
+    void failedFolderOrBackupLeavesStoreUntouched()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, pathEnd);
+
+        QVERIFY(ensureStoreFoldersSucceeds());
+        writeNotes(storeURL(), {QStringLiteral("kept")});
+        // A write-ahead log the last run left behind belongs to the journal too.
+        QFile wal(storeURL() + "-wal");
+        QVERIFY(wal.open(QIODevice::WriteOnly));
+        wal.close();
+        UserDefaults::standard().setValue(kOpenedBuild, QStringLiteral("4"));
+        const QByteArray before = bytes(storeURL());
+
+        auto upgrade = opening(QStringLiteral("5"));
+        m_files.failPath(Operation(operation), pathEnd);
+        try {
+            upgrade->open();
+            QFAIL("the open should have failed");
+        } catch (const FileError& error) {
+            QCOMPARE(error.operation(), QStringLiteral("injected"));
+            QVERIFY2(error.path().endsWith(pathEnd), qPrintable(error.path()));
+        }
+
+        QCOMPARE(m_containersMade, 0);
+        QCOMPARE(bytes(storeURL()), before);
+        QVERIFY(QFile::exists(storeURL() + "-wal"));
+        QCOMPARE(entryNames(backupsDirectoryURL()), QStringList());
+        QCOMPARE(UserDefaults::standard().string(kOpenedBuild), QStringLiteral("4"));
+    }
+
+    void cloudSyncSwitch_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QVariant>("preference");
+        QTest::addColumn<bool>("disabled");
+        const QStringList plain{"quorvel"};
+        QTest::newRow("nothing set") << plain << QVariant() << false;
+        QTest::newRow("argument") << QStringList{"quorvel", "-noCloudSync"} << QVariant() << true;
+        QTest::newRow("argument extended")
+            << QStringList{"quorvel", "-noCloudSyncNow"} << QVariant() << false;
+        QTest::newRow("argument inside another")
+            << QStringList{"quorvel", "--noCloudSync"} << QVariant() << false;
+        QTest::newRow("argument other case") << QStringList{"quorvel", "-nocloudsync"} << QVariant() << false;
+        QTest::newRow("preference on") << plain << QVariant(true) << true;
+        QTest::newRow("preference off") << plain << QVariant(false) << false;
+    }
+
+    void cloudSyncSwitch()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QVariant, preference);
+        QFETCH(bool, disabled);
+        if (preference.isValid())
+            UserDefaults::standard().setValue(QStringLiteral("sync.disabled"), preference);
+
+        auto open = opening(QStringLiteral("1"));
+        open->arguments = arguments;
+        QCOMPARE(isCloudSyncDisabled(arguments, UserDefaults::standard()), disabled);
+        store::Container& container = open->open();
+        QCOMPARE(container.cloudSyncEnabled(), !disabled);
+
+        // The switch is read once per process: a change now waits for the next start.
+        UserDefaults::standard().setValue(QStringLiteral("sync.disabled"), !disabled);
+        QCOMPARE(open->open().cloudSyncEnabled(), !disabled);
+    }
+
+    void loaderRetriesUntilTheCauseIsGone()
+    {
+        auto open = opening(QStringLiteral("1"));
+        m_files.failPath(Operation::makePath, QStringLiteral("/Audio"));
+        MacStoreLoader loader([&]() -> store::Container& { return open->open(); });
+        QVERIFY(!loader.container());
+        QVERIFY(loader.error());
+        QVERIFY2(loader.error()->contains(storeFolderURL(QStringLiteral("Audio"))),
+                 qPrintable(*loader.error()));
+        QSignalSpy containerChanged(&loader, &MacStoreLoader::containerChanged);
+        QSignalSpy errorChanged(&loader, &MacStoreLoader::errorChanged);
+
+        // The same failure again changes nothing anyone sees.
+        loader.retry();
+        QCOMPARE(errorChanged.count(), 0);
+
+        m_files.failPath(Operation::makePath, {});
+        loader.retry();
+        QCOMPARE(loader.container(), open->container());
+        QVERIFY(loader.container());
+        QCOMPARE(loader.error(), std::nullopt);
+        QCOMPARE(containerChanged.count(), 1);
+        QCOMPARE(errorChanged.count(), 1);
+
+        loader.retry();
+        QCOMPARE(containerChanged.count(), 1);
+        QCOMPARE(errorChanged.count(), 1);
+    }
+
+private:
+    static bool ensureStoreFoldersSucceeds()
+    {
+        try {
+            ensureStoreFolders();
+            return true;
+        } catch (const FileError&) {
+            return false;
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreOpening)
+#include "TestStoreOpening.moc"

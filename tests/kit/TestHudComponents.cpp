@@ -1,0 +1,235 @@
+#include "kit/CornerBrackets.h"
+#include "kit/HUDBackground.h"
+#include "kit/HUDButton.h"
+#include "kit/HUDLabel.h"
+#include "kit/HUDPanel.h"
+#include "kit/Theme.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+double brightness(QRgb pixel)
+{
+    return 0.2126 * qRed(pixel) + 0.7152 * qGreen(pixel) + 0.0722 * qBlue(pixel);
+}
+
+double meanBrightness(const QImage& image, const QRect& area)
+{
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            sum += brightness(image.pixel(x, y));
+    }
+    return sum / (area.width() * area.height());
+}
+
+int colorDistance(QRgb a, const QColor& b)
+{
+    return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue());
+}
+
+// How many pixels of `area` are within `tolerance` of `color`.
+int pixelsNear(const QImage& image, const QRect& area, const QColor& color, int tolerance = 24)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += colorDistance(image.pixel(x, y), color) <= tolerance ? 1 : 0;
+    }
+    return count;
+}
+
+// A widget grabbed over the dark backdrop it is made for.
+QImage grabOnBackdrop(HUDBackground& backdrop, QWidget* widget, const QSize& size)
+{
+    backdrop.resize(size);
+    auto* layout = new QVBoxLayout(&backdrop);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(widget);
+    backdrop.show();
+    QCoreApplication::processEvents();
+    return backdrop.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage paintButton(bool prominent, bool pressed, const QColor& color)
+{
+    const HUDButtonStyle style{prominent, color};
+    const QSizeF body = style.bodySize(QStringLiteral("Go"));
+    QImage image((body + QSizeF(40, 40)).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    style.paint(painter, QRectF(QPointF(20, 20), body), QStringLiteral("Go"), pressed);
+    return image;
+}
+
+} // namespace
+
+class TestHudComponents : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { enterTestMode(); }
+
+    void backgroundIsBrightestAtItsFocus()
+    {
+        const QImage image = HUDBackground::render(QSize(960, 600)).convertToFormat(QImage::Format_RGB32);
+        image.save(testOutputPath(QStringLiteral("kit-background.png")));
+        QCOMPARE(image.size(), QSize(960, 600));
+        const QRect focus(480 - 20, 270 - 20, 40, 40); // 50 % across, 45 % down
+        const double centre = meanBrightness(image, focus);
+        for (const QRect& corner : {QRect(0, 0, 40, 40), QRect(920, 0, 40, 40), QRect(0, 560, 40, 40),
+                                    QRect(920, 560, 40, 40), QRect(0, 280, 40, 40)})
+            QVERIFY2(centre > meanBrightness(image, corner) + 5, qPrintable(QString::number(centre)));
+    }
+
+    void gridBoundIsInclusive_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("lineOnRightEdge");
+        QTest::newRow("whole cells") << 480 << true;
+        QTest::newRow("part cell") << 470 << false;
+    }
+
+    void gridBoundIsInclusive()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, lineOnRightEdge);
+        const QImage image = HUDBackground::render(QSize(width, 200));
+        // Row 2 is free of scan lines (they cover y 0-1, 4-5, ...), row 2 of a column holds only the grid.
+        const QRgb edge = image.pixel(width - 1, 2);
+        const QRgb inside = image.pixel(width - 3, 2);
+        QCOMPARE(qGreen(edge) > qGreen(inside), lineOnRightEdge);
+    }
+
+    void prominentButtonIsFilledWithItsLabelInOnInk()
+    {
+        const QImage image = paintButton(true, false, Theme::accent());
+        image.save(testOutputPath(QStringLiteral("kit-button-prominent.png")));
+        const HUDButtonStyle style{true, Theme::accent()};
+        const QRect body(QPoint(20, 20), style.bodySize(QStringLiteral("Go")).toSize());
+        QVERIFY(pixelsNear(image, body, Theme::accent(), 6) > body.width() * body.height() / 2);
+        QVERIFY(pixelsNear(image, body, Theme::onInk(), 40) > 10);
+        // The glow lights the black around the body.
+        QVERIFY(brightness(image.pixel(body.left() - 3, body.center().y())) > 10);
+    }
+
+    void plainButtonLabelTakesItsColour()
+    {
+        const QImage image = paintButton(false, false, Theme::amber());
+        const QRect body(QPoint(20, 20),
+                         HUDButtonStyle{false, Theme::amber()}.bodySize(QStringLiteral("Go")).toSize());
+        QVERIFY(pixelsNear(image, body, Theme::amber(), 40) > 10);
+        QCOMPARE(pixelsNear(image, body, Theme::onInk(), 8), pixelsNear(image, body, Qt::black, 8));
+        QCOMPARE(image.pixel(body.left() - 3, body.center().y()), qRgb(0, 0, 0)); // no glow
+    }
+
+    void pressingChangesOnlyAPlainButtonsFill_data()
+    {
+        QTest::addColumn<bool>("prominent");
+        QTest::newRow("plain") << false;
+        QTest::newRow("prominent") << true;
+    }
+
+    void pressingChangesOnlyAPlainButtonsFill()
+    {
+        QFETCH(bool, prominent);
+        const QColor color = Theme::cyan();
+        const QImage rest = paintButton(prominent, false, color);
+        const QImage pressed = paintButton(prominent, true, color);
+        if (prominent) {
+            QCOMPARE(pressed, rest);
+            return;
+        }
+        // A spot of fill between the border and the label, and a spot of border.
+        const QPoint fill(24, 24);
+        const QPoint border(20, 40);
+        QCOMPARE(qGreen(rest.pixel(fill)), int(std::lround(color.green() * 0.06)));
+        QCOMPARE(qGreen(pressed.pixel(fill)), int(std::lround(color.green() * 0.18)));
+        // The border stays at 0.6 over either fill.
+        for (const auto& [image, fill] : {std::pair{rest, 0.06}, std::pair{pressed, 0.18}}) {
+            const double expected = color.green() * (0.6 + 0.4 * fill);
+            QVERIFY2(std::abs(qGreen(image.pixel(border)) - expected) <= 2,
+                     qPrintable(QString::number(expected)));
+        }
+    }
+
+    void buttonTakesClicksOnItsBodyOnly()
+    {
+        HUDButton button(QStringLiteral("Save"), true, Theme::accent());
+        button.resize(button.sizeHint());
+        QCOMPARE(button.bodyRect().size(), button.buttonStyle().bodySize(QStringLiteral("Save")).toSize());
+        QSignalSpy clicks(&button, &QPushButton::clicked);
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(clicks.count(), 0);
+        QTest::mouseClick(&button, Qt::LeftButton, {}, button.bodyRect().topLeft() + QPoint(1, 1));
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    void panelHoldsItsContentPaddedAndLetsClicksThroughItsBrackets()
+    {
+        HUDBackground backdrop;
+        auto* panel = new HUDPanel(Theme::cyan(), 16);
+        auto* content = new QPushButton(QStringLiteral("Inside"));
+        panel->setContent(content);
+        const QImage image = grabOnBackdrop(backdrop, panel, QSize(320, 160));
+        image.save(testOutputPath(QStringLiteral("kit-panel.png")));
+
+        const QRect frame = panel->frameRect();
+        QCOMPARE(content->geometry().topLeft(), frame.topLeft() + QPoint(16, 16));
+        QCOMPARE(content->width(), frame.width() - 32);
+        // The content sits at the top; the height follows it.
+        QCOMPARE(panel->sizeHint().height(), content->sizeHint().height() + 32 + 2 * HUDPanel::bleed());
+        // Brackets glow in the accent at the frame's corner; they do not catch the content's clicks.
+        const QPoint corner = panel->mapTo(panel->window(), frame.topLeft());
+        QVERIFY(colorDistance(image.pixel(corner + QPoint(4, 0)), Theme::cyan()) < 120);
+        QCOMPARE(panel->childAt(content->geometry().topLeft() + QPoint(1, 1)), content);
+        QCOMPARE(panel->childAt(frame.topLeft() + QPoint(1, 1)), nullptr);
+    }
+
+    void labelRowKeepsBarAndTitleAtTheLeadingEdge_data()
+    {
+        QTest::addColumn<QString>("meta");
+        QTest::newRow("with meta") << "12 open";
+        QTest::newRow("without meta") << "";
+    }
+
+    void labelRowKeepsBarAndTitleAtTheLeadingEdge()
+    {
+        QFETCH(QString, meta);
+        HUDBackground backdrop;
+        auto* label = new HUDLabel(QStringLiteral("Today"), meta, Theme::amber());
+        const QImage image = grabOnBackdrop(backdrop, label, QSize(400, 30));
+        image.save(testOutputPath(QStringLiteral("kit-label-%1.png").arg(meta.isEmpty() ? "plain" : "meta")));
+        QCOMPARE(label->width(), 400);
+        const int midY = label->geometry().center().y();
+        // The bar is cyan whatever the label's colour is.
+        QVERIFY(colorDistance(image.pixel(0, midY), Theme::cyan()) < 60);
+        QVERIFY(pixelsNear(image, QRect(10, 0, 100, 30), Theme::amber(), 60) > 5);
+        // Nothing but the backdrop in the middle of the row; the meta, in ink3, at the trailing end.
+        QCOMPARE(pixelsNear(image, QRect(150, 0, 150, 30), Theme::amber(), 60), 0);
+        QCOMPARE(pixelsNear(image, QRect(320, 0, 80, 30), Theme::ink3(), 40) > 5, !meta.isEmpty());
+    }
+
+    void bracketsDrawOnFramesSmallerThanTheirArms()
+    {
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        CornerBrackets::paint(painter, QRectF(10, 10, 20, 20), Theme::amber(), 14);
+        painter.end();
+        image.save(testOutputPath(QStringLiteral("kit-brackets-small.png")));
+        for (const QPoint& corner :
+             {QPoint(10, 10), QPoint(29, 10), QPoint(10, 29), QPoint(29, 29), QPoint(20, 10)})
+            QVERIFY(colorDistance(image.pixel(corner), Theme::amber()) < 120);
+        QCOMPARE(brightness(image.pixel(20, 20)) < 40, true); // the middle of the frame stays dark
+    }
+};
+
+QTEST_MAIN(TestHudComponents)
+#include "TestHudComponents.moc"
