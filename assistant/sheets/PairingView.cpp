@@ -159,7 +159,7 @@ void PairingView::showStarted(const PairingSteps::StartResult& result)
         [api, start = *m_start, deadline, interval = m_pollInterval, claimed](std::stop_token stop) {
             return PairingSteps::pollUntilClaimed(*api, start, deadline, interval, stop, claimed);
         },
-        [this](const PairingSteps::PollResult& result) { showPollEnd(result); });
+        [this](const PairingSteps::PollResult& polled) { showPollEnd(polled); });
 }
 
 void PairingView::showPollEnd(const PairingSteps::PollResult& result)

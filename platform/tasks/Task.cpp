@@ -62,10 +62,10 @@ void Task::startThread(std::function<void()> body)
     std::thread([body = std::move(body)]() mutable {
         body();
         body = nullptr; // release captures before the count says we are done
-        auto& count = workers();
-        std::lock_guard lock(count.mutex);
-        if (--count.running == 0)
-            count.idle.notify_all();
+        auto& workerCount = workers();
+        std::lock_guard lock(workerCount.mutex);
+        if (--workerCount.running == 0)
+            workerCount.idle.notify_all();
     }).detach();
 }
 

@@ -152,8 +152,8 @@ private slots:
         QCOMPARE(qGreen(rest.pixel(fill)), int(std::lround(color.green() * 0.06)));
         QCOMPARE(qGreen(pressed.pixel(fill)), int(std::lround(color.green() * 0.18)));
         // The border stays at 0.6 over either fill.
-        for (const auto& [image, fill] : {std::pair{rest, 0.06}, std::pair{pressed, 0.18}}) {
-            const double expected = color.green() * (0.6 + 0.4 * fill);
+        for (const auto& [image, fillOpacity] : {std::pair{rest, 0.06}, std::pair{pressed, 0.18}}) {
+            const double expected = color.green() * (0.6 + 0.4 * fillOpacity);
             QVERIFY2(std::abs(qGreen(image.pixel(border)) - expected) <= 2,
                      qPrintable(QString::number(expected)));
         }
