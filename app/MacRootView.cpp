@@ -285,6 +285,8 @@ void MacRootView::followSheet(RootSheet sheet)
         return;
     layer->resize(size());
     layer->setContent(RootContent::shared().sheetFactory(sheet)(environment(), layer));
+    // Above any sheet the space has raised: the settings sheet can open from a space's sheet.
+    layer->raise();
     layer->show();
 }
 
@@ -309,6 +311,7 @@ void MacRootView::followDigIn()
     m_digInSheet->resize(size());
     m_digInSheet->setContent(RootContent::shared().digInFactory()(
         *entry, m_context, [this] { m_state.setDigInEntryID(std::nullopt); }, m_digInSheet));
+    m_digInSheet->raise();
     m_digInSheet->show();
 }
 

@@ -72,7 +72,7 @@ private:
     void followDigIn();
     void recordRemoved(store::Record* record);
     void placeLayers();
-    RootEnvironment environment() const { return {m_context, m_state}; }
+    RootEnvironment environment() { return {m_context, m_state, *this}; }
 
     store::Context& m_context;
     MacAppState& m_state;

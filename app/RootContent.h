@@ -14,10 +14,13 @@ namespace store {
 class Context;
 }
 
-// What a window's content is given: the store's main context and the shared state.
+// What a window's content is given: the store's main context, the shared state, and the widget a
+// space raises its own sheets on (the root view: a sheet covers the whole window, not only the space).
+// The window's own sheets open above a space's sheet.
 struct RootEnvironment {
     store::Context& context;
     MacAppState& state;
+    QWidget& sheetHost;
 };
 
 // The window-level sheets that follow a state flag.

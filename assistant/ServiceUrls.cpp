@@ -28,6 +28,11 @@ QUrl ServiceUrls::updateUrl()
     return resolve("QUORVEL_UPDATE_URL", BuildInfo::updateUrl);
 }
 
+QUrl ServiceUrls::webChatUrl()
+{
+    return resolve("QUORVEL_WEBCHAT_URL", BuildInfo::webChatUrl);
+}
+
 QUrl ServiceUrls::endpoint(const QUrl& base, const QString& path)
 {
     QString basePath = base.path();

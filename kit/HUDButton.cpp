@@ -21,6 +21,13 @@ void HUDButton::setStyle(bool prominent, const QColor& color)
     update();
 }
 
+void HUDButton::setSymbol(const QString& symbol)
+{
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}
+
 QRect HUDButton::bodyRect() const
 {
     const int b = m_style.bleed();
@@ -30,7 +37,7 @@ QRect HUDButton::bodyRect() const
 QSize HUDButton::sizeHint() const
 {
     const int b = m_style.bleed();
-    return m_style.bodySize(text()).toSize() + QSize(2 * b, 2 * b);
+    return m_style.bodySize(text(), m_symbol).toSize() + QSize(2 * b, 2 * b);
 }
 
 QSize HUDButton::minimumSizeHint() const
@@ -41,7 +48,9 @@ QSize HUDButton::minimumSizeHint() const
 void HUDButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    m_style.paint(painter, bodyRect(), text(), isDown());
+    if (!isEnabled())
+        painter.setOpacity(0.45);
+    m_style.paint(painter, bodyRect(), text(), isDown(), m_symbol);
 }
 
 bool HUDButton::hitButton(const QPoint& pos) const

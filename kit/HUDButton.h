@@ -4,8 +4,9 @@
 
 #include <QPushButton>
 
-// A push button in the HUD look. A prominent button keeps a margin of style().bleed() around its body
-// for the glow; clicks land only on the body.
+// A push button in the HUD look, its label optionally led by a symbol. A prominent button keeps a
+// margin of style().bleed() around its body for the glow; clicks land only on the body. A disabled
+// button is drawn dimmed.
 class HUDButton : public QPushButton {
     Q_OBJECT
 
@@ -16,6 +17,9 @@ public:
     // An invalid colour stands for cyan.
     void setStyle(bool prominent, const QColor& color);
     const HUDButtonStyle& buttonStyle() const { return m_style; }
+    // A SymbolIcons name drawn before the label in the label's colour; empty for none.
+    void setSymbol(const QString& symbol);
+    QString symbol() const { return m_symbol; }
     QRect bodyRect() const;
 
     QSize sizeHint() const override;
@@ -27,4 +31,5 @@ protected:
 
 private:
     HUDButtonStyle m_style;
+    QString m_symbol;
 };

@@ -2,6 +2,7 @@
 
 #include "kit/Fonts.h"
 #include "kit/Glow.h"
+#include "kit/SymbolIcons.h"
 #include "kit/Theme.h"
 
 #include <QFontMetricsF>
@@ -13,6 +14,13 @@ namespace {
 constexpr qreal kPaddingX = 14;
 constexpr qreal kPaddingY = 8;
 constexpr qreal kGlowRadius = 10;
+constexpr int kSymbolSize = 12;
+constexpr qreal kSymbolGap = 6;
+
+qreal symbolWidth(const QString& symbol)
+{
+    return symbol.isEmpty() ? 0 : kSymbolSize + kSymbolGap;
+}
 
 } // namespace
 
@@ -21,11 +29,12 @@ QFont HUDButtonStyle::font()
     return withTracking(monoFont(11, 600), 1.4);
 }
 
-QSizeF HUDButtonStyle::bodySize(const QString& label) const
+QSizeF HUDButtonStyle::bodySize(const QString& label, const QString& symbol) const
 {
     const QFontMetricsF metrics(font());
-    return QSizeF(std::ceil(metrics.horizontalAdvance(label.toUpper()) + 2 * kPaddingX),
-                  std::ceil(metrics.height() + 2 * kPaddingY));
+    return QSizeF(
+        std::ceil(symbolWidth(symbol) + metrics.horizontalAdvance(label.toUpper()) + 2 * kPaddingX),
+        std::ceil(qMax<qreal>(metrics.height(), symbol.isEmpty() ? 0 : kSymbolSize) + 2 * kPaddingY));
 }
 
 int HUDButtonStyle::bleed() const
@@ -34,7 +43,8 @@ int HUDButtonStyle::bleed() const
     return prominent ? int(kGlowRadius) : 0;
 }
 
-void HUDButtonStyle::paint(QPainter& painter, const QRectF& body, const QString& label, bool pressed) const
+void HUDButtonStyle::paint(QPainter& painter, const QRectF& body, const QString& label, bool pressed,
+                           const QString& symbol) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -49,9 +59,24 @@ void HUDButtonStyle::paint(QPainter& painter, const QRectF& body, const QString&
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(body.adjusted(0.5, 0.5, -0.5, -0.5));
     }
+    const QColor ink = prominent ? Theme::onInk() : color;
     painter.setFont(font());
-    painter.setPen(prominent ? Theme::onInk() : color);
-    painter.drawText(body.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY), Qt::AlignCenter,
-                     label.toUpper());
+    painter.setPen(ink);
+    const QString text = label.toUpper();
+    QRectF textRect = body.adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
+    if (!symbol.isEmpty()) {
+        // Symbol and label together are centred in the body.
+        const qreal textWidth = QFontMetricsF(painter.font()).horizontalAdvance(text);
+        const qreal left = body.center().x() - (symbolWidth(symbol) + textWidth) / 2;
+        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QPixmap pixmap = SymbolIcons::pixmap(symbol, kSymbolSize, ink, dpr);
+        // On whole pixels, or the one-pixel strokes of a symbol smear over two.
+        if (!pixmap.isNull())
+            painter.drawPixmap(QPointF(std::round(left), std::round(body.center().y() - kSymbolSize / 2.0)),
+                               pixmap);
+        textRect.setLeft(left + symbolWidth(symbol));
+        textRect.setWidth(textWidth + 1);
+    }
+    painter.drawText(textRect, Qt::AlignCenter, text);
     painter.restore();
 }

@@ -9,15 +9,18 @@ class QPainter;
 
 // The look of every button: prominent (filled with its colour, label in onInk, glowing) or plain
 // (outlined, faintly tinted, label in its colour). HUDButton uses it; custom-drawn buttons can too.
+// A label may be led by a symbol (SymbolIcons), drawn in the label's colour.
 struct HUDButtonStyle {
     bool prominent = false;
     QColor color;
 
     static QFont font();
-    // The padded body around `label`; the whole body is the hit area.
-    QSizeF bodySize(const QString& label) const;
+    // The padded body around `label` and its leading `symbol` (none when empty); the whole body is
+    // the hit area.
+    QSizeF bodySize(const QString& label, const QString& symbol = {}) const;
     // How far the glow reaches beyond the body.
     int bleed() const;
     // Paints the body on `body` (its glow goes beyond it by bleed()).
-    void paint(QPainter& painter, const QRectF& body, const QString& label, bool pressed) const;
+    void paint(QPainter& painter, const QRectF& body, const QString& label, bool pressed,
+               const QString& symbol = {}) const;
 };

@@ -24,8 +24,38 @@ const QList<Mapping>& table()
         {"mic.fill", {"audio-input-microphone-symbolic"}},
         {"gearshape", {"emblem-system-symbolic", "preferences-system-symbolic"}},
         {"magnifyingglass", {"system-search-symbolic", "edit-find-symbolic"}},
+        {"sparkles", {"star-new-symbolic", "starred-symbolic"}},
+        {"arrow.up.right", {"send-to-symbolic", "mail-send-symbolic"}},
+        {"arrow.down.to.line", {"go-bottom-symbolic", "document-save-symbolic"}},
+        {"doc.on.doc", {"edit-copy-symbolic"}},
+        {"viewfinder", {"zoom-fit-best-symbolic", "view-fullscreen-symbolic"}},
+        {"plus", {"list-add-symbolic"}},
+        {"square", {"checkbox-symbolic"}},
+        {"checkmark.square.fill", {"checkbox-checked-symbolic", "object-select-symbolic"}},
+        {"iphone.and.arrow.forward", {"phone-apple-iphone-symbolic", "phone-symbolic"}},
     };
     return mappings;
+}
+
+// Some themes draw a symbol faint by design (an empty checkbox at a third of full strength). The
+// caller's colour decides how strongly a symbol shows, so the strongest pixel is made opaque and the
+// others scaled with it, which keeps the edges smooth.
+void strengthen(QImage& image)
+{
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            strongest = qMax(strongest, qAlpha(line[x]));
+    }
+    if (strongest == 0 || strongest == 255)
+        return;
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] =
+                qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), qAlpha(line[x]) * 255 / strongest);
+    }
 }
 
 } // namespace
@@ -89,11 +119,11 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& color, qreal devic
     QPixmap tinted;
     if (!themed.isNull()) {
         const int pixels = qRound(size * devicePixelRatio);
-        QImage image = themed.pixmap(QSize(pixels, pixels))
-                           .toImage()
-                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage image = themed.pixmap(QSize(pixels, pixels)).toImage().convertToFormat(QImage::Format_ARGB32);
         if (image.size() != QSize(pixels, pixels))
             image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        strengthen(image);
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), color);

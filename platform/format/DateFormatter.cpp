@@ -34,3 +34,31 @@ const DateFormatter& monthYearFormatter()
                                          QStringLiteral("MMMM yyyy"));
     return formatter;
 }
+
+const DateFormatter& dayMonthFormatter()
+{
+    static const DateFormatter formatter(QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                         QStringLiteral("d MMM"));
+    return formatter;
+}
+
+const DateFormatter& weekdayDayMonthFormatter()
+{
+    static const DateFormatter formatter(QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                         QStringLiteral("ddd d MMM"));
+    return formatter;
+}
+
+const DateFormatter& weekdayDayFormatter()
+{
+    static const DateFormatter formatter(QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                         QStringLiteral("ddd d"));
+    return formatter;
+}
+
+const DateFormatter& timeFormatter()
+{
+    static const DateFormatter formatter(QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                         QStringLiteral("HH:mm"));
+    return formatter;
+}

@@ -29,3 +29,9 @@ const DateFormatter& dayKeyFormatter();
 const DateFormatter& longDateFormatter();
 // "March 2026".
 const DateFormatter& monthYearFormatter();
+// The short texts of lists and captions, British like the long date: "1 Mar", "Sun 1 Mar", "Sun 1"
+// and "09:05".
+const DateFormatter& dayMonthFormatter();
+const DateFormatter& weekdayDayMonthFormatter();
+const DateFormatter& weekdayDayFormatter();
+const DateFormatter& timeFormatter();

@@ -4,6 +4,7 @@
 #include "assistant/sheets/SettingsView.h"
 #include "kit/SheetLayer.h"
 #include "model/Entry.h"
+#include "screens/SpaceSheet.h"
 #include "tests/app/RootWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -347,6 +348,37 @@ private slots:
         QVERIFY(root->talkContent());
         pressEscape(root->talkOverlay());
         QVERIFY(!m_fixture->state.talking());
+    }
+
+    void spaceSheetCoversTheWindowUnderItsSheets()
+    {
+        QPointer<SheetLayer> spaceLayer;
+        RootContent::shared().spaces[MacSpace::todo] = [&](const RootEnvironment& environment,
+                                                           QWidget* parent) {
+            auto* space = new QWidget(parent);
+            auto* content = new QWidget;
+            content->setFixedSize(400, 300);
+            auto* sheet = new SpaceSheet(environment.sheetHost, space);
+            sheet->open(content);
+            spaceLayer = sheet->layer();
+            return space;
+        };
+        auto root = m_fixture->bootedWindow();
+        QVERIFY(root);
+        m_fixture->state.setSpace(MacSpace::todo);
+        QVERIFY(spaceLayer && spaceLayer->isVisible());
+        QCOMPARE(spaceLayer->parentWidget(), root.get());
+        QCOMPARE(spaceLayer->geometry(), root->rect());
+
+        // Settings opened from the space's sheet come on top of it.
+        m_fixture->state.setShowSettings(true);
+        SheetLayer* settings = root->sheet(RootSheet::settings);
+        QVERIFY(root->children().indexOf(settings) > root->children().indexOf(spaceLayer.data()));
+        QVERIFY(settings->isAncestorOf(root->childAt(root->rect().center())));
+        m_fixture->state.setShowSettings(false);
+
+        m_fixture->state.setSpace(MacSpace::home);
+        QVERIFY(!spaceLayer);
     }
 
     void settingsSheetIsTheSettingsView()

@@ -16,6 +16,7 @@ private slots:
         QTest::newRow("account server") << QByteArray("QUORVEL_SERVER_URL") << QString(BuildInfo::serverUrl);
         QTest::newRow("assistant") << QByteArray("QUORVEL_ASSISTANT_URL") << QString(BuildInfo::assistantUrl);
         QTest::newRow("updates") << QByteArray("QUORVEL_UPDATE_URL") << QString(BuildInfo::updateUrl);
+        QTest::newRow("web chat") << QByteArray("QUORVEL_WEBCHAT_URL") << QString(BuildInfo::webChatUrl);
     }
 
     void environmentOverridesTheBuildSetting()
@@ -27,6 +28,8 @@ private slots:
                 return ServiceUrls::serverUrl();
             if (variable == "QUORVEL_ASSISTANT_URL")
                 return ServiceUrls::assistantUrl();
+            if (variable == "QUORVEL_WEBCHAT_URL")
+                return ServiceUrls::webChatUrl();
             return ServiceUrls::updateUrl();
         };
         qunsetenv(variable);

@@ -129,6 +129,56 @@ private slots:
         QCOMPARE(image.pixel(body.left() - 3, body.center().y()), qRgb(0, 0, 0)); // no glow
     }
 
+    void symbolLeadsTheLabel_data()
+    {
+        QTest::addColumn<bool>("prominent");
+        QTest::newRow("plain") << false;
+        QTest::newRow("prominent") << true;
+    }
+
+    void symbolLeadsTheLabel()
+    {
+        QFETCH(bool, prominent);
+        const QColor color = Theme::amber();
+        const HUDButtonStyle style{prominent, color};
+        const QString label = QStringLiteral("Go");
+        const QString symbol = QStringLiteral("plus");
+        const QSizeF bare = style.bodySize(label);
+        const QSizeF led = style.bodySize(label, symbol);
+        QVERIFY(led.width() >= bare.width() + 12);
+        QCOMPARE(led.height(), bare.height());
+
+        // The symbol is drawn in the label's colour in the body's leading part, where no text is.
+        QImage image((led + QSizeF(40, 40)).toSize(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        style.paint(painter, QRectF(QPointF(20, 20), led), label, false, symbol);
+        painter.end();
+        const QColor ink = prominent ? Theme::onInk() : color;
+        const int leading = int(led.width() - bare.width());
+        const QRect symbolArea(20 + 14, 20, leading - 2, int(led.height()));
+        // Its strokes in that colour, softened at the edges at this small size.
+        QVERIFY(pixelsNear(image, symbolArea, ink, 8) > 0);
+        QVERIFY(pixelsNear(image, symbolArea, ink, 100) > 10);
+    }
+
+    void disabledButtonIsDimmed()
+    {
+        HUDButton button(QStringLiteral("Go"), true, Theme::cyan());
+        button.resize(button.sizeHint());
+        const auto drawn = [&button] {
+            QImage image(button.size(), QImage::Format_RGB32);
+            image.fill(Qt::black);
+            button.render(&image, {}, {}, QWidget::DrawChildren); // over black, not the window colour
+            return image;
+        };
+        const QRect body = button.bodyRect();
+        const double enabled = meanBrightness(drawn(), body);
+        button.setEnabled(false);
+        const double disabled = meanBrightness(drawn(), body);
+        QVERIFY2(disabled < enabled * 0.7, qPrintable(QStringLiteral("%1 %2").arg(disabled).arg(enabled)));
+    }
+
     void pressingChangesOnlyAPlainButtonsFill_data()
     {
         QTest::addColumn<bool>("prominent");

@@ -14,7 +14,9 @@ private slots:
     {
         QTest::addColumn<QString>("symbol");
         for (const char* symbol : {"house", "book.closed", "checkmark.square", "lightbulb", "chart.bar.xaxis",
-                                   "mic.fill", "gearshape", "magnifyingglass"})
+                                   "mic.fill", "gearshape", "magnifyingglass", "sparkles", "arrow.up.right",
+                                   "arrow.down.to.line", "doc.on.doc", "viewfinder", "plus", "square",
+                                   "checkmark.square.fill", "iphone.and.arrow.forward"})
             QTest::newRow(symbol) << QString::fromLatin1(symbol);
     }
 
@@ -44,9 +46,9 @@ private slots:
 
     void unknownSymbolGivesNothing()
     {
-        QVERIFY(SymbolIcons::themeNames(QStringLiteral("sparkles")).isEmpty());
-        QVERIFY(SymbolIcons::icon(QStringLiteral("sparkles")).isNull());
-        QVERIFY(SymbolIcons::pixmap(QStringLiteral("sparkles"), 16, Qt::white).isNull());
+        QVERIFY(SymbolIcons::themeNames(QStringLiteral("wand.and.stars")).isEmpty());
+        QVERIFY(SymbolIcons::icon(QStringLiteral("wand.and.stars")).isNull());
+        QVERIFY(SymbolIcons::pixmap(QStringLiteral("wand.and.stars"), 16, Qt::white).isNull());
     }
 };
 

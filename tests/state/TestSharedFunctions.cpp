@@ -51,6 +51,41 @@ private slots:
         QCOMPARE(dayKeyFormatter().date(dayKey).date(), date.toLocalTime().date());
     }
 
+    void shortFormatters_data()
+    {
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<QString>("dayMonth");
+        QTest::addColumn<QString>("weekdayDayMonth");
+        QTest::addColumn<QString>("weekdayDay");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("local morning") << QDateTime(QDate(2026, 12, 15), QTime(9, 5)) << "15 Dec"
+                                       << "Tue 15 Dec"
+                                       << "Tue 15"
+                                       << "09:05";
+        QTest::newRow("UTC evening is the next local morning")
+            << QDateTime(QDate(2026, 2, 28), QTime(20, 30), Qt::UTC) << "1 Mar"
+            << "Sun 1 Mar"
+            << "Sun 1"
+            << "09:30";
+        QTest::newRow("British September") << QDateTime(QDate(2026, 9, 3), QTime(23, 59)) << "3 Sept"
+                                           << "Thu 3 Sept"
+                                           << "Thu 3"
+                                           << "23:59";
+    }
+
+    void shortFormatters()
+    {
+        QFETCH(QDateTime, date);
+        QFETCH(QString, dayMonth);
+        QFETCH(QString, weekdayDayMonth);
+        QFETCH(QString, weekdayDay);
+        QFETCH(QString, time);
+        QCOMPARE(dayMonthFormatter().string(date), dayMonth);
+        QCOMPARE(weekdayDayMonthFormatter().string(date), weekdayDayMonth);
+        QCOMPARE(weekdayDayFormatter().string(date), weekdayDay);
+        QCOMPARE(timeFormatter().string(date), time);
+    }
+
     void dayKeyRejectsOtherText()
     {
         QVERIFY(!dayKeyFormatter().date(QStringLiteral("2026-13-01")).isValid());

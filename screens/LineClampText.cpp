@@ -1,0 +1,93 @@
+#include "screens/LineClampText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+LineClampText::LineClampText(const QFont& font, const QColor& color, int maxLines, QWidget* parent)
+    : QWidget(parent), m_font(font), m_color(color), m_maxLines(qMax(1, maxLines))
+{
+    setFont(font);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void LineClampText::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void LineClampText::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+QStringList LineClampText::lines(int width) const
+{
+    if (m_text.isEmpty() || width <= 0)
+        return {};
+    QString text = m_text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, m_font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList shown;
+    const QFontMetricsF metrics(m_font);
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (shown.size() == m_maxLines - 1) {
+            // The last line allowed holds the rest of the text, cut to fit.
+            const QString rest = text.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
+            shown << metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        shown << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return shown;
+}
+
+int LineClampText::lineHeight() const
+{
+    return int(std::ceil(QFontMetricsF(m_font).lineSpacing()));
+}
+
+int LineClampText::heightForWidth(int width) const
+{
+    return qMax<int>(1, int(lines(width).size())) * lineHeight();
+}
+
+QSize LineClampText::sizeHint() const
+{
+    QString oneLine = m_text;
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const int width = int(std::ceil(QFontMetricsF(m_font).horizontalAdvance(oneLine))) + 1;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize LineClampText::minimumSizeHint() const
+{
+    return QSize(0, lineHeight());
+}
+
+void LineClampText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(m_font);
+    painter.setPen(m_color);
+    const QFontMetricsF metrics(m_font);
+    qreal y = metrics.ascent();
+    for (const QString& line : lines(width())) {
+        painter.drawText(QPointF(0, y), line);
+        y += lineHeight();
+    }
+}

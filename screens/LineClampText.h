@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+// Plain text wrapped to the widget's width over at most a given number of lines, the last line
+// ending in "…" when the text goes on; its height follows its width. For titles and summaries that
+// must not push the rest of a panel down.
+class LineClampText : public QWidget {
+    Q_OBJECT
+
+public:
+    LineClampText(const QFont& font, const QColor& color, int maxLines, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return m_text; }
+    void setColor(const QColor& color);
+
+    // The lines as shown at `width` (the last one elided when the text is cut).
+    QStringList lines(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int lineHeight() const;
+
+    QString m_text;
+    QFont m_font;
+    QColor m_color;
+    int m_maxLines;
+};
