@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/history/QuorvelSchemaV1.h"
+#include "model/history/QuorvelSchemaV2.h"
+#include "model/history/QuorvelSchemaV3.h"
+#include "model/history/QuorvelSchemaV4.h"
+#include "platform/store/Container.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// The frozen schemas by major version.
+inline const store::SchemaVersion& frozenVersion(int major)
+{
+    switch (major) {
+    case 1:
+        return QuorvelSchemaV1::schema();
+    case 2:
+        return QuorvelSchemaV2::schema();
+    case 3:
+        return QuorvelSchemaV3::schema();
+    default:
+        return QuorvelSchemaV4::schema();
+    }
+}
+
+inline const QList<history::FrozenClass>& frozenClasses(int major)
+{
+    switch (major) {
+    case 1:
+        return QuorvelSchemaV1::classes();
+    case 2:
+        return QuorvelSchemaV2::classes();
+    case 3:
+        return QuorvelSchemaV3::classes();
+    default:
+        return QuorvelSchemaV4::classes();
+    }
+}
+
+// A store file in a folder of its own, opened under one version alone (no migration).
+class FrozenStore {
+public:
+    explicit FrozenStore(const store::SchemaVersion& schema) : m_schema(schema) {}
+
+    QString path() const { return m_dir.filePath(QStringLiteral("Quorvel.store")); }
+
+    store::Context& open()
+    {
+        m_container.reset();
+        m_container = store::Container::open({path(), false}, m_schema, store::MigrationPlan{{m_schema}, {}});
+        return m_container->mainContext();
+    }
+    void close() { m_container.reset(); }
+    store::Context& context() { return m_container->mainContext(); }
+
+private:
+    const store::SchemaVersion& m_schema;
+    QTemporaryDir m_dir;
+    std::unique_ptr<store::Container> m_container;
+};
