@@ -141,11 +141,14 @@ std::unique_ptr<Container> Container::open(const StoreConfiguration& configurati
             // One transaction for the whole chain: a failing stage leaves the file as it was.
             Database::Transaction transaction(db);
             inMigration = true;
-            Migrator(db, plan, keys).migrate(*stored, schema.version);
+            Migrator migrator(db, plan, keys);
+            migrator.migrate(*stored, schema.version);
             inMigration = false;
             verifyLayout(db, *model);
             writeVersion(db, schema.version);
             transaction.commit();
+            for (const auto& hook : migrator.takeCommitHooks())
+                hook();
         }
         container->m_main.reset(new Context(db, model, keys));
     } catch (const StoreError& error) {
