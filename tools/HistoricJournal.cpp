@@ -47,6 +47,25 @@ QString uniqueKey(const QVariant& value)
     return value.toString();
 }
 
+// Where a version has both links of a mention, the journal holds mentions of three kinds in turn: the
+// first link only (as version 5 left them), both links to the same entity, and a first link that
+// names another entity than the second. The second link is the one that lasts.
+store::Record* secondLinkShare(int mention, const QString& property, store::Record* entity,
+                               const QList<store::Record*>& entities)
+{
+    const bool second = property == QLatin1String("linkedEntity");
+    switch (mention % 3) {
+    case 0:
+        return second ? nullptr : entity;
+    case 1:
+        return entity;
+    default:
+        if (second || !entity || entities.size() < 2)
+            return entity;
+        return entities[(entities.indexOf(entity) + 1) % entities.size()];
+    }
+}
+
 } // namespace
 
 HistoricSummary HistoricJournal::write(const QString& path, const store::SchemaVersion& schema,
@@ -97,14 +116,25 @@ HistoricSummary HistoricJournal::write(const QString& path, const store::SchemaV
             ++summary.written[entity->name];
         }
     }
+    QList<store::Record*> entities; // copies, in key order
     for (const auto& [record, copy] : order) {
+        if (copy->entity().name == QLatin1String("Entity"))
+            entities.append(copy);
+    }
+    int mentions = 0;
+    for (const auto& [record, copy] : order) {
+        const bool twoLinks = copy->entity().name == QLatin1String("Tag") &&
+                              copy->entity().indexOf(QStringLiteral("linkedEntity")) >= 0;
         for (const auto& p : copy->entity().properties) {
             if (p.kind != store::PropertyKind::ToOne)
                 continue;
-            store::Record* linked = record->toOne(currentName(copy->entity().name, p.name));
-            if (store::Record* linkedCopy = copies.value(linked))
-                copy->setToOne(p.name, linkedCopy);
+            store::Record* linked = copies.value(record->toOne(currentName(copy->entity().name, p.name)));
+            if (twoLinks && p.name != QLatin1String("entry"))
+                linked = secondLinkShare(mentions, p.name, linked, entities);
+            if (linked)
+                copy->setToOne(p.name, linked);
         }
+        mentions += twoLinks;
     }
     to.save();
     return summary;

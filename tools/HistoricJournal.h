@@ -22,7 +22,9 @@ public:
     // Seeds the current journal into a temporary store, creates the store at `path` under `schema`
     // (so the file carries that version) and copies every record of the classes the version has,
     // property by property by name; a mention's `entity` comes from its current `linkedEntity`. Links
-    // are set once every record exists, and the store is saved once.
+    // are set once every record exists, and the store is saved once. Where the version has both links
+    // of a mention, a third of the mentions hold the first link only, a third both links to the same
+    // entity, and a third a first link to another entity than the second (the current one).
     //
     // Where the seed repeats a value the version holds unique, the first record is kept and the others
     // are left out (that build could not have stored them). Throws std::logic_error when an attribute

@@ -4,6 +4,8 @@
 #include "model/history/QuorvelSchemaV2.h"
 #include "model/history/QuorvelSchemaV3.h"
 #include "model/history/QuorvelSchemaV4.h"
+#include "model/history/QuorvelSchemaV5.h"
+#include "model/history/QuorvelSchemaV6.h"
 #include "platform/store/Container.h"
 #include "platform/store/StoreError.h"
 #include "tools/HistoricJournal.h"
@@ -30,6 +32,10 @@ const store::SchemaVersion* schemaOfVersion(int major)
         return &QuorvelSchemaV3::schema();
     case 4:
         return &QuorvelSchemaV4::schema();
+    case 5:
+        return &QuorvelSchemaV5::schema();
+    case 6:
+        return &QuorvelSchemaV6::schema();
     case 7:
         return &QuorvelSchemaV7::schema();
     default:
@@ -61,7 +67,7 @@ int main(int argc, char* argv[])
         QStringLiteral("yyyy-MM-dd"));
     const QCommandLineOption versionOption(
         QStringLiteral("schema-version"),
-        QStringLiteral("Write the store a build of this older schema version (1 to 4) would have written."),
+        QStringLiteral("Write the store a build of this older schema version (1 to 6) would have written."),
         QStringLiteral("N"), QStringLiteral("7"));
     parser.addOptions({seedOption, daysOption, outOption, todayOption, versionOption});
     parser.process(app);

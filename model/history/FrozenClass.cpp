@@ -39,6 +39,13 @@ FrozenProperty unique(const char* name, store::AttributeType type)
     return {PropertyDescription::attribute(QString::fromUtf8(name), type, false, {}, true), false};
 }
 
+FrozenProperty initialised(const char* name, store::AttributeType type)
+{
+    if (type == store::AttributeType::Uuid)
+        return {PropertyDescription::attribute(QString::fromUtf8(name), type), true};
+    return attribute(name, type, store::zeroValue(type));
+}
+
 FrozenProperty optional(const char* name, store::AttributeType type)
 {
     return {PropertyDescription::attribute(QString::fromUtf8(name), type, true), false};

@@ -35,6 +35,10 @@ FrozenProperty attribute(const char* name, store::AttributeType type);
 FrozenProperty attribute(const char* name, store::AttributeType type, const QVariant& initial);
 // Not optional, no declared initial value, unique by itself.
 FrozenProperty unique(const char* name, store::AttributeType type);
+// Not optional, declared the type's empty value: empty text, 0, false, the distant past, empty data,
+// an empty list, or for a UUID a fresh one per record, which stays symbolic (the store gives each
+// record its own).
+FrozenProperty initialised(const char* name, store::AttributeType type);
 // Optional, declared none.
 FrozenProperty optional(const char* name, store::AttributeType type);
 // A to-one link, declared none; its relationship is declared by the to-many that names it.

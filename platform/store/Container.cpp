@@ -118,8 +118,16 @@ std::unique_ptr<Container> Container::open(const StoreConfiguration& configurati
                         QStringLiteral("it has schema version %1; this build knows versions up to %2")
                             .arg(stored->toString(), schema.version.toString()),
                         0);
-            if (*stored == schema.version)
+            if (*stored == schema.version) {
                 verifyLayout(db, *model);
+            } else {
+                // An older store must have its own version's layout before any stage changes it: a
+                // mislabelled file would otherwise be migrated wrongly instead of refused.
+                for (const auto& version : plan.schemas) {
+                    if (version.version == *stored)
+                        verifyLayout(db, SchemaModel(version));
+                }
+            }
         }
 
         Statement& mode = db.prepare("PRAGMA journal_mode = WAL");

@@ -4,6 +4,8 @@
 #include "model/history/QuorvelSchemaV2.h"
 #include "model/history/QuorvelSchemaV3.h"
 #include "model/history/QuorvelSchemaV4.h"
+#include "model/history/QuorvelSchemaV5.h"
+#include "model/history/QuorvelSchemaV6.h"
 #include "platform/store/Container.h"
 
 #include <QTemporaryDir>
@@ -19,8 +21,12 @@ inline const store::SchemaVersion& frozenVersion(int major)
         return QuorvelSchemaV2::schema();
     case 3:
         return QuorvelSchemaV3::schema();
-    default:
+    case 4:
         return QuorvelSchemaV4::schema();
+    case 5:
+        return QuorvelSchemaV5::schema();
+    default:
+        return QuorvelSchemaV6::schema();
     }
 }
 
@@ -33,8 +39,12 @@ inline const QList<history::FrozenClass>& frozenClasses(int major)
         return QuorvelSchemaV2::classes();
     case 3:
         return QuorvelSchemaV3::classes();
-    default:
+    case 4:
         return QuorvelSchemaV4::classes();
+    case 5:
+        return QuorvelSchemaV5::classes();
+    default:
+        return QuorvelSchemaV6::classes();
     }
 }
 

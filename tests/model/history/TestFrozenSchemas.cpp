@@ -1,3 +1,4 @@
+#include "model/QuorvelSchemaV7.h"
 #include "platform/store/StoreError.h"
 #include "tests/model/history/FrozenStore.h"
 #include "tests/model/history/HistoryStoreFiles.h"
@@ -60,6 +61,8 @@ private slots:
         QTest::newRow("2.0.0") << 2 << 14 << 133 << 11 << 10 << 13;
         QTest::newRow("3.0.0") << 3 << 15 << 145 << 12 << 11 << 14;
         QTest::newRow("4.0.0") << 4 << 19 << 193 << 16 << 11 << 19;
+        QTest::newRow("5.0.0") << 5 << 19 << 193 << 0 << 11 << 126 + 11;
+        QTest::newRow("6.0.0") << 6 << 19 << 195 << 0 << 12 << 126 + 12;
     }
 
     void totals()
@@ -74,17 +77,27 @@ private slots:
             for (const auto& p : entity->properties) {
                 unique += p.unique;
                 relationships += p.kind == PropertyKind::ToMany;
-                // Only the to-many side declares a relationship; the to-one is a plain optional link.
+                // To-many lists become optional in version 5, where those of Entry and Idea take new
+                // names and keep their old ones as stored names.
                 if (p.kind == PropertyKind::ToMany)
-                    QVERIFY(!p.optional && p.storedName.isEmpty());
+                    QCOMPARE(p.optional, major >= 5);
+                if (p.kind == PropertyKind::ToMany && major < 5)
+                    QVERIFY(p.storedName.isEmpty());
             }
         }
         for (const auto& c : frozenClasses(major)) {
             for (const auto& p : c.properties) {
                 declared += p.declaresDefault;
-                // Declared values are false, true, 0 or an empty list; the store learns the first three.
-                if (p.description.kind == PropertyKind::Attribute)
+                // The store learns every declared value except a new UUID, which stays symbolic: each
+                // record gets its own.
+                if (p.description.kind == PropertyKind::Attribute &&
+                    p.description.type != store::AttributeType::Uuid)
                     QCOMPARE(p.description.defaultValue.isValid(), p.declaresDefault);
+                if (p.description.type == store::AttributeType::Uuid)
+                    QVERIFY(!p.description.defaultValue.isValid());
+                // From version 5 on, every property that is not optional declares a value.
+                if (major >= 5 && !p.description.optional)
+                    QVERIFY2(p.declaresDefault, qPrintable(c.name + '.' + p.description.name));
             }
         }
         QTEST(int(schema.entities.size()), "classes");
@@ -103,6 +116,7 @@ private slots:
         QTest::newRow("2.0.0") << 2 << QStringList{"Entity", "Signal"};
         QTest::newRow("3.0.0") << 3 << QStringList{"Idea"};
         QTest::newRow("4.0.0") << 4 << QStringList{"Session", "TodoItem"};
+        QTest::newRow("6.0.0") << 6 << QStringList{"Entity", "Tag"};
     }
 
     void carriedOverClasses()
@@ -141,7 +155,7 @@ private slots:
     void freshStoreMatchesItsSchemaText_data()
     {
         QTest::addColumn<int>("major");
-        for (int major = 1; major <= 4; ++major)
+        for (int major = 1; major <= 6; ++major)
             QTest::addRow("%d.0.0", major) << major;
     }
 
@@ -157,6 +171,30 @@ private slots:
         if (out.open(QIODevice::WriteOnly))
             out.write(actual.toUtf8()); // for review when it differs
         QCOMPARE(actual, QString::fromUtf8(fileBytes(historyFixture(name))));
+    }
+
+    // Version 6 is the current schema with the mention's first link beside the second.
+    void version6IsTheCurrentSchemaWithTwoMentionLinks()
+    {
+        const store::SchemaVersion& current = QuorvelSchemaV7::schema();
+        QCOMPARE(names(QuorvelSchemaV6::schema()), names(current));
+        for (const auto& now : current.entities) {
+            QList<PropertyDescription> was = QuorvelSchemaV6::schema().entity(now->name)->properties;
+            was.removeIf([&](const PropertyDescription& p) {
+                return (now->name == "Entity" && p.name == "tags") ||
+                       (now->name == "Tag" && p.name == "entity");
+            });
+            QCOMPARE(was.size(), now->properties.size());
+            for (int i = 0; i < was.size(); ++i) {
+                const PropertyDescription& a = was[i];
+                const PropertyDescription& b = now->properties[i];
+                QVERIFY2(a.kind == b.kind && a.name == b.name && a.type == b.type &&
+                             a.optional == b.optional && a.storedName == b.storedName &&
+                             a.target == b.target && a.inverse == b.inverse &&
+                             (a.kind != PropertyKind::ToMany || a.deleteRule == b.deleteRule) && !a.unique,
+                         qPrintable(now->name + '.' + a.name));
+            }
+        }
     }
 
     // A version-1 store written by hand, not by our table code, opens under version 1 as it is.

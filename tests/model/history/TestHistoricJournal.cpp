@@ -40,7 +40,7 @@ private slots:
     void writesTheJournalOfAnOlderBuild_data()
     {
         QTest::addColumn<int>("major");
-        for (int major = 1; major <= 4; ++major)
+        for (int major = 1; major <= 6; ++major)
             QTest::addRow("%d.0.0", major) << major;
     }
 
@@ -83,10 +83,26 @@ private slots:
                     (p.kind == store::PropertyKind::Attribute && !whole &&
                      p.name != QLatin1String("originalText")))
                     continue;
+                if (major == 6 && entity->name == QLatin1String("Tag") && p.name != QLatin1String("entry"))
+                    continue; // below
                 const QString from = entity->name == QLatin1String("Tag") && p.name == QLatin1String("entity")
                                          ? QStringLiteral("linkedEntity")
                                          : p.name;
-                QCOMPARE(file.column(entity->name, p.name), seed.column(entity->name, from));
+                QVERIFY2(file.column(entity->name, p.name) == seed.column(entity->name, from),
+                         qPrintable(entity->name + "." + p.name));
+            }
+        }
+
+        // Version 6 mentions come in three kinds, in turn: the first link only, both links the same,
+        // and a first link to another entity than the second; the second is always the seed's.
+        if (major == 6) {
+            const QStringList seeded = seed.column("Tag", "linkedEntity");
+            const QStringList first = file.column("Tag", "entity");
+            const QStringList second = file.column("Tag", "linkedEntity");
+            QCOMPARE(first.size(), seeded.size());
+            for (int i = 0; i < seeded.size(); ++i) {
+                QCOMPARE(second[i], i % 3 == 0 ? QStringLiteral("NULL") : seeded[i]);
+                QCOMPARE(first[i] == seeded[i], i % 3 != 2);
             }
         }
     }
