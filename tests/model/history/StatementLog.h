@@ -6,16 +6,17 @@
 #include <QStringList>
 
 // Records every statement the store runs while in scope and, when given a pattern, fails the matching
-// ones with an I/O error.
+// ones after the first `skip` with an I/O error.
 class StatementLog {
 public:
-    explicit StatementLog(const QString& failing = {})
+    explicit StatementLog(const QString& failing = {}, int skip = 0)
     {
         const QRegularExpression fault(failing);
-        store::StoreFaults::setStatementHook([this, fault, failing](const QByteArray& sql) {
+        store::StoreFaults::setStatementHook([this, fault, failing, skip](const QByteArray& sql) {
             const QString text = QString::fromUtf8(sql);
             m_statements.append(text);
-            return !failing.isEmpty() && fault.match(text).hasMatch() ? 10 /* SQLITE_IOERR */ : 0;
+            const bool matches = !failing.isEmpty() && fault.match(text).hasMatch();
+            return matches && m_seen++ >= skip ? 10 /* SQLITE_IOERR */ : 0;
         });
     }
     ~StatementLog() { store::StoreFaults::clear(); }
@@ -31,4 +32,5 @@ public:
 
 private:
     QStringList m_statements;
+    int m_seen = 0;
 };
