@@ -4,7 +4,9 @@
 #include "platform/store/Migrator.h"
 #include "platform/store/SchemaModel.h"
 
+#include <QFileInfo>
 #include <QSet>
+#include <QUrl>
 #include <sqlite3.h>
 
 namespace store {
@@ -61,6 +63,29 @@ void writeVersion(Database& db, const Version& version)
 }
 
 } // namespace
+
+std::optional<Version> Container::storedVersion(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    // immutable: no lock, no -shm or -wal file made, nothing written.
+    const QByteArray uri =
+        "file:" + QUrl::fromLocalFile(path).path(QUrl::FullyEncoded).toUtf8() + "?immutable=1";
+    sqlite3* handle = nullptr;
+    std::optional<Version> version;
+    if (sqlite3_open_v2(uri.constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT value FROM \"_quorvel_meta\" WHERE name = 'schemaVersion'", -1,
+                               &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            version =
+                Version::parse(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(handle);
+    return version;
+}
 
 const SchemaVersion& Container::schema() const
 {
