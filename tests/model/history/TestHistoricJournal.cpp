@@ -1,6 +1,8 @@
 #include "model/QuorvelSchemaV7.h"
+#include "platform/store/StoreError.h"
 #include "tests/model/history/FrozenStore.h"
 #include "tests/model/history/HistoryStoreFiles.h"
+#include "tests/model/history/StatementLog.h"
 #include "tests/support/TestSupport.h"
 #include "tools/HistoricJournal.h"
 
@@ -129,6 +131,25 @@ private slots:
         QCOMPARE(summary.written.value("Metric"), firsts.size());
         QCOMPARE(summary.leftOut.value("Metric"), summary.seeded.counts.value("Metric") - int(firsts.size()));
         QCOMPARE(SqliteFile(path).rows("SELECT key, date FROM \"Metric\" ORDER BY \"_key\""), firsts);
+    }
+
+    // A failed save leaves the new store without a single record: all of the journal or none of it.
+    void failedSaveWritesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("f.store");
+        {
+            // Only the older store names a mention's link "entity"; the seed's own save runs unharmed.
+            const QString fault = QStringLiteral("^INSERT INTO \"Tag\" \\(\"_key\", \"entity\"");
+            StatementLog log(fault, 10);
+            QVERIFY_THROWS_EXCEPTION(store::StoreError,
+                                     HistoricJournal::write(path, QuorvelSchemaV2::schema(), kOptions));
+            QVERIFY(log.count(fault) > 10);
+        }
+        SqliteFile file(path);
+        for (const auto& entity : QuorvelSchemaV2::schema().entities)
+            QCOMPARE(file.rows(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(entity->name).toUtf8()),
+                     QStringList{"0"});
     }
 
     // A version that holds an attribute the current schema lacks cannot be written from the seed.
