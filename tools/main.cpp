@@ -1,7 +1,14 @@
 // quorvel-seed: writes a deterministic journal into a new store file, as the phone would have.
 #include "model/QuorvelSchemaV7.h"
+#include "model/history/QuorvelSchemaV1.h"
+#include "model/history/QuorvelSchemaV2.h"
+#include "model/history/QuorvelSchemaV3.h"
+#include "model/history/QuorvelSchemaV4.h"
+#include "model/history/QuorvelSchemaV5.h"
+#include "model/history/QuorvelSchemaV6.h"
 #include "platform/store/Container.h"
 #include "platform/store/StoreError.h"
+#include "tools/HistoricJournal.h"
 #include "tools/JournalSeeder.h"
 
 #include <QCommandLineParser>
@@ -9,6 +16,34 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <stdexcept>
+
+namespace {
+
+// The schema a store of that major version was written with; nullptr for one this tool cannot write.
+const store::SchemaVersion* schemaOfVersion(int major)
+{
+    switch (major) {
+    case 1:
+        return &QuorvelSchemaV1::schema();
+    case 2:
+        return &QuorvelSchemaV2::schema();
+    case 3:
+        return &QuorvelSchemaV3::schema();
+    case 4:
+        return &QuorvelSchemaV4::schema();
+    case 5:
+        return &QuorvelSchemaV5::schema();
+    case 6:
+        return &QuorvelSchemaV6::schema();
+    case 7:
+        return &QuorvelSchemaV7::schema();
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -30,7 +65,11 @@ int main(int argc, char* argv[])
     const QCommandLineOption todayOption(
         QStringLiteral("today"), QStringLiteral("The journal's last day (default: the current date)."),
         QStringLiteral("yyyy-MM-dd"));
-    parser.addOptions({seedOption, daysOption, outOption, todayOption});
+    const QCommandLineOption versionOption(
+        QStringLiteral("schema-version"),
+        QStringLiteral("Write the store a build of this older schema version (1 to 6) would have written."),
+        QStringLiteral("N"), QStringLiteral("7"));
+    parser.addOptions({seedOption, daysOption, outOption, todayOption, versionOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -42,7 +81,8 @@ int main(int argc, char* argv[])
     if (parser.isSet(todayOption))
         options.today = QDate::fromString(parser.value(todayOption), Qt::ISODate);
     const QString path = parser.value(outOption);
-    if (!seedOk || !daysOk || options.days < 1 || path.isEmpty() ||
+    const store::SchemaVersion* schema = schemaOfVersion(parser.value(versionOption).toInt());
+    if (!seedOk || !daysOk || options.days < 1 || path.isEmpty() || !schema ||
         (parser.isSet(todayOption) && !options.today.isValid())) {
         err << parser.helpText();
         return 2;
@@ -58,16 +98,32 @@ int main(int argc, char* argv[])
     QDir().mkpath(QFileInfo(path).absolutePath());
 
     try {
-        const store::SchemaVersion& schema = QuorvelSchemaV7::schema();
-        const auto container =
-            store::Container::open({path, false}, schema, store::MigrationPlan{{schema}, {}});
-        const SeedSummary summary = JournalSeeder::seed(container->mainContext(), options);
         QTextStream out(stdout);
-        for (auto it = summary.counts.cbegin(); it != summary.counts.cend(); ++it)
-            out << it.key() << ' ' << it.value() << '\n';
-        out << "total " << summary.total() << '\n' << "wrote " << path << '\n';
+        if (schema->version == QuorvelSchemaV7::versionIdentifier()) {
+            const auto container =
+                store::Container::open({path, false}, *schema, store::MigrationPlan{{*schema}, {}});
+            const SeedSummary summary = JournalSeeder::seed(container->mainContext(), options);
+            for (auto it = summary.counts.cbegin(); it != summary.counts.cend(); ++it)
+                out << it.key() << ' ' << it.value() << '\n';
+            out << "total " << summary.total() << '\n';
+        } else {
+            const HistoricSummary summary = HistoricJournal::write(path, *schema, options);
+            int total = 0;
+            for (auto it = summary.written.cbegin(); it != summary.written.cend(); ++it) {
+                out << it.key() << ' ' << it.value();
+                if (const int leftOut = summary.leftOut.value(it.key()))
+                    out << " (" << leftOut << " left out: they repeat a unique value)";
+                out << '\n';
+                total += it.value();
+            }
+            out << "total " << total << " at schema version " << schema->version.toString() << '\n';
+        }
+        out << "wrote " << path << '\n';
     } catch (const store::StoreError& error) {
         err << "quorvel-seed: " << error.description() << '\n';
+        return 1;
+    } catch (const std::logic_error& error) {
+        err << "quorvel-seed: " << error.what() << '\n';
         return 1;
     }
     return 0;

@@ -170,9 +170,9 @@ bool StoreBackup::holdsLiveFiles(const QString& folder) const
     return sameFiles(live, copies);
 }
 
-std::optional<QString> StoreBackup::backupIfNeeded() const
+std::optional<QString> StoreBackup::backupIfNeeded(bool olderSchema) const
 {
-    if (defaults->string(kOpenedBuildKey) == build)
+    if (defaults->string(kOpenedBuildKey) == build && !olderSchema)
         return std::nullopt;
     if (!QFileInfo::exists(storeURL))
         return std::nullopt;

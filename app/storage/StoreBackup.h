@@ -28,10 +28,12 @@ public:
 
     static const QStringList& fileSuffixes();
 
-    // The folder holding the store files as they were before this open, or none when this build has
-    // opened the store before or there is no store yet. Throws FileError when a backup is needed and
-    // cannot be made; the store files are never touched.
-    std::optional<QString> backupIfNeeded() const;
+    // The folder holding the store files as they were before this open, or none when there is no store
+    // yet or this build has opened the store before and `olderSchema` is false (a store this build has
+    // not opened yet, such as a journal copied in, may still hold an older schema version, which the
+    // open migrates). Throws FileError when a backup is needed and cannot be made; the store files are
+    // never touched.
+    std::optional<QString> backupIfNeeded(bool olderSchema = false) const;
 
     // Records this build as the one that opened the store, then keeps only the three backups that sort
     // last. Never fails.

@@ -2,14 +2,14 @@
 
 #include "app/storage/StoreFolders.h"
 #include "model/QuorvelSchemaV7.h"
+#include "model/history/QuorvelMigrationPlan.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QCoreApplication>
 
 const store::MigrationPlan& storeMigrationPlan()
 {
-    // The current schema alone until the frozen versions and their stages join.
-    static const store::MigrationPlan plan{{QuorvelSchemaV7::schema()}, {}};
+    static const store::MigrationPlan plan = QuorvelMigrationPlan::plan(UserDefaults::standard());
     return plan;
 }
 
@@ -42,7 +42,10 @@ store::Container& StoreOpening::open()
 
     FileOperations& files = *backup.files;
     ensureStoreFolders(files);
-    const std::optional<QString> backupFolder = backup.backupIfNeeded();
+    // Any migration happens inside the container's creation, so the copy is made before it.
+    const std::optional<store::Version> stored = store::Container::storedVersion(backup.storeURL);
+    const std::optional<QString> backupFolder =
+        backup.backupIfNeeded(stored && *stored < QuorvelSchemaV7::versionIdentifier());
 
     std::unique_ptr<store::Container> container;
     try {

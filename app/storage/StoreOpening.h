@@ -11,7 +11,8 @@
 class UserDefaults;
 
 // The migration plan the store is opened with: every schema version a store may have been written
-// with, oldest first, ending with the current one, and the stages between them.
+// with, oldest first, ending with the current one, and the stages between them. Its one-off upgrade
+// jobs keep their flags in the standard user defaults.
 const store::MigrationPlan& storeMigrationPlan();
 
 // True when a launch argument is exactly "-noCloudSync" or the preference "sync.disabled" is set.
@@ -23,9 +24,10 @@ bool isCloudSyncDisabled(const QStringList& arguments, const UserDefaults& defau
 // platform has no cloud database. Throws whatever opening or migrating throws.
 std::unique_ptr<store::Container> makeModelContainer(const QString& storeURL, bool cloudSync);
 
-// Opens the journal: makes the folders, backs the store up when this build has not opened it before,
-// creates the container, protects the files and records the open. When the container cannot be
-// created the backup of this open is put back and the container's error is rethrown unchanged. The
+// Opens the journal: makes the folders, backs the store up when this build has not opened it before or
+// the store holds an older schema version (read from the file before anything touches it), creates the
+// container, which migrates an older store, protects the files and records the open. When the container
+// cannot be created the backup of this open is put back and the container's error is rethrown unchanged. The
 // first success is kept; later calls return it without touching the disk. A failure keeps nothing,
 // so the next call runs the whole sequence again.
 class StoreOpening {

@@ -4,7 +4,9 @@
 #include "platform/store/Migrator.h"
 #include "platform/store/SchemaModel.h"
 
+#include <QFileInfo>
 #include <QSet>
+#include <QUrl>
 #include <sqlite3.h>
 
 namespace store {
@@ -62,6 +64,29 @@ void writeVersion(Database& db, const Version& version)
 
 } // namespace
 
+std::optional<Version> Container::storedVersion(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    // immutable: no lock, no -shm or -wal file made, nothing written.
+    const QByteArray uri =
+        "file:" + QUrl::fromLocalFile(path).path(QUrl::FullyEncoded).toUtf8() + "?immutable=1";
+    sqlite3* handle = nullptr;
+    std::optional<Version> version;
+    if (sqlite3_open_v2(uri.constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT value FROM \"_quorvel_meta\" WHERE name = 'schemaVersion'", -1,
+                               &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            version =
+                Version::parse(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(handle);
+    return version;
+}
+
 const SchemaVersion& Container::schema() const
 {
     return m_model->schema();
@@ -118,8 +143,16 @@ std::unique_ptr<Container> Container::open(const StoreConfiguration& configurati
                         QStringLiteral("it has schema version %1; this build knows versions up to %2")
                             .arg(stored->toString(), schema.version.toString()),
                         0);
-            if (*stored == schema.version)
+            if (*stored == schema.version) {
                 verifyLayout(db, *model);
+            } else {
+                // An older store must have its own version's layout before any stage changes it: a
+                // mislabelled file would otherwise be migrated wrongly instead of refused.
+                for (const auto& version : plan.schemas) {
+                    if (version.version == *stored)
+                        verifyLayout(db, SchemaModel(version));
+                }
+            }
         }
 
         Statement& mode = db.prepare("PRAGMA journal_mode = WAL");
@@ -141,11 +174,14 @@ std::unique_ptr<Container> Container::open(const StoreConfiguration& configurati
             // One transaction for the whole chain: a failing stage leaves the file as it was.
             Database::Transaction transaction(db);
             inMigration = true;
-            Migrator(db, plan, keys).migrate(*stored, schema.version);
+            Migrator migrator(db, plan, keys);
+            migrator.migrate(*stored, schema.version);
             inMigration = false;
             verifyLayout(db, *model);
             writeVersion(db, schema.version);
             transaction.commit();
+            for (const auto& hook : migrator.takeCommitHooks())
+                hook();
         }
         container->m_main.reset(new Context(db, model, keys));
     } catch (const StoreError& error) {

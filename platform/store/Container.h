@@ -32,6 +32,12 @@ public:
     QString path() const { return m_configuration.path; }
     bool cloudSyncEnabled() const { return m_configuration.cloudSync; }
 
+    // The schema version a store file says it holds, read without creating, locking or changing any
+    // file; none when there is no such file or it is not a readable store of ours. Reads the file alone,
+    // not its write-ahead log, so a version written by a build that did not close cleanly may show as
+    // the one before it.
+    static std::optional<Version> storedVersion(const QString& path);
+
     // The application identifier in the SQLite header marks a file as ours.
     static constexpr qint32 kApplicationId = 0x51564C31; // "QVL1"
 

@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 namespace store {
 
@@ -523,6 +524,14 @@ void Context::save()
     m_changed.clear();
     m_deleted.clear();
     emit saved();
+}
+
+void Context::afterCommit(std::function<void()> hook)
+{
+    if (m_inMigration)
+        m_afterCommit.push_back(std::move(hook));
+    else
+        hook(); // each save commits as it returns
 }
 
 } // namespace store

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,12 @@ public:
     void save();
     bool hasChanges() const;
 
+    // Runs `hook` once what this context has saved is committed: at once, since a save commits as it
+    // returns, except in the context a migration step is given, where it runs after the open's one
+    // transaction commits. A failed open drops it unrun, so work recorded outside the store (a flag in
+    // the preferences) is never recorded for changes that were rolled back. Hooks must not throw.
+    void afterCommit(std::function<void()> hook);
+
 signals:
     // After every property write of a record of this context, also of an unchanged value; for a
     // relationship also for the inverse side that changed with it.
@@ -89,6 +96,8 @@ private:
     std::vector<Record*> m_inserted;
     std::vector<Record*> m_changed;
     std::vector<Record*> m_deleted;
+    std::vector<std::function<void()>> m_afterCommit;
+    bool m_inMigration = false; // the hooks wait for the open's transaction, which the migrator collects
     bool m_destroying = false;
 };
 

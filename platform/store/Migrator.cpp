@@ -24,7 +24,10 @@ void Migrator::runStep(const MigrationStep& step, const SchemaVersion& schemaVer
 {
     auto model = std::make_shared<const SchemaModel>(schemaVersion);
     Context context(m_db, model, m_keys);
+    context.m_inMigration = true;
     step(context); // what the step does not save is dropped with its context
+    for (auto& hook : context.m_afterCommit)
+        m_commitHooks.push_back(std::move(hook));
 }
 
 void Migrator::migrate(const Version& stored, const Version& current)

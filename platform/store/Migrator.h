@@ -3,7 +3,10 @@
 #include "platform/store/MigrationPlan.h"
 #include "platform/store/SchemaModel.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace store {
 
@@ -17,6 +20,8 @@ public:
     Migrator(Database& db, const MigrationPlan& plan, std::shared_ptr<KeyAllocator> keys);
 
     void migrate(const Version& stored, const Version& current);
+    // What the steps asked to run once the migration commits, in the order they asked.
+    std::vector<std::function<void()>> takeCommitHooks() { return std::exchange(m_commitHooks, {}); }
 
     // The table changes that take a store from one version's layout to the next one's.
     static void applyLightweight(Database& db, const SchemaModel& from, const SchemaModel& to);
@@ -28,6 +33,7 @@ private:
     Database& m_db;
     const MigrationPlan& m_plan;
     std::shared_ptr<KeyAllocator> m_keys;
+    std::vector<std::function<void()>> m_commitHooks;
 };
 
 } // namespace store

@@ -116,6 +116,21 @@ QVariant Record::value(const QString& property) const
     return valueAt(checkedIndex(property, PropertyKind::Attribute));
 }
 
+std::optional<QVariant> Record::decodedValue(const QString& property) const
+{
+    const int index = checkedIndex(property, PropertyKind::Attribute);
+    const QVariant& stored = m_values[size_t(index)];
+    if (!stored.isNull()) {
+        bool ok = false;
+        coding::fromStorage(m_entity->properties[index].type, stored, &ok);
+        if (!ok) {
+            Observation::access(this, index);
+            return std::nullopt;
+        }
+    }
+    return valueAt(index);
+}
+
 void Record::setValue(const QString& property, const QVariant& value)
 {
     setValueAt(checkedIndex(property, PropertyKind::Attribute), value);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -61,6 +62,9 @@ public:
     // for none). An unknown name or a value of another type throws StoreError (InvalidRequest).
     QVariant value(const QString& property) const;
     void setValue(const QString& property, const QVariant& value);
+    // Like value(), but a stored value that cannot be decoded gives nothing instead of the default, so
+    // a caller that writes back what it read never replaces damaged data with an empty value.
+    std::optional<QVariant> decodedValue(const QString& property) const;
     Record* toOne(const QString& property) const;
     void setToOne(const QString& property, Record* target);
     QList<Record*> toMany(const QString& property) const;

@@ -2,9 +2,11 @@
 #include "app/storage/MacStoreLoader.h"
 #include "app/storage/StoreFolders.h"
 #include "app/storage/StoreOpening.h"
+#include "model/history/UpgradeJobs.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/store/StoreFaults.h"
 #include "tests/app/storage/FaultyFileOperations.h"
+#include "tests/model/history/HistoryStoreFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -66,6 +68,20 @@ QStringList readNotes(const QString& path)
 QStringList entryNames(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The hand-written version-1 journal at the program's store location.
+void writeVersion1Journal()
+{
+    SqliteFile file(storeURL(), true);
+    if (!file.exec(fileBytes(historyFixture(QStringLiteral("v1-hand.sql")))).isEmpty())
+        qFatal("cannot write the version-1 journal");
+}
+
+void clearUpgradeFlags()
+{
+    UserDefaults::standard().remove(UpgradeJobs::kIdeaOriginalsFlag);
+    UserDefaults::standard().remove(UpgradeJobs::kProjectColoursFlag);
 }
 
 } // namespace
@@ -240,6 +256,79 @@ private slots:
             QCOMPARE(readNotes(backupsDirectoryURL() + "/" + failed.first() + "/Quorvel.store"),
                      QStringList({"also kept", "kept", "left by the failed attempt"}));
         }
+    }
+
+    // A journal of an older version is copied before the open migrates it, also when this build has
+    // opened a store before (a journal copied in); reading its version changes no file.
+    void olderJournalIsBackedUpBeforeItMigrates()
+    {
+        QVERIFY(ensureStoreFoldersSucceeds());
+        writeVersion1Journal();
+        clearUpgradeFlags();
+        UserDefaults::standard().setValue(kOpenedBuild, QStringLiteral("5"));
+        const QList<QByteArray> before = storeFiles(storeURL());
+        QCOMPARE(store::Container::storedVersion(storeURL()), std::optional<store::Version>({1, 0, 0}));
+        QCOMPARE(storeFiles(storeURL()), before);
+
+        auto first = opening(QStringLiteral("5"));
+        QCOMPARE(first->open().mainContext().fetch(QStringLiteral("Entry")).size(), 2);
+        first.reset();
+        const QString backup = backupsDirectoryURL() + "/5-2026-03-01-093000";
+        QCOMPARE(storeFiles(backup + "/Quorvel.store"), before);
+        QCOMPARE(store::Container::storedVersion(storeURL()), std::optional<store::Version>({7, 0, 0}));
+    }
+
+    // A failed migration puts the copy back and shows the store's own error.
+    void failedMigrationRestoresTheOlderJournal()
+    {
+        QVERIFY(ensureStoreFoldersSucceeds());
+        writeVersion1Journal();
+        clearUpgradeFlags();
+        UserDefaults::standard().setValue(kOpenedBuild, QStringLiteral("5"));
+        const QByteArray before = bytes(storeURL());
+
+        QString shown;
+        {
+            store::ScopedStatementFault fault(QStringLiteral("^ALTER TABLE \"Tag\" DROP COLUMN"));
+            try {
+                opening(QStringLiteral("5"))->open();
+                QFAIL("the open should have failed");
+            } catch (...) {
+                shown = MacStoreLoader::describe(std::current_exception());
+            }
+            QVERIFY(fault.hits() > 0);
+        }
+        QVERIFY2(shown.startsWith(store::StoreError::kindName(store::StoreError::Kind::Migration)),
+                 qPrintable(shown));
+        QCOMPARE(bytes(storeURL()), before);
+        QCOMPARE(store::Container::storedVersion(storeURL()), std::optional<store::Version>({1, 0, 0}));
+        QCOMPARE(QDir(backupsDirectoryURL()).entryList({"failed-*"}, QDir::Dirs).size(), 1);
+        QVERIFY(!UserDefaults::standard().contains(UpgradeJobs::kProjectColoursFlag));
+    }
+
+    // The upgrade jobs run with the migration that needs them, once.
+    void successfulMigrationRunsTheJobsOnce()
+    {
+        QVERIFY(ensureStoreFoldersSucceeds());
+        writeVersion1Journal();
+        clearUpgradeFlags();
+        int colourWrites = 0;
+        store::StoreFaults::setStatementHook([&](const QByteArray& sql) {
+            colourWrites += sql.startsWith("UPDATE \"Entity\" SET \"colorKey\"");
+            return 0;
+        });
+        {
+            auto first = opening(QStringLiteral("5"));
+            const QList<store::Record*> garden = first->open().mainContext().fetch(
+                QStringLiteral("Entity"), store::FetchDescriptor().where("name", QStringLiteral("Garden")));
+            QCOMPARE(garden.value(0)->value(QStringLiteral("colorKey")), QVariant(QStringLiteral("lime")));
+        }
+        QCOMPARE(colourWrites, 1);
+        QVERIFY(UserDefaults::standard().boolean(UpgradeJobs::kIdeaOriginalsFlag));
+        QVERIFY(UserDefaults::standard().boolean(UpgradeJobs::kProjectColoursFlag));
+        opening(QStringLiteral("6"))->open();
+        store::StoreFaults::clear();
+        QCOMPARE(colourWrites, 1);
     }
 
     void failedFolderOrBackupLeavesStoreUntouched_data()

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace store;
 
@@ -226,10 +227,13 @@ private slots:
         QVERIFY(!QFile::exists(path + "-wal"));
         const QByteArray before = fileBytes(path);
 
+        // Work recorded outside the store waits for the open's commit, and a failed open drops it.
+        int committed = 0;
         auto plan = migrationPlan([&](Context& context) {
             for (Record* label : context.fetch("Label"))
                 label->setToOne("pinnedNote", label->toOne("note"));
             context.save();
+            context.afterCommit([&] { ++committed; });
             if (failure == "step")
                 throw std::runtime_error("step failed");
         });
@@ -251,10 +255,39 @@ private slots:
         fault.reset();
         QVERIFY(!processHoldsOpen(path));
         QCOMPARE(fileBytes(path), before);
+        QCOMPARE(committed, 0);
 
         // The untouched file still migrates once the fault is gone.
-        auto container = Container::open({path}, version3(), migrationPlan([](Context&) {}));
+        auto container = Container::open({path}, version3(), migrationPlan([&](Context& context) {
+                                             context.afterCommit([&] { ++committed; });
+                                         }));
         QCOMPARE(container->mainContext().fetch("Label").size(), 2);
+        QCOMPARE(committed, 1);
+    }
+
+    // A file whose version marker does not match its tables is refused before any stage changes it.
+    void mislabelledStoreIsRefusedBeforeAnyStage()
+    {
+        const QString path = m_dir->filePath("Quorvel.store");
+        writeVersion1(path, QUuid::createUuid());
+        {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+            QCOMPARE(
+                sqlite3_exec(db, "UPDATE \"_quorvel_meta\" SET value = '2.0.0'", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const QByteArray before = fileBytes(path);
+        int stepRan = 0;
+        try {
+            Container::open({path}, version3(), migrationPlan([&](Context&) { ++stepRan; }));
+            QFAIL("a mislabelled store was opened");
+        } catch (const StoreError& error) {
+            QCOMPARE(error.kind(), StoreError::Kind::NotAStore);
+        }
+        QCOMPARE(stepRan, 0);
+        QCOMPARE(fileBytes(path), before);
     }
 
     void missingStageIsRefused()

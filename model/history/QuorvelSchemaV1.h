@@ -1,0 +1,14 @@
+#pragma once
+
+#include "model/history/FrozenClass.h"
+
+// Schema 1.0.0, the first: ten classes; seven unique attributes, relationships declared on the to-many side.
+// Frozen: stores written with it are opened under it and migrated; nothing else uses it.
+struct QuorvelSchemaV1 {
+    static store::Version versionIdentifier() { return {1, 0, 0}; }
+    // The declaration tables, in model-list order.
+    static const QList<history::FrozenClass>& classes();
+    static QList<store::EntityPointer> models() { return schema().entities; }
+    // Built and validated once.
+    static const store::SchemaVersion& schema();
+};

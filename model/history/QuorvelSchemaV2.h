@@ -1,0 +1,14 @@
+#pragma once
+
+#include "model/history/FrozenClass.h"
+
+// Schema 2.0.0: version 1's ten classes and four planning classes.
+// Frozen: stores written with it are opened under it and migrated; nothing else uses it.
+struct QuorvelSchemaV2 {
+    static store::Version versionIdentifier() { return {2, 0, 0}; }
+    // The declaration tables, in model-list order.
+    static const QList<history::FrozenClass>& classes();
+    static QList<store::EntityPointer> models() { return schema().entities; }
+    // Built and validated once.
+    static const store::SchemaVersion& schema();
+};
