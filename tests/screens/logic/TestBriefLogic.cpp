@@ -45,7 +45,8 @@ private slots:
         QTest::addColumn<bool>("builtByAssistant");
         QTest::addColumn<QString>("expected");
         QTest::newRow("rule-built") << int(TaskOwner::claude) << false << "// claude";
-        QTest::newRow("the assistant's own") << int(TaskOwner::claude) << true << "// claude \u00B7 built by claude";
+        QTest::newRow("the assistant's own")
+            << int(TaskOwner::claude) << true << "// claude \u00B7 built by claude";
         QTest::newRow("assist") << int(TaskOwner::assist) << false << "// assist";
         QTest::newRow("you, built anyway") << int(TaskOwner::you) << true << "// you \u00B7 built by claude";
     }
@@ -74,13 +75,14 @@ private slots:
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QByteArray>("contents");
-        QTest::newRow("slash in the title") << "Plan/Q3"
-                                            << "Help me plan.\n\nThanks"
-                                            << "Plan-Q3.md" << QByteArray("# Plan/Q3\n\nHelp me plan.\n\nThanks");
-        QTest::newRow("other characters kept, UTF-8") << "Café: a/b\\c?"
-                                                      << "Prompt é"
-                                                      << "Café: a-b\\c?.md"
-                                                      << QByteArray("# Caf\xc3\xa9: a/b\\c?\n\nPrompt \xc3\xa9");
+        QTest::newRow("slash in the title")
+            << "Plan/Q3"
+            << "Help me plan.\n\nThanks"
+            << "Plan-Q3.md" << QByteArray("# Plan/Q3\n\nHelp me plan.\n\nThanks");
+        QTest::newRow("other characters kept, UTF-8")
+            << "Café: a/b\\c?"
+            << "Prompt é"
+            << "Café: a-b\\c?.md" << QByteArray("# Caf\xc3\xa9: a/b\\c?\n\nPrompt \xc3\xa9");
     }
 
     void exportFile()
