@@ -6,8 +6,8 @@
 #include "kit/SheetTitle.h"
 #include "kit/Theme.h"
 #include "screens/CoreStat.h"
+#include "screens/LineClampText.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
@@ -16,16 +16,10 @@ constexpr double kEnergy = 0.3;
 constexpr int kTileInset = 4;
 constexpr int kBlockRise = 18;
 
-QLabel* capsLabel(const QFont& font, const QColor& color, QWidget* parent)
+// One line in capitals; the block is as wide as its widest line, so nothing is cut.
+LineClampText* capsLine(const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignHCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+    return new LineClampText(font, color, 1, parent);
 }
 
 } // namespace
@@ -36,14 +30,14 @@ LifeCore::LifeCore(QWidget* parent) : QWidget(parent)
 
     m_block = new QWidget(this);
     m_block->setObjectName(QStringLiteral("lifeCoreBlock"));
-    m_increment = capsLabel(withTracking(monoFont(10.5, 600), 1.6), Theme::cyan(), m_block);
+    m_increment = capsLine(withTracking(monoFont(10.5, 600), 1.6), Theme::cyan(), m_block);
     m_increment->setObjectName(QStringLiteral("increment"));
     m_lifetime = new SheetTitle({}, displayFont(QStringLiteral("Rajdhani-Bold"), 76), Qt::white,
                                 Theme::withOpacity(Theme::cyan(), 0.85), 18, m_block);
     m_lifetime->setObjectName(QStringLiteral("lifetime"));
-    m_caption = capsLabel(withTracking(monoFont(10, 600), 1.8), Theme::cyan(), m_block);
+    m_caption = capsLine(withTracking(monoFont(10, 600), 1.8), Theme::cyan(), m_block);
     m_caption->setText(lifetimeCaption().toUpper());
-    m_since = capsLabel(withTracking(monoFont(9.5, 500), 1.6), Theme::ink3(), m_block);
+    m_since = capsLine(withTracking(monoFont(9.5, 500), 1.6), Theme::ink3(), m_block);
     m_since->setObjectName(QStringLiteral("since"));
     auto* column = new QVBoxLayout(m_block);
     // The block keeps room for the figure's glow on every side.

@@ -7,7 +7,7 @@
 
 class CoreStat;
 class HoloCore;
-class QLabel;
+class LineClampText;
 class SheetTitle;
 
 // The home statistics over the particle core: completions of all time in the middle with today's
@@ -41,9 +41,9 @@ private:
     LifeCoreTexts m_texts;
     HoloCore* m_core;
     QWidget* m_block;
-    QLabel* m_increment;
+    LineClampText* m_increment;
     SheetTitle* m_lifetime;
-    QLabel* m_caption;
-    QLabel* m_since;
+    LineClampText* m_caption;
+    LineClampText* m_since;
     QList<CoreStat*> m_tiles;
 };

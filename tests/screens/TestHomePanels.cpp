@@ -153,10 +153,10 @@ private slots:
         for (const CoreStat* tile : core.tiles())
             values << tile->value();
         QCOMPARE(values, (QStringList{"2/5", "1200", "3", "4"}));
-        QVERIFY(core.findChild<QLabel*>(QStringLiteral("since"))->isVisibleTo(&core));
+        QVERIFY(core.findChild<QWidget*>(QStringLiteral("since"))->isVisibleTo(&core));
         core.setStats({});
-        QVERIFY(!core.findChild<QLabel*>(QStringLiteral("since"))->isVisibleTo(&core));
-        QVERIFY(!core.findChild<QLabel*>(QStringLiteral("increment"))->isVisibleTo(&core));
+        QVERIFY(!core.findChild<QWidget*>(QStringLiteral("since"))->isVisibleTo(&core));
+        QVERIFY(!core.findChild<QWidget*>(QStringLiteral("increment"))->isVisibleTo(&core));
     }
 };
 
