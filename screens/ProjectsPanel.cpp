@@ -12,8 +12,7 @@
 #include <QVBoxLayout>
 
 ProjectsPanel::ProjectsPanel(MacAppState& state, QWidget* parent)
-    : TitledPanel(QStringLiteral("Projects"), parent), m_state(state),
-      m_ownerOf([](const TodoItem& todo) { return TaskOwner::of(todo); })
+    : TitledPanel(QStringLiteral("Projects"), parent), m_state(state)
 {
     // The rows go straight into the body's column: the body's padding leaves room for their glow.
     auto* body = new QWidget;
@@ -37,7 +36,7 @@ ProjectsPanel::ProjectsPanel(MacAppState& state, QWidget* parent)
 
 void ProjectsPanel::setData(const QList<Entity*>& projects, const QList<TodoItem*>& todos)
 {
-    m_rows = projectRows(projects, todos, m_ownerOf);
+    m_rows = projectRows(projects, todos, [](const TodoItem& todo) { return TaskOwner::of(todo); });
     setMeta(projectsMeta(m_rows.size()));
 
     for (ProjectRowView* view : std::as_const(m_rowViews)) {

@@ -24,14 +24,10 @@ public:
     void setData(const QList<Entity*>& projects, const QList<TodoItem*>& todos);
     const QList<ProjectRow>& rows() const { return m_rows; }
 
-    // Who can do a to-do; TaskOwner::of unless replaced (tests).
-    void setOwnerOf(TaskOwnerOf ownerOf) { m_ownerOf = std::move(ownerOf); }
-
     HUDButton* lifeMapButton() const { return m_lifeMap; }
 
 private:
     MacAppState& m_state;
-    TaskOwnerOf m_ownerOf;
     QList<ProjectRow> m_rows;
     QVBoxLayout* m_column;
     QList<ProjectRowView*> m_rowViews;
