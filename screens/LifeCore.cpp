@@ -1,0 +1,116 @@
+#include "screens/LifeCore.h"
+
+#include "kit/BleedLayout.h"
+#include "kit/Fonts.h"
+#include "kit/HoloCore.h"
+#include "kit/SheetTitle.h"
+#include "kit/Theme.h"
+#include "screens/CoreStat.h"
+#include "screens/LineClampText.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double kEnergy = 0.3;
+constexpr int kTileInset = 4;
+constexpr int kBlockRise = 18;
+
+// One line in capitals; the block is as wide as its widest line, so nothing is cut.
+LineClampText* capsLine(const QFont& font, const QColor& color, QWidget* parent)
+{
+    return new LineClampText(font, color, 1, parent);
+}
+
+} // namespace
+
+LifeCore::LifeCore(QWidget* parent) : QWidget(parent)
+{
+    m_core = new HoloCore(kEnergy, this);
+
+    m_block = new QWidget(this);
+    m_block->setObjectName(QStringLiteral("lifeCoreBlock"));
+    m_increment = capsLine(withTracking(monoFont(10.5, 600), 1.6), Theme::cyan(), m_block);
+    m_increment->setObjectName(QStringLiteral("increment"));
+    m_lifetime = new SheetTitle({}, displayFont(QStringLiteral("Rajdhani-Bold"), 76), Qt::white,
+                                Theme::withOpacity(Theme::cyan(), 0.85), 18, m_block);
+    m_lifetime->setObjectName(QStringLiteral("lifetime"));
+    m_caption = capsLine(withTracking(monoFont(10, 600), 1.8), Theme::cyan(), m_block);
+    m_caption->setText(lifetimeCaption().toUpper());
+    m_since = capsLine(withTracking(monoFont(9.5, 500), 1.6), Theme::ink3(), m_block);
+    m_since->setObjectName(QStringLiteral("since"));
+    auto* column = new QVBoxLayout(m_block);
+    // The block keeps room for the figure's glow on every side.
+    const int pad = m_lifetime->glowPadding();
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(4);
+    column->addWidget(m_increment, 0, Qt::AlignHCenter);
+    column->addLayout(new BleedLayout(m_lifetime, pad, Qt::AlignHCenter));
+    column->addWidget(m_caption, 0, Qt::AlignHCenter);
+    column->addWidget(m_since, 0, Qt::AlignHCenter);
+
+    m_texts = lifeCoreTexts(m_stats);
+    for (const LifeCoreTexts::Tile& tile : m_texts.tiles) {
+        const bool trailing = tile.corner == LifeCoreTexts::Corner::TopRight ||
+                              tile.corner == LifeCoreTexts::Corner::BottomRight;
+        m_tiles.append(new CoreStat(tile.value, tile.label, tile.amber ? Theme::amber() : Theme::cyan(),
+                                    trailing, this));
+    }
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setStats(m_stats);
+}
+
+void LifeCore::setStats(const CoreStats& stats)
+{
+    m_stats = stats;
+    m_texts = lifeCoreTexts(stats);
+    m_increment->setText(m_texts.increment.toUpper());
+    m_increment->setVisible(!m_texts.increment.isEmpty());
+    m_lifetime->setText(m_texts.lifetime);
+    m_since->setText(m_texts.since.toUpper());
+    m_since->setVisible(!m_texts.since.isEmpty());
+    for (qsizetype i = 0; i < m_tiles.size(); ++i)
+        m_tiles[i]->setValue(m_texts.tiles[i].value);
+    placeChildren();
+}
+
+QSize LifeCore::sizeHint() const
+{
+    return QSize(m_core->sizeHint().width(), kMinimumHeight);
+}
+
+QSize LifeCore::minimumSizeHint() const
+{
+    return QSize(0, kMinimumHeight);
+}
+
+void LifeCore::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+void LifeCore::placeChildren()
+{
+    m_core->setGeometry(rect());
+
+    m_block->adjustSize();
+    QRect block(QPoint(), m_block->sizeHint());
+    block.moveCenter(rect().center() - QPoint(0, kBlockRise));
+    m_block->setGeometry(block);
+
+    // What shows of each tile sits in its corner, 4 in from the sides; its glow reaches past the edge.
+    const int pad = CoreStat::glowPadding();
+    for (qsizetype i = 0; i < m_tiles.size(); ++i) {
+        CoreStat* tile = m_tiles[i];
+        const QSize size = tile->sizeHint();
+        const LifeCoreTexts::Corner corner = m_texts.tiles[i].corner;
+        const bool right =
+            corner == LifeCoreTexts::Corner::TopRight || corner == LifeCoreTexts::Corner::BottomRight;
+        const bool bottom =
+            corner == LifeCoreTexts::Corner::BottomLeft || corner == LifeCoreTexts::Corner::BottomRight;
+        const int x = right ? width() - kTileInset - size.width() + pad : kTileInset - pad;
+        const int y = bottom ? height() - size.height() + pad : -pad;
+        tile->setGeometry(QRect(QPoint(x, y), size));
+    }
+}

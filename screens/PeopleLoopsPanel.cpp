@@ -1,0 +1,108 @@
+#include "screens/PeopleLoopsPanel.h"
+
+#include "kit/Fonts.h"
+#include "kit/SheetText.h"
+#include "kit/Theme.h"
+#include "model/Entity.h"
+#include "screens/LineClampText.h"
+#include "screens/logic/PeopleLoops.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The amber dot before a loop.
+class LoopDot : public QWidget {
+public:
+    explicit LoopDot(QWidget* parent) : QWidget(parent) { setFixedSize(5, 5); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::amber());
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
+} // namespace
+
+PeopleLoopsPanel::PeopleLoopsPanel(QWidget* parent) : TitledPanel(QStringLiteral("People & loops"), parent)
+{
+    setMeta(QStringLiteral("// personal"));
+    m_rows = new QWidget;
+    m_layout = new QVBoxLayout(m_rows);
+    m_layout->setSpacing(14);
+    setBody(m_rows);
+    setData({}, {});
+}
+
+void PeopleLoopsPanel::setData(const QList<Entity*>& people, const QList<Signal*>& loops)
+{
+    while (QLayoutItem* item = m_layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+
+    const QList<Entity*> top = PeopleLoops::topPeople(people);
+    for (const Entity* person : top) {
+        auto* row = new QWidget(m_rows);
+        row->setObjectName(QStringLiteral("person"));
+        auto* column = new QVBoxLayout(row);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(3);
+        // A name wraps; the entry's title keeps to one line.
+        column->addWidget(
+            SheetText::label(person->name(), SheetText::systemFont(14.5, QFont::Medium), Theme::ink()));
+        if (const std::optional<QString> title = PeopleLoops::lastEntryTitle(*person)) {
+            auto* line = new LineClampText(SheetText::systemFont(12.5), Theme::ink3(), 1, row);
+            line->setText(*title);
+            column->addWidget(line);
+        }
+        m_layout->addWidget(row);
+    }
+
+    for (const QString& text : PeopleLoops::loopLines(loops)) {
+        auto* row = new QWidget(m_rows);
+        row->setObjectName(QStringLiteral("loop"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        line->addWidget(new LoopDot(row), 0, Qt::AlignVCenter);
+        auto* label = new LineClampText(withTracking(monoFont(9.5, 500), 1.0), Theme::amber(), 1, row);
+        label->setText(text.toUpper());
+        line->addWidget(label, 1, Qt::AlignVCenter);
+        m_layout->addWidget(row);
+    }
+
+    if (PeopleLoops::showsHint(top, loops)) {
+        QLabel* hint = SheetText::label(QStringLiteral("People you mention and open loops appear here."),
+                                        SheetText::systemFont(13), Theme::ink3());
+        hint->setObjectName(QStringLiteral("hint"));
+        m_layout->addWidget(hint);
+    }
+}
+
+QStringList PeopleLoopsPanel::shownTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < m_layout->count(); ++i) {
+        QWidget* row = m_layout->itemAt(i)->widget();
+        if (auto* label = qobject_cast<QLabel*>(row)) {
+            texts << label->text();
+            continue;
+        }
+        for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (auto* label = qobject_cast<QLabel*>(child))
+                texts << label->text();
+            else if (auto* line = qobject_cast<LineClampText*>(child))
+                texts << line->text();
+        }
+    }
+    return texts;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "screens/TitledPanel.h"
+
+class Entity;
+class QVBoxLayout;
+class Signal;
+
+// The home screen's people and open loops: the three people mentioned last, each with the title of
+// the latest entry that mentions them, then the first two loops; a hint when there is neither.
+class PeopleLoopsPanel : public TitledPanel {
+    Q_OBJECT
+
+public:
+    explicit PeopleLoopsPanel(QWidget* parent = nullptr);
+
+    // `people`: the person entities in name order; `loops`: the open loops, newest first.
+    void setData(const QList<Entity*>& people, const QList<Signal*>& loops);
+
+    // What the panel shows, line by line as displayed: names, entry titles, loops, the hint.
+    QStringList shownTexts() const;
+
+private:
+    QWidget* m_rows;
+    QVBoxLayout* m_layout;
+};

@@ -1,0 +1,62 @@
+#include "screens/logic/ProjectRows.h"
+
+#include "model/Entity.h"
+#include "model/TodoItem.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype kMaxRows = 6;
+
+bool isActive(const QString& status)
+{
+    return status != QLatin1String("archived") && status != QLatin1String("killed");
+}
+
+} // namespace
+
+QList<ProjectRow> projectRows(const QList<Entity*>& projects, const QList<TodoItem*>& todos,
+                              const TaskOwnerOf& ownerOf)
+{
+    // One pass over the to-dos rather than one per project.
+    QHash<QUuid, QList<const TodoItem*>> byProject;
+    for (const TodoItem* todo : todos) {
+        if (const Entity* project = todo->project())
+            byProject[project->id()].append(todo);
+    }
+
+    QList<ProjectRow> rows;
+    for (const Entity* project : projects) {
+        if (!isActive(project->statusRaw()))
+            continue;
+        const auto own = byProject.constFind(project->id());
+        if (own == byProject.cend() || own->isEmpty())
+            continue;
+        ProjectRow row;
+        row.id = project->id();
+        row.name = project->name();
+        for (const TodoItem* todo : *own) {
+            if (todo->isDone())
+                continue;
+            ++row.open;
+            if (ownerOf(*todo) == TaskOwner::claude)
+                ++row.claude;
+        }
+        const auto total = own->size();
+        row.progress = double(total - row.open) / double(total);
+        row.color = namedProjectColor(project->colorKey());
+        rows.append(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ProjectRow& a, const ProjectRow& b) { return a.open > b.open; });
+    if (rows.size() > kMaxRows)
+        rows.resize(kMaxRows);
+    return rows;
+}
+
+QString projectsMeta(qsizetype rows)
+{
+    return QStringLiteral("// %1 active").arg(rows, 2, 10, QLatin1Char('0'));
+}

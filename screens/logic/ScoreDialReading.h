@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// A score as a dial draws it. The track runs from 0.12 to 0.88 of the circle; a score of 0 to 10
+// ends its arc linearly along it.
+namespace ScoreDialReading {
+
+constexpr double kTrackStart = 0.12;
+constexpr double kTrackEnd = 0.88;
+
+// Where the arc ends: 0.12 + value × 0.76 ÷ 10, at the track's start without a value. Stored values
+// outside 0 to 10 draw at the nearer end of the track, never past it or backwards.
+double arcEnd(std::optional<qint64> value);
+
+// The figure in the middle: the value as stored ("14", "-3"), or "–" without one.
+QString figure(std::optional<qint64> value);
+
+} // namespace ScoreDialReading
