@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,24 @@ public:
             typed.append(static_cast<T*>(record));
         return typed;
     }
+
+    // The record with that persistent identifier, made from its row when this context does not hold
+    // it yet; nullptr when there is none or it is deleted. Throws StoreError (Fetch) when the row
+    // cannot be read.
+    Record* record(const PersistentIdentifier& id);
+    template <typename T> T* record(qint64 key)
+    {
+        checkTyped(T::entityDescription().get());
+        return static_cast<T*>(record(PersistentIdentifier{T::entityDescription()->name, key}));
+    }
+
+    // The named attributes (accessor form, as Record::valueAt gives them) of every record a fetch of
+    // the entity without predicate or sort would list, in that order, without making records: a row
+    // whose record this context holds is read from the record (pending changes included, its columns
+    // left undecoded), any other row straight from the store. `key` is the record's
+    // persistentIdentifier().key. For whole-table reads of large tables. Throws like fetch().
+    void scan(const QString& entity, const QStringList& attributes,
+              const std::function<void(qint64 key, const QVariantList& values)>& visit);
 
     // Writes pending inserts, deletes and changes in one SQLite transaction. On failure everything
     // is rolled back, the pending changes stay, and StoreError (Save) is thrown.
