@@ -522,6 +522,19 @@ private slots:
 
     void chunkWithoutVectorKeepsItsEarlierContent()
     {
+        // A new chunk without a vector is not written; the other chunks of the pass are.
+        {
+            JournalStoreFixture fresh;
+            addEntry(fresh.context(), kEntryID, QStringLiteral("T"), QStringLiteral("one\n\ntwo\n\nthree"));
+            m_counting.refuse.insert(QStringLiteral("T. two"));
+            SearchIndex::update(fresh.context());
+            QStringList texts;
+            for (SearchChunk* chunk : fresh.reopen().fetch<SearchChunk>())
+                texts.append(chunk->text());
+            QCOMPARE(texts, (QStringList{"T. one", "T. three"}));
+            m_counting.refuse.clear();
+        }
+
         JournalStoreFixture fixture;
         store::Context& context = fixture.context();
         Entry* entry = addEntry(context, kEntryID, QStringLiteral("T"), QStringLiteral("before"));
