@@ -38,13 +38,13 @@ QString todoKey(const QUuid& id);
 // name a known owner in MacAICache. Without a to-do to send, no request is made and `done` is called
 // soon after with no error. Callers normally drop the error.
 [[nodiscard]] Task classify(QObject* receiver, const QList<TodoItem*>& todos,
-              std::function<void(std::optional<RequestFailure>)> done = {});
+                            std::function<void(std::optional<RequestFailure>)> done = {});
 
 // A brief for the to-do, with the newest entry (or nothing) as context; cached in MacAICache under
 // the to-do's id as soon as it arrives, also when the receiver is gone or the Task was let go after
 // the answer came, and before `done` sees it. Does not mark MacAICache::building: the caller does.
 [[nodiscard]] Task brief(QObject* receiver, const TodoItem& todo, const Entry* latest,
-           std::function<void(Outcome<Brief>)> done = {});
+                         std::function<void(Outcome<Brief>)> done = {});
 // The cached brief of that to-do, if any.
 std::optional<Brief> cachedBrief(const QUuid& todoID);
 
@@ -52,7 +52,8 @@ std::optional<Brief> cachedBrief(const QUuid& todoID);
 [[nodiscard]] Task ideaPlan(QObject* receiver, const Idea& idea, std::function<void(Outcome<IdeaPlan>)> done);
 
 // Questions about the entry, exactly as the assistant sent them; nothing is stored.
-[[nodiscard]] Task digIn(QObject* receiver, const Entry& entry, std::function<void(Outcome<QStringList>)> done);
+[[nodiscard]] Task digIn(QObject* receiver, const Entry& entry,
+                         std::function<void(Outcome<QStringList>)> done);
 
 // The requests and the storing step on their own, for the operations above and their tests.
 std::optional<StructuredRequest> classifyRequest(const QList<TodoItem*>& todos); // none: all sorted

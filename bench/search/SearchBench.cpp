@@ -105,7 +105,8 @@ double measure(int years)
             scored.reserve(vectors.size());
             for (std::size_t i = 0; i < vectors.size(); ++i)
                 scored.emplace_back(SearchIndex::cosine(qf, vectors[i]), qsizetype(i));
-            std::stable_sort(scored.begin(), scored.end(), [](auto& a, auto& b) { return a.first > b.first; });
+            std::stable_sort(scored.begin(), scored.end(),
+                             [](auto& a, auto& b) { return a.first > b.first; });
             found += std::min<qsizetype>(14, qsizetype(scored.size()));
             scans.push_back(milliseconds(timer));
         }
@@ -115,7 +116,8 @@ double measure(int years)
 
     std::printf("%d years: chunks %zu\n", years, vectors.size());
     std::printf("%d years: seed and index build ms %.0f\n", years, buildMs);
-    std::printf("%d years: update before a question, unchanged, fresh context ms %.2f\n", years, firstUpdateMs);
+    std::printf("%d years: update before a question, unchanged, fresh context ms %.2f\n", years,
+                firstUpdateMs);
     std::printf("%d years: update before a question, unchanged, same context ms %.3f\n", years, nextUpdateMs);
     std::printf("%d years: first search ms %.1f\n", years, firstSearchMs);
     std::printf("%d years: resident memory the first search adds MB %.1f\n", years, added);
