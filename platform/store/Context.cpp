@@ -430,6 +430,14 @@ QList<Record*> Context::fetchIndex(int e, const FetchDescriptor& d)
     return QList<Record*>(candidates.begin(), candidates.end());
 }
 
+qint64 Context::largestKey(const QString& entity) const
+{
+    if (m_model->indexOf(entity) < 0)
+        throw StoreError(StoreError::Kind::InvalidRequest,
+                         QStringLiteral("%1 is not part of this context's schema").arg(entity));
+    return m_keys->last(entity);
+}
+
 Record* Context::record(const PersistentIdentifier& id)
 {
     const int e = m_model->indexOf(id.entity);

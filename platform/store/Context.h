@@ -61,6 +61,10 @@ public:
         return static_cast<T*>(record(PersistentIdentifier{T::entityDescription()->name, key}));
     }
 
+    // The largest key the entity's table has ever handed out, as the store held it when this context
+    // was made plus the records inserted here since. Reads nothing: it grows when anyone adds a record.
+    qint64 largestKey(const QString& entity) const;
+
     // The named attributes (accessor form, as Record::valueAt gives them) of every record a fetch of
     // the entity without predicate or sort would list, in that order, without making records: a row
     // whose record this context holds is read from the record (pending changes included, its columns
@@ -116,6 +120,7 @@ class KeyAllocator {
 public:
     void load(Database& db, const QByteArray& table, const QString& name);
     qint64 next(const QString& name) { return ++m_last[name]; }
+    qint64 last(const QString& name) const { return m_last.value(name); }
 
 private:
     QHash<QString, qint64> m_last;
