@@ -108,15 +108,8 @@ QString SearchChanges::journalMark() const
     QStringList parts;
     for (const store::EntityPointer& entity :
          {Entry::entityDescription(), Session::entityDescription(), ImportedNote::entityDescription(),
-          SearchChunk::entityDescription()}) {
-        qint64 count = 0;
-        qint64 last = 0;
-        m_context.scan(entity->name, {}, [&](qint64 key, const QVariantList&) {
-            ++count;
-            last = std::max(last, key);
-        });
-        parts.append(QStringLiteral("%1/%2").arg(count).arg(last));
-    }
+          SearchChunk::entityDescription()})
+        parts.append(QString::number(m_context.largestKey(entity->name)));
     return parts.join(QLatin1Char(' '));
 }
 
@@ -124,8 +117,8 @@ bool SearchChanges::storedIndexIsCurrent(int format) const
 {
     const QVariantMap state = UserDefaults::standard().value(kDefaultsKey).toMap();
     const QString mark = journalMark();
-    // An empty index costs nothing to build whole, and may have been emptied by another program.
-    return !mark.endsWith(QLatin1String(" 0/0")) && state.value(QStringLiteral("format")).toInt() == format &&
+    // An index that never had a chunk costs nothing to build whole.
+    return !mark.endsWith(QLatin1String(" 0")) && state.value(QStringLiteral("format")).toInt() == format &&
            state.value(QStringLiteral("journal")).toString() == mark;
 }
 

@@ -43,8 +43,8 @@ public:
 private:
     explicit SearchChanges(store::Context& context);
 
-    // The number and the largest key of the entries, sessions, notes and chunks: another program
-    // that wrote the journal changed one of them.
+    // The largest keys of the entries, sessions, notes and chunks: another program that added to the
+    // journal raised one of them. (Its edits and deletions alone go unseen.)
     QString journalMark() const;
     void mark(const QUuid& entry);
     void recordTouched(store::Record* record, int property);

@@ -99,6 +99,9 @@ void SearchMemory::load(int dimension)
     m_rowOfRecord.clear();
     m_inverseNorms.clear();
     m_dead = 0;
+    m_wordIds.clear();
+    m_vocabulary.clear();
+    m_postings.clear();
     m_dimension = std::max(0, dimension);
     m_stride = (m_dimension + kBlock - 1) / kBlock * kBlock;
     m_vectors.reset();
@@ -137,13 +140,13 @@ void SearchMemory::append(qint64 record, const QVariantList& values)
     row.day = values[2].toDateTime();
     row.kind = sharedKind(values[3].toString());
     row.text = values[4].toString();
-    row.lowered = row.text.toLower().toUtf8();
     row.textHash = values[5].toString();
     const std::size_t index = m_rows.size();
     reserveVectors(index + 1);
     m_rows.push_back(std::move(row));
     m_inverseNorms.push_back(0);
     m_rowOfRecord.insert(record, index);
+    setWords(index);
     setVector(index, values[6].toByteArray());
 }
 
@@ -174,6 +177,73 @@ void SearchMemory::setVector(std::size_t row, const QByteArray& data)
     m_inverseNorms[row] = float(1.0 / std::sqrt(double(squares)));
 }
 
+void SearchMemory::setWords(std::size_t row)
+{
+    std::vector<std::uint32_t>& ids = m_rows[row].words;
+    ids.clear();
+    const auto add = [&](const QString& word) {
+        if (word.isEmpty())
+            return;
+        auto found = m_wordIds.constFind(word);
+        if (found == m_wordIds.cend()) {
+            found = m_wordIds.insert(word, std::uint32_t(m_vocabulary.size()));
+            m_vocabulary.push_back(word);
+            m_postings.emplace_back();
+        }
+        ids.push_back(*found);
+    };
+    // The same characters split as in SearchIndex::keywords().
+    QString word;
+    for (const char32_t point : m_rows[row].text.toLower().toUcs4()) {
+        if (QChar::isLetterOrNumber(point) || QChar::isMark(point)) {
+            word.append(QString::fromUcs4(&point, 1));
+        } else {
+            add(word);
+            word.clear();
+        }
+    }
+    add(word);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const std::uint32_t id : ids)
+        m_postings[id].push_back(std::uint32_t(row));
+}
+
+void SearchMemory::rebuildPostings()
+{
+    for (std::vector<std::uint32_t>& rows : m_postings)
+        rows.clear();
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        for (const std::uint32_t id : m_rows[row].words)
+            m_postings[id].push_back(std::uint32_t(row));
+    }
+}
+
+void SearchMemory::countKeywords(const QStringList& keywords)
+{
+    m_found.assign(m_rows.size(), 0);
+    m_seen.assign(m_rows.size(), -1);
+    QHash<QString, int> repeats;
+    for (const QString& word : keywords)
+        ++repeats[word];
+    int pass = 0;
+    for (auto keyword = repeats.cbegin(); keyword != repeats.cend(); ++keyword, ++pass) {
+        for (std::uint32_t id = 0; id < m_vocabulary.size(); ++id) {
+            if (!m_vocabulary[id].contains(keyword.key()))
+                continue;
+            for (const std::uint32_t row : m_postings[id]) {
+                if (m_seen[row] == pass)
+                    continue;
+                const std::vector<std::uint32_t>& words = m_rows[row].words;
+                if (!std::binary_search(words.begin(), words.end(), id))
+                    continue; // the row's text changed since
+                m_seen[row] = pass;
+                m_found[row] += keyword.value();
+            }
+        }
+    }
+}
+
 float SearchMemory::exactCosine(std::size_t row, const std::vector<float>& query) const
 {
     if (m_inverseNorms[row] == 0)
@@ -202,6 +272,7 @@ void SearchMemory::compact()
     m_rows.resize(kept);
     m_inverseNorms.resize(kept);
     m_dead = 0;
+    rebuildPostings();
 }
 
 void SearchMemory::recordInserted(store::Record* record)
@@ -233,7 +304,7 @@ void SearchMemory::recordChanged(store::Record* record, int property)
         row.kind = sharedKind(chunk->kindRaw());
     else if (property == p.text) {
         row.text = chunk->text();
-        row.lowered = row.text.toLower().toUtf8();
+        setWords(*found);
     } else if (property == p.textHash)
         row.textHash = chunk->textHash();
     else if (property == p.vector)
@@ -251,8 +322,8 @@ void SearchMemory::recordRemoved(store::Record* record)
     const std::size_t row = *found;
     m_rowOfRecord.erase(found);
     m_rows[row].alive = false;
+    m_rows[row].words.clear();
     m_rows[row].text.clear();
-    m_rows[row].lowered.clear();
     m_inverseNorms[row] = 0;
     if (++m_dead > 64 && m_dead > qsizetype(m_rows.size()) / 4)
         compact();
@@ -281,32 +352,29 @@ QList<SearchIndex::Match> SearchMemory::search(const std::vector<float>& query, 
         m_approximate[row] =
             blockDot(unit.data(), vectors + row * std::size_t(m_stride), m_stride) * m_inverseNorms[row];
 
+    // Add each row's keyword bonus, counted on the text lower-cased once: the score is then off the
+    // exact one only by the rounding of the cosine.
+    if (!keywords.isEmpty())
+        countKeywords(keywords);
     m_order.clear();
     for (std::size_t row = 0; row < count; ++row) {
-        if (m_rows[row].alive)
-            m_order.push_back(std::uint32_t(row));
+        if (!m_rows[row].alive)
+            continue;
+        m_order.push_back(std::uint32_t(row));
+        if (!keywords.isEmpty())
+            m_approximate[row] += float(m_found[row]) * SearchIndex::kKeywordBonus;
     }
     const std::size_t live = m_order.size();
-    std::vector<QByteArray> words;
-    words.reserve(std::size_t(keywords.size()));
-    for (const QString& word : keywords)
-        words.push_back(word.toUtf8());
 
-    // A row outside the candidates scores at most its approximate cosine, the rounding of either
-    // sum, and the bonus of every keyword.
+    // A row outside the candidates scores at most its approximate score and the rounding of either
+    // cosine.
     const float rounding = 1e-4f + float(m_dimension) * 4e-7f;
-    const float bonusBound = float(words.size()) * SearchIndex::kKeywordBonus + 1e-5f;
     m_exact.assign(count, std::numeric_limits<float>::quiet_NaN());
     const auto exactScore = [&](std::uint32_t row) {
         float& score = m_exact[row];
-        if (std::isnan(score)) {
-            int found = 0;
-            for (const QByteArray& word : words) {
-                if (m_rows[row].lowered.contains(word))
-                    ++found;
-            }
-            score = exactCosine(row, query) + float(found) * SearchIndex::kKeywordBonus;
-        }
+        if (std::isnan(score))
+            score = exactCosine(row, query) +
+                    (keywords.isEmpty() ? 0.0f : float(m_found[row]) * SearchIndex::kKeywordBonus);
         return score;
     };
     const auto byApproximate = [this](std::uint32_t a, std::uint32_t b) {
@@ -345,8 +413,7 @@ QList<SearchIndex::Match> SearchMemory::search(const std::vector<float>& query, 
         }
         // Done when every row was scored exactly, or when no row outside can reach the last match:
         // then none of them sorts before any match, nor changes an entry's count before it.
-        if (candidates == live ||
-            (result.size() == limit && result.last().score > outsideBest + rounding + bonusBound))
+        if (candidates == live || (result.size() == limit && result.last().score > outsideBest + rounding))
             return result;
         candidates = std::min(live, candidates * 4);
     }

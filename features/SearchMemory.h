@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,7 +35,7 @@ public:
         QDateTime day;
         QString kind;
         QString text;
-        QByteArray lowered; // the text lower-cased, as UTF-8
+        std::vector<std::uint32_t> words; // the words of the lower-cased text, as sorted vocabulary ids
         QString textHash;
         bool alive = true;
     };
@@ -66,6 +67,10 @@ private:
     void append(qint64 record, const QVariantList& values);
     void appendRecord(SearchChunk* chunk);
     void setVector(std::size_t row, const QByteArray& data);
+    void setWords(std::size_t row);
+    void rebuildPostings();
+    // How many of the keywords (repeats counted) each row's text contains, into m_found.
+    void countKeywords(const QStringList& keywords);
     void reserveVectors(std::size_t rows);
     void compact();
     float exactCosine(std::size_t row, const std::vector<float>& query) const;
@@ -83,10 +88,19 @@ private:
     std::size_t m_vectorCapacity = 0;                   // rows
     std::vector<float> m_inverseNorms;                  // 0 for a vector that scores 0 whatever the query
     QHash<qint64, std::size_t> m_rowOfRecord;
+    // The words of all texts (runs of letters, marks and digits of the lower-cased text) and the rows
+    // that hold each. A keyword is made of such characters only, so it is found in a text exactly when
+    // it is found inside one of the text's words: the vocabulary is searched, not every text. A
+    // posting whose row no longer holds the word is skipped, and dropped at the next compaction.
+    QHash<QString, std::uint32_t> m_wordIds;
+    std::vector<QString> m_vocabulary;
+    std::vector<std::vector<std::uint32_t>> m_postings;
     qsizetype m_dead = 0;
 
     // Scratch of one search, kept to spare the allocations.
     std::vector<float> m_approximate;
     std::vector<float> m_exact;
+    std::vector<int> m_found;
+    std::vector<int> m_seen;
     std::vector<std::uint32_t> m_order;
 };

@@ -129,12 +129,19 @@ double measure(int years)
 
 } // namespace
 
+// Arguments: the spans to measure in years (default 5 and 50); the last one's ratio is printed last.
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const double five = measure(5);
-    std::printf("5 years: search / scan %.2f\n", five);
-    const double fifty = measure(50);
-    std::printf("50 years: search / scan %.2f\n", fifty);
+    QList<int> spans;
+    for (int i = 1; i < argc; ++i)
+        spans.append(QByteArray(argv[i]).toInt());
+    if (spans.isEmpty())
+        spans = {5, 50};
+    QStringList ratios;
+    for (const int years : std::as_const(spans))
+        ratios.append(QStringLiteral("%1 years: search / scan %2").arg(years).arg(measure(years), 0, 'f', 2));
+    for (const QString& line : std::as_const(ratios))
+        std::printf("%s\n", qPrintable(line));
     return 0;
 }

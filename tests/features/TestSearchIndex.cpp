@@ -600,6 +600,7 @@ private slots:
         writeJournal(fixture.context());
         SearchIndex::update(fixture.context());
         store::Context& context = fixture.reopen();
+        SearchIndex::watch(context); // as the program does, so that the next run knows what to read
         Entry* entry = context.fetch<Entry>(store::FetchDescriptor().where("id", kEntryID)).first();
         entry->setText(QStringLiteral("Entirely new."));
         context.save();
