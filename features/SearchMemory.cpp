@@ -139,14 +139,13 @@ void SearchMemory::append(qint64 record, const QVariantList& values)
     row.entryID = values[1].toUuid();
     row.day = values[2].toDateTime();
     row.kind = sharedKind(values[3].toString());
-    row.text = values[4].toString();
     row.textHash = values[5].toString();
     const std::size_t index = m_rows.size();
     reserveVectors(index + 1);
     m_rows.push_back(std::move(row));
     m_inverseNorms.push_back(0);
     m_rowOfRecord.insert(record, index);
-    setWords(index);
+    setWords(index, values[4].toString());
     setVector(index, values[6].toByteArray());
 }
 
@@ -177,13 +176,15 @@ void SearchMemory::setVector(std::size_t row, const QByteArray& data)
     m_inverseNorms[row] = float(1.0 / std::sqrt(double(squares)));
 }
 
-void SearchMemory::setWords(std::size_t row)
+void SearchMemory::setWords(std::size_t row, const QString& text)
 {
     std::vector<std::uint32_t>& ids = m_rows[row].words;
     ids.clear();
-    const auto add = [&](const QString& word) {
-        if (word.isEmpty())
+    const QString lower = text.toLower();
+    const auto add = [&](qsizetype from, qsizetype to) {
+        if (to <= from)
             return;
+        const QString word = lower.mid(from, to - from);
         auto found = m_wordIds.constFind(word);
         if (found == m_wordIds.cend()) {
             found = m_wordIds.insert(word, std::uint32_t(m_vocabulary.size()));
@@ -192,17 +193,22 @@ void SearchMemory::setWords(std::size_t row)
         }
         ids.push_back(*found);
     };
-    // The same characters split as in SearchIndex::keywords().
-    QString word;
-    for (const char32_t point : m_rows[row].text.toLower().toUcs4()) {
-        if (QChar::isLetterOrNumber(point) || QChar::isMark(point)) {
-            word.append(QString::fromUcs4(&point, 1));
-        } else {
-            add(word);
-            word.clear();
+    // The same characters split as in SearchIndex::keywords(), by code point.
+    qsizetype start = 0;
+    for (qsizetype at = 0; at < lower.size();) {
+        char32_t point = lower.at(at).unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(point) && at + 1 < lower.size() && lower.at(at + 1).isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(lower.at(at), lower.at(at + 1));
+            width = 2;
         }
+        if (!(QChar::isLetterOrNumber(point) || QChar::isMark(point))) {
+            add(start, at);
+            start = at + width;
+        }
+        at += width;
     }
-    add(word);
+    add(start, lower.size());
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     for (const std::uint32_t id : ids)
@@ -242,6 +248,17 @@ void SearchMemory::countKeywords(const QStringList& keywords)
             }
         }
     }
+}
+
+QString SearchMemory::textOf(std::size_t row) const
+{
+    try {
+        if (const SearchChunk* chunk = m_context.record<SearchChunk>(m_rows[row].record))
+            return chunk->text();
+    } catch (const store::StoreError&) {
+        // Reading a property cannot fail; a chunk that cannot be read shows no text.
+    }
+    return QString();
 }
 
 float SearchMemory::exactCosine(std::size_t row, const std::vector<float>& query) const
@@ -303,8 +320,7 @@ void SearchMemory::recordChanged(store::Record* record, int property)
     else if (property == p.kind)
         row.kind = sharedKind(chunk->kindRaw());
     else if (property == p.text) {
-        row.text = chunk->text();
-        setWords(*found);
+        setWords(*found, chunk->text());
     } else if (property == p.textHash)
         row.textHash = chunk->textHash();
     else if (property == p.vector)
@@ -323,7 +339,6 @@ void SearchMemory::recordRemoved(store::Record* record)
     m_rowOfRecord.erase(found);
     m_rows[row].alive = false;
     m_rows[row].words.clear();
-    m_rows[row].text.clear();
     m_inverseNorms[row] = 0;
     if (++m_dead > 64 && m_dead > qsizetype(m_rows.size()) / 4)
         compact();
@@ -409,7 +424,7 @@ QList<SearchIndex::Match> SearchMemory::search(const std::vector<float>& query, 
                 continue;
             ++taken;
             const Row& chunk = m_rows[row];
-            result.append({chunk.entryID, chunk.day, chunk.kind, chunk.text, m_exact[row]});
+            result.append({chunk.entryID, chunk.day, chunk.kind, textOf(row), m_exact[row]});
         }
         // Done when every row was scored exactly, or when no row outside can reach the last match:
         // then none of them sorts before any match, nor changes an entry's count before it.

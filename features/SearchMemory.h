@@ -20,10 +20,11 @@ class Record;
 class SearchChunk;
 
 // The search index's chunks in the form a search reads them: the vectors back to back in one aligned
-// float array with their inverse norms, each text lower-cased once, and the few fields a match and the
-// update need. Read from the store with one query the first time it is needed (no chunk records are
-// made), then kept in step by the context's change signals, so chunks written by the index or by anyone
-// else on the context show at the next search. One per context, owned by it. Main thread only.
+// float array with their inverse norms, the words of each text lower-cased once, and the few fields a
+// match and the update need; a match's text is read from its record, for the few that are returned. Read from
+// the store with one query the first time it is needed (no chunk records are made), then kept in step by the
+// context's change signals, so chunks written by the index or by anyone else on the context show at the next
+// search. One per context, owned by it. Main thread only.
 class SearchMemory : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +35,6 @@ public:
         QUuid entryID;
         QDateTime day;
         QString kind;
-        QString text;
         std::vector<std::uint32_t> words; // the words of the lower-cased text, as sorted vocabulary ids
         QString textHash;
         bool alive = true;
@@ -67,13 +67,14 @@ private:
     void append(qint64 record, const QVariantList& values);
     void appendRecord(SearchChunk* chunk);
     void setVector(std::size_t row, const QByteArray& data);
-    void setWords(std::size_t row);
+    void setWords(std::size_t row, const QString& text);
     void rebuildPostings();
     // How many of the keywords (repeats counted) each row's text contains, into m_found.
     void countKeywords(const QStringList& keywords);
     void reserveVectors(std::size_t rows);
     void compact();
     float exactCosine(std::size_t row, const std::vector<float>& query) const;
+    QString textOf(std::size_t row) const;
 
     void recordInserted(store::Record* record);
     void recordChanged(store::Record* record, int property);
