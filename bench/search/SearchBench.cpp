@@ -32,13 +32,18 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-double residentMegabytes()
+// Resident memory, and the part of it that is the process's own (resident less file-backed pages,
+// such as the store file mapped into memory, which the system can drop at any time).
+std::pair<double, double> residentMegabytes()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
-        return 0;
+        return {0, 0};
     const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+    if (fields.size() < 3)
+        return {0, 0};
+    const double page = double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return {fields[1].toDouble() * page, (fields[1].toDouble() - fields[2].toDouble()) * page};
 }
 
 const QStringList kQueries = {
@@ -74,11 +79,13 @@ double measure(int years)
     SearchIndex::update(context);
     const double nextUpdateMs = milliseconds(timer);
 
-    const double before = residentMegabytes();
+    const auto before = residentMegabytes();
     timer.restart();
     qsizetype found = SearchIndex::search(kQueries.first(), context, 14, 3).size();
     const double firstSearchMs = milliseconds(timer);
-    const double added = residentMegabytes() - before;
+    const auto after = residentMegabytes();
+    const double added = after.first - before.first;
+    const double addedOwn = after.second - before.second;
 
     constexpr int kRounds = 5;
     std::vector<double> searches;
@@ -121,6 +128,7 @@ double measure(int years)
     std::printf("%d years: update before a question, unchanged, same context ms %.3f\n", years, nextUpdateMs);
     std::printf("%d years: first search ms %.1f\n", years, firstSearchMs);
     std::printf("%d years: resident memory the first search adds MB %.1f\n", years, added);
+    std::printf("%d years: of which not the mapped store file MB %.1f\n", years, addedOwn);
     std::printf("%d years: search median ms %.3f\n", years, searchMs);
     std::printf("%d years: bare cosine scan median ms %.3f\n", years, scanMs);
     std::printf("%d years: results %lld\n", years, static_cast<long long>(found));
