@@ -3,6 +3,7 @@
 #include "app/MacRootView.h"
 #include "app/StoreFailedView.h"
 #include "assistant/ServerSession.h"
+#include "features/SearchIndex.h"
 #include "kit/HUDBackground.h"
 #include "kit/Theme.h"
 #include "platform/store/Container.h"
@@ -75,8 +76,11 @@ private:
     {
         MacStoreLoader& loader = m_app.loader();
         if (store::Container* container = loader.container()) {
-            if (m_shown != Content::root)
+            if (m_shown != Content::root) {
+                // Before any screen writes, so that the next question re-chunks what changes.
+                SearchIndex::watch(container->mainContext());
                 replaceContent(makeRootView(container->mainContext(), m_app.state()), Content::root);
+            }
         } else if (const std::optional<QString> error = loader.error()) {
             if (m_shown == Content::failure) {
                 static_cast<StoreFailedView*>(centralWidget())->setError(*error);

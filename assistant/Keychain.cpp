@@ -34,6 +34,14 @@ std::optional<QString> readAPIKey()
     const QString key = QString::fromUtf8(*data).trimmed();
     if (key.isEmpty())
         return std::nullopt;
+    // A control character inside (a line break between two pasted keys, say) would split the header
+    // and put a line of our choosing on the wire: no key is better than that.
+    for (const QChar character : key) {
+        if (character.category() == QChar::Other_Control) {
+            qCWarning(logServer, "The stored assistant key holds a control character; it is not used");
+            return std::nullopt;
+        }
+    }
     return key;
 }
 

@@ -23,7 +23,8 @@ bool write(const QString& account, const std::optional<QByteArray>& data);
 
 // The person's own assistant key: the "anthropic-api-key" item as UTF-8 text (invalid sequences
 // replaced), with surrounding white space and line breaks removed so that it can go into a request
-// header as it stands. Nothing when the item is missing or holds only white space. Never written here.
+// header as it stands. Nothing when the item is missing, holds only white space, or holds a control
+// character inside (logged without any part of the key). Never written here.
 std::optional<QString> readAPIKey();
 
 } // namespace Keychain

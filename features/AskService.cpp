@@ -1,6 +1,7 @@
 #include "features/AskService.h"
 
 #include "assistant/PromptLibrary.h"
+#include "features/RequestFailure.h"
 #include "features/SearchIndex.h"
 #include "features/StructuredRequest.h"
 #include "model/Entry.h"
@@ -10,6 +11,7 @@
 
 #include <QMap>
 #include <algorithm>
+#include <charconv>
 
 namespace AskService {
 namespace {
@@ -28,6 +30,16 @@ QString excerptsText(QList<SearchIndex::Match> matches)
         lines.append(QStringLiteral("[") + dayKeyFormatter().string(match.day) + QStringLiteral(" · ") +
                      match.kind + QStringLiteral("] ") + match.text);
     return lines.join(QStringLiteral("\n\n"));
+}
+
+// As "%.1f" writes it in the C locale: the exact binary value rounded, ties to even (6.25 gives
+// "6.2"), whatever the process's locale.
+QString oneDecimal(double value)
+{
+    char buffer[64];
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    return QString::fromLatin1(buffer, written.ptr - buffer);
 }
 
 JSONValue describedString(const QString& description)
@@ -97,7 +109,7 @@ QString scoreHistory(store::Context& context)
                 }
             }
             const double mean = count > 0 ? sum / count : 0.0;
-            parts.append(toRaw(dimension) + QLatin1Char(' ') + QString::asprintf("%.1f", mean));
+            parts.append(toRaw(dimension) + QLatin1Char(' ') + oneDecimal(mean));
         }
         lines.append(monthYearFormatter().string(month.key().startOfDay()) + QStringLiteral(": ") +
                      parts.join(QStringLiteral(", ")));
@@ -122,9 +134,10 @@ QString fillPlaceholders(const QString& text, const QHash<QString, QString>& val
         const QString key = text.mid(start + open.size(), end - start - open.size());
         const auto value = values.constFind(key);
         if (value == values.cend()) {
-            // Not ours: keep the braces and look for a placeholder right after them.
-            result.append(QStringView(text).mid(from, start + open.size() - from));
-            from = start + open.size();
+            // Not ours: keep the first brace and look again from the next, so that "{{{name}}}" is
+            // a brace around a placeholder.
+            result.append(QStringView(text).mid(from, start + 1 - from));
+            from = start + 1;
             continue;
         }
         result.append(QStringView(text).mid(from, start - from));
@@ -200,12 +213,13 @@ AskAnswer send(const Request& request, const ClaudeClient& client, std::stop_tok
 }
 
 Task ask(QObject* receiver, const QString& question, const QList<AskTurn>& earlier, const QString& firstName,
-         store::Context& context, const ClaudeClient& client, std::function<void(Outcome)> done)
+         store::Context& context, const ClaudeClient& client, std::function<void(Outcome)> done,
+         const QString& promptFolder)
 {
     std::optional<Request> request;
     QString failure;
     try {
-        request = prepare(question, earlier, firstName, context);
+        request = prepare(question, earlier, firstName, context, QDateTime::currentDateTime(), promptFolder);
     } catch (const PromptLibrary::PromptError& error) {
         failure = error.description();
     }
@@ -216,14 +230,12 @@ Task ask(QObject* receiver, const QString& question, const QList<AskTurn>& earli
                 return Outcome{std::nullopt, failure};
             try {
                 return Outcome{send(*request, client, stop), std::nullopt};
-            } catch (const ClaudeError& error) {
-                return Outcome{std::nullopt, error.description()};
-            } catch (const TransportError& error) {
-                if (error.code() == TransportError::Code::Cancelled)
+            } catch (...) {
+                // The client's errors and any other failure as it stands; nothing when cancelled.
+                const std::optional<RequestFailure> failure = RequestFailure::of(std::current_exception());
+                if (!failure)
                     return std::nullopt;
-                return Outcome{std::nullopt, ClaudeError::network(error.description()).description()};
-            } catch (const std::exception& error) {
-                return Outcome{std::nullopt, MacAI::unexpectedFailure(error).description()};
+                return Outcome{std::nullopt, failure->description()};
             }
         },
         [done = std::move(done)](std::optional<Outcome> outcome) {

@@ -83,8 +83,11 @@ QStringList filteredSourceDates(const QStringList& cited, const QStringList& ret
 
 // A whole question: prepare() at once on the main thread, send() on a worker thread, `done` on the
 // receiver's thread unless the task was cancelled or the receiver is gone. A template failure is
-// delivered as well (through the event loop, never from inside this call).
-Task ask(QObject* receiver, const QString& question, const QList<AskTurn>& earlier, const QString& firstName,
-         store::Context& context, const ClaudeClient& client, std::function<void(Outcome)> done);
+// delivered as well (through the event loop, never from inside this call), and nothing is sent then.
+// Any failure of the send that is not the client's keeps its own sentence (RequestFailure).
+[[nodiscard]] Task ask(QObject* receiver, const QString& question, const QList<AskTurn>& earlier,
+                       const QString& firstName, store::Context& context, const ClaudeClient& client,
+                       std::function<void(Outcome)> done,
+                       const QString& promptFolder = PromptLibrary::defaultFolder());
 
 } // namespace AskService

@@ -80,7 +80,7 @@ void storeVerdicts(const Classified& answer)
 }
 
 Task classify(QObject* receiver, const QList<TodoItem*>& todos,
-              std::function<void(std::optional<ClaudeError>)> done)
+              std::function<void(std::optional<RequestFailure>)> done)
 {
     const std::optional<StructuredRequest> request = classifyRequest(todos);
     if (!request) {
@@ -132,14 +132,20 @@ StructuredRequest briefRequest(const TodoItem& todo, const Entry* latest)
 Task brief(QObject* receiver, const TodoItem& todo, const Entry* latest,
            std::function<void(Outcome<Brief>)> done)
 {
+    // The cache outlives every view: a brief that arrives is kept whoever asked for it, and before
+    // the receiver hears of it (both go through the main thread's queue, in this order).
+    MacAICache* cache = &MacAICache::shared();
     return Task::run(
         receiver,
-        [request = briefRequest(todo, latest)](std::stop_token stop) {
-            return attempt<Brief>(request, stop);
-        },
-        [key = todoKey(todo.id()), done](Outcome<Brief> outcome) {
+        [request = briefRequest(todo, latest), key = todoKey(todo.id()), cache](std::stop_token stop) {
+            Outcome<Brief> outcome = attempt<Brief>(request, stop);
             if (outcome.ok())
-                MacAICache::shared().setBrief(key, *outcome.value);
+                QMetaObject::invokeMethod(
+                    cache, [cache, key, brief = *outcome.value] { cache->setBrief(key, brief); },
+                    Qt::QueuedConnection);
+            return outcome;
+        },
+        [done](Outcome<Brief> outcome) {
             if (done && (outcome.ok() || outcome.error))
                 done(std::move(outcome));
         });

@@ -18,7 +18,8 @@ class TodoItem;
 //
 // Each operation starts on the main thread (it reads records), sends on a worker thread and hands
 // its outcome to `receiver` on the main thread; nothing is delivered once the returned Task is
-// cancelled or destroyed, or the receiver is gone. Cache writes happen on the main thread.
+// cancelled or destroyed (which also stops the request), or the receiver is gone: keep the Task.
+// Cache writes happen on the main thread.
 //
 //     m_sorting = MacAI::classify(this, openTodos);
 //     m_digging = MacAI::digIn(this, entry, [this](MacAI::Outcome<QStringList> outcome) {
@@ -36,23 +37,23 @@ QString todoKey(const QUuid& id);
 // Sorts the to-dos (in the caller's order) that have no verdict yet, and stores the verdicts that
 // name a known owner in MacAICache. Without a to-do to send, no request is made and `done` is called
 // soon after with no error. Callers normally drop the error.
-Task classify(QObject* receiver, const QList<TodoItem*>& todos,
-              std::function<void(std::optional<ClaudeError>)> done = {});
+[[nodiscard]] Task classify(QObject* receiver, const QList<TodoItem*>& todos,
+                            std::function<void(std::optional<RequestFailure>)> done = {});
 
 // A brief for the to-do, with the newest entry (or nothing) as context; cached in MacAICache under
-// the to-do's id before `done` sees it, and only when it is delivered: a build that must go on after
-// its view closes takes a long-lived receiver (&MacAICache::shared()) and a guarded `done`. Does not
-// mark MacAICache::building: the caller does.
-Task brief(QObject* receiver, const TodoItem& todo, const Entry* latest,
-           std::function<void(Outcome<Brief>)> done = {});
+// the to-do's id as soon as it arrives, also when the receiver is gone or the Task was let go after
+// the answer came, and before `done` sees it. Does not mark MacAICache::building: the caller does.
+[[nodiscard]] Task brief(QObject* receiver, const TodoItem& todo, const Entry* latest,
+                         std::function<void(Outcome<Brief>)> done = {});
 // The cached brief of that to-do, if any.
 std::optional<Brief> cachedBrief(const QUuid& todoID);
 
 // A plan for the idea; nothing is stored.
-Task ideaPlan(QObject* receiver, const Idea& idea, std::function<void(Outcome<IdeaPlan>)> done);
+[[nodiscard]] Task ideaPlan(QObject* receiver, const Idea& idea, std::function<void(Outcome<IdeaPlan>)> done);
 
 // Questions about the entry, exactly as the assistant sent them; nothing is stored.
-Task digIn(QObject* receiver, const Entry& entry, std::function<void(Outcome<QStringList>)> done);
+[[nodiscard]] Task digIn(QObject* receiver, const Entry& entry,
+                         std::function<void(Outcome<QStringList>)> done);
 
 // The requests and the storing step on their own, for the operations above and their tests.
 std::optional<StructuredRequest> classifyRequest(const QList<TodoItem*>& todos); // none: all sorted

@@ -1,5 +1,7 @@
 #include "features/SearchIndex.h"
 
+#include "features/SearchChanges.h"
+#include "features/SearchMemory.h"
 #include "model/Entry.h"
 #include "model/SearchChunk.h"
 #include "platform/embedding/SentenceEmbedding.h"
@@ -96,6 +98,112 @@ qsizetype graphemeCount(const QString& text)
 bool isAlphanumeric(char32_t point)
 {
     return QChar::isLetterOrNumber(point) || QChar::isMark(point);
+}
+
+// Format of the stored index: keys, chunking and vectors. A change makes the next update a whole pass.
+constexpr int kIndexFormat = 1;
+
+// What the pass knows of a stored chunk.
+struct StoredChunk {
+    qint64 record = 0;
+    QUuid entryID;
+    QString textHash;
+};
+
+// Brings the chunks of the given entries (all entries when `only` is null) in step. The chunks
+// compared and removed are those of the memory that belong to these entries or carry a key they
+// produce; the first of several chunks with one key stands for it and the others go. Returns false,
+// having changed nothing, when the entries cannot be read. Throws StoreError when a chunk cannot be.
+bool catchUp(store::Context& context, const Embedding& model, const SearchMemory& memory,
+             const QSet<QUuid>* only)
+{
+    QList<Entry*> entries;
+    try {
+        if (only) {
+            for (const QUuid& id : *only)
+                entries += context.fetch<Entry>(store::FetchDescriptor().where(QStringLiteral("id"), id));
+            // The order of a plain fetch, so that entries sharing an id write their keys alike.
+            std::sort(entries.begin(), entries.end(), [](Entry* a, Entry* b) {
+                return a->persistentIdentifier().key < b->persistentIdentifier().key;
+            });
+        } else {
+            entries = context.fetch<Entry>();
+        }
+    } catch (const store::StoreError&) {
+        qCWarning(logStore, "Search index update skipped: the journal could not be read");
+        return false;
+    }
+
+    struct EntryChunks {
+        Entry* entry;
+        QList<PendingChunk> pending;
+    };
+    QList<EntryChunks> work;
+    QSet<QString> wanted;
+    for (Entry* entry : std::as_const(entries)) {
+        if (entry->text().isEmpty())
+            continue;
+        work.append({entry, pendingChunks(entry)});
+        for (const PendingChunk& pending : std::as_const(work.last().pending))
+            wanted.insert(pending.key);
+    }
+
+    QHash<QString, StoredChunk> existing;
+    QList<qint64> unwanted;
+    for (const SearchMemory::Row& row : memory.rows()) {
+        if (!row.alive)
+            continue;
+        const bool keyed = wanted.contains(row.key);
+        if (only && !keyed && !only->contains(row.entryID))
+            continue;
+        if (!keyed || existing.contains(row.key))
+            unwanted.append(row.record); // gone from the journal, or a second copy of a key
+        else
+            existing.insert(row.key, {row.record, row.entryID, row.textHash});
+    }
+
+    for (const EntryChunks& item : std::as_const(work)) {
+        Entry* entry = item.entry;
+        for (const PendingChunk& pending : item.pending) {
+            const QString hash = textHash(pending.text);
+            const auto found = existing.constFind(pending.key);
+            if (found != existing.cend() && found->textHash == hash) {
+                // A session or note moved to another entry keeps its text, and now belongs there.
+                if (found->entryID != entry->id()) {
+                    if (SearchChunk* chunk = context.record<SearchChunk>(found->record)) {
+                        chunk->setEntryID(entry->id());
+                        chunk->setDay(entry->day());
+                        existing[pending.key].entryID = entry->id();
+                    }
+                }
+                continue;
+            }
+            const std::optional<std::vector<double>> vector = model.vector(pending.text);
+            if (!vector)
+                continue;
+            const QByteArray bytes = vectorData(*vector);
+            SearchChunk* chunk =
+                found != existing.cend() ? context.record<SearchChunk>(found->record) : nullptr;
+            if (chunk) {
+                chunk->setText(pending.text);
+                chunk->setTextHash(hash);
+                chunk->setVector(bytes);
+                chunk->setDay(entry->day());
+                existing[pending.key].textHash = hash;
+            } else {
+                chunk = new SearchChunk(pending.key, entry->id(), pending.sessionID, entry->day(),
+                                        pending.kind, pending.text, hash, bytes);
+                context.insert(chunk);
+                existing.insert(pending.key, {chunk->persistentIdentifier().key, entry->id(), hash});
+            }
+        }
+    }
+
+    for (const qint64 record : std::as_const(unwanted)) {
+        if (SearchChunk* chunk = context.record<SearchChunk>(record))
+            context.remove(chunk);
+    }
+    return true;
 }
 
 } // namespace
@@ -205,10 +313,17 @@ float cosine(const std::vector<float>& a, const std::vector<float>& b)
 {
     if (a.empty() || a.size() != b.size())
         return 0;
+    return cosine(a.data(), b.data(), a.size());
+}
+
+float cosine(const float* a, const float* b, std::size_t count)
+{
+    if (count == 0)
+        return 0;
     float dot = 0;
     float squaresA = 0;
     float squaresB = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         dot += a[i] * b[i];
         squaresA += a[i] * a[i];
         squaresB += b[i] * b[i];
@@ -217,128 +332,67 @@ float cosine(const std::vector<float>& a, const std::vector<float>& b)
     return divisor > 0 ? dot / divisor : 0;
 }
 
+void watch(store::Context& context)
+{
+    SearchChanges::of(context);
+}
+
 void update(store::Context& context)
 {
     const Embedding* const model = embedding();
     if (!model)
         return;
+    SearchChanges& changes = SearchChanges::of(context);
+    SearchMemory& memory = SearchMemory::of(context);
 
-    QList<Entry*> entries;
-    QList<SearchChunk*> stored;
+    bool worked = false;
     try {
-        entries = context.fetch<Entry>();
-        stored = context.fetch<SearchChunk>();
+        const bool whole =
+            changes.everything() || (!changes.checked() && !changes.storedIndexIsCurrent(kIndexFormat));
+        if (whole || !changes.entries().isEmpty()) {
+            memory.load(model->dimension());
+            // Going on without the entries or the chunks would take the journal or the index for
+            // empty: delete every chunk or write every chunk twice. Leave everything as it is until
+            // the next question.
+            if (!catchUp(context, *model, memory, whole ? nullptr : &changes.entries()))
+                return;
+            worked = true;
+        }
     } catch (const store::StoreError&) {
-        // Going on would take the journal or the index for empty: delete every chunk or write
-        // every chunk twice. Leave everything as it is until the next question.
         qCWarning(logStore, "Search index update skipped: the store could not be read");
         return;
     }
-
-    QHash<QString, SearchChunk*> existing;
-    QList<SearchChunk*> surplus;
-    for (SearchChunk* chunk : stored) {
-        if (existing.contains(chunk->key()))
-            surplus.append(chunk); // a copy from another device; the first one stands for the key
-        else
-            existing.insert(chunk->key(), chunk);
-    }
-
-    QSet<QString> wanted;
-    for (Entry* entry : std::as_const(entries)) {
-        if (entry->text().isEmpty())
-            continue;
-        for (const PendingChunk& pending : pendingChunks(entry)) {
-            wanted.insert(pending.key);
-            const QString hash = textHash(pending.text);
-            SearchChunk* chunk = existing.value(pending.key);
-            if (chunk && chunk->textHash() == hash)
-                continue;
-            const std::optional<std::vector<double>> vector = model->vector(pending.text);
-            if (!vector)
-                continue;
-            const QByteArray bytes = vectorData(*vector);
-            if (chunk) {
-                chunk->setText(pending.text);
-                chunk->setTextHash(hash);
-                chunk->setVector(bytes);
-                chunk->setDay(entry->day());
-            } else {
-                chunk = new SearchChunk(pending.key, entry->id(), pending.sessionID, entry->day(),
-                                        pending.kind, pending.text, hash, bytes);
-                context.insert(chunk);
-                existing.insert(pending.key, chunk);
-            }
-        }
-    }
-
-    for (SearchChunk* chunk : std::as_const(existing)) {
-        if (!wanted.contains(chunk->key()))
-            context.remove(chunk);
-    }
-    for (SearchChunk* chunk : std::as_const(surplus))
-        context.remove(chunk);
+    changes.setChecked();
 
     try {
         context.save();
     } catch (const store::StoreError&) {
-        // The changes stay pending in the context; the next update or save writes them.
+        // The changes stay pending in the context, and the entries stay marked: the next update
+        // writes them.
         qCWarning(logStore, "Search index could not be saved");
+        return;
     }
+    if (worked)
+        changes.caughtUp(kIndexFormat);
 }
 
 QList<Match> search(const QString& query, store::Context& context, int limit, int perEntryCap)
 {
     const Embedding* const model = embedding();
-    if (!model || limit < 1)
+    if (!model || limit < 1 || perEntryCap < 1)
         return {};
     const std::optional<std::vector<double>> queryVector = model->vector(query);
     if (!queryVector)
         return {};
     const std::vector<float> queryFloats(queryVector->begin(), queryVector->end());
-    const QStringList words = keywords(query);
 
-    QList<SearchChunk*> stored;
+    SearchMemory& memory = SearchMemory::of(context);
     try {
-        stored = context.fetch<SearchChunk>();
+        memory.load(int(queryFloats.size()));
     } catch (const store::StoreError&) {
         return {};
     }
-
-    QList<Match> matches;
-    matches.reserve(stored.size());
-    for (SearchChunk* chunk : std::as_const(stored)) {
-        float similarity = cosine(queryFloats, vectorFromData(chunk->vector()));
-        // A stored vector may come from another device; one that overflows must not spoil the order.
-        if (!std::isfinite(similarity))
-            similarity = 0;
-        const QString text = chunk->text();
-        int found = 0;
-        if (!words.isEmpty()) {
-            const QString lower = text.toLower();
-            for (const QString& word : words) {
-                if (lower.contains(word))
-                    ++found;
-            }
-        }
-        matches.append({chunk->entryID(), chunk->day(), chunk->kindRaw(), text,
-                        similarity + float(found) * kKeywordBonus});
-    }
-    std::stable_sort(matches.begin(), matches.end(),
-                     [](const Match& a, const Match& b) { return a.score > b.score; });
-
-    QList<Match> result;
-    QHash<QUuid, int> perEntry;
-    for (const Match& match : std::as_const(matches)) {
-        if (result.size() >= limit)
-            break;
-        int& taken = perEntry[match.entryID];
-        if (taken >= perEntryCap)
-            continue;
-        ++taken;
-        result.append(match);
-    }
-    return result;
+    return memory.search(queryFloats, keywords(query), limit, perEntryCap);
 }
 
 } // namespace SearchIndex

@@ -21,6 +21,11 @@ class Context;
 // changed. A search ranks every stored chunk by cosine similarity to the query plus a bonus for each
 // query keyword the chunk contains.
 //
+// The chunks are also kept in memory beside the store (SearchMemory), read once and then followed
+// through the context's change signals, and the update re-chunks only the entries that changed since
+// the last one (SearchChanges); a whole pass runs when the index is empty, was written in another
+// format, or another program changed the journal.
+//
 // Main thread only: the update and the search read and write the store synchronously. SearchIndex is
 // the only writer of SearchChunk records.
 namespace SearchIndex {
@@ -37,6 +42,12 @@ struct Match {
 
 inline constexpr int kWordsPerChunk = 90;
 inline constexpr float kKeywordBonus = 0.15f;
+
+// Starts following the context's changes, so that the next update knows what to re-chunk. The
+// program calls it when it opens the store, before anything is written; update() calls it too. What a
+// context writes before it is watched is found only when it adds or deletes entries, sessions, notes
+// or chunks (the index then checks the whole journal), like the writes of another program.
+void watch(store::Context& context);
 
 // Brings the chunks in step with the journal and saves. Never fails: a failed fetch ends the pass
 // without any change, a failed save is ignored (the changes stay pending in the context).
@@ -66,6 +77,8 @@ const QSet<QString>& stopWords();
 
 // 0 when either is empty, their lengths differ or a length is 0.
 float cosine(const std::vector<float>& a, const std::vector<float>& b);
+// The same sums in the same order over `count` components of each.
+float cosine(const float* a, const float* b, std::size_t count);
 
 // The process's English sentence embedding, or nullptr when there is none.
 const Embedding* embedding();

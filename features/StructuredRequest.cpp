@@ -39,9 +39,4 @@ QByteArray answerBytes(const ClaudeWire::ResponseBody& reply)
     throw ClaudeError::emptyResponse();
 }
 
-ClaudeError unexpectedFailure(const std::exception& failure)
-{
-    return ClaudeError::network(QString::fromUtf8(failure.what()));
-}
-
 } // namespace MacAI

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/ClaudeClient.h"
+#include "features/RequestFailure.h"
 #include "platform/http/TransportError.h"
 #include "platform/json/JSONValue.h"
 #include "platform/json/JsonCoding.h"
@@ -72,34 +73,25 @@ T perform(const StructuredRequest& request, std::stop_token stop = {},
     return decodeAnswer<T>(reply);
 }
 
-// A finished request for a worker thread to hand to the main thread: the answer or the error.
+// A finished request for a worker thread to hand to the main thread: the answer or the failure.
 template <typename T> struct Outcome {
     std::optional<T> value;
-    std::optional<ClaudeError> error;
+    std::optional<RequestFailure> error;
 
     bool ok() const { return value.has_value(); }
 };
 
-// The failure of a request that was neither an assistant error nor a cancellation (a body that could
-// not be encoded, an unexpected failure) as the network error the screens show.
-ClaudeError unexpectedFailure(const std::exception& failure);
-
-// perform() with every failure caught, so that nothing is thrown across the thread boundary. A
-// cancelled request gives an outcome without value or error (Task delivers nothing then anyway).
+// perform() with every failure caught, so that nothing is thrown across the thread boundary: the
+// client's errors, and any other failure as it stands (RequestFailure::of). A cancelled request gives
+// an outcome without value or error (Task delivers nothing then anyway).
 template <typename T>
 Outcome<T> attempt(const StructuredRequest& request, std::stop_token stop = {},
                    const ClaudeClient& client = ClaudeClient())
 {
     try {
         return {perform<T>(request, stop, client), std::nullopt};
-    } catch (const ClaudeError& error) {
-        return {std::nullopt, error};
-    } catch (const TransportError& error) {
-        if (error.code() == TransportError::Code::Cancelled)
-            return {};
-        return {std::nullopt, ClaudeError::network(error.description())};
-    } catch (const std::exception& failure) {
-        return {std::nullopt, unexpectedFailure(failure)};
+    } catch (...) {
+        return {std::nullopt, RequestFailure::of(std::current_exception())};
     }
 }
 

@@ -96,8 +96,12 @@ PollResult pollUntilClaimed(ServerAPI& api, const ServerAPI::PairingStart& start
 
 void completePairing(MacAppState& state, const std::optional<QString>& role)
 {
+    // The role of an earlier pairing says nothing about this account: an old "admin" must not keep
+    // the own-key road open.
     if (role)
         UserDefaults::standard().setValue(QStringLiteral("accountRole"), *role);
+    else
+        UserDefaults::standard().remove(QStringLiteral("accountRole"));
     state.setPaired(true);
 }
 

@@ -49,7 +49,8 @@ PollResult pollUntilClaimed(ServerAPI& api, const ServerAPI::PairingStart& start
                             std::chrono::milliseconds interval, std::stop_token stop,
                             const std::function<void(const std::optional<QString>& role)>& claimed);
 
-// Main thread: stores the role under "accountRole" when it is known, then marks the state paired.
+// Main thread: stores the role under "accountRole" when it is known, else removes the role an earlier
+// pairing left; then marks the state paired.
 void completePairing(MacAppState& state, const std::optional<QString>& role);
 
 } // namespace PairingSteps

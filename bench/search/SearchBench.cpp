@@ -1,7 +1,9 @@
-// Builds the search index over a five-year seeded journal, brings it up to date again with nothing
-// changed, and times a question's search against a bare scan of the same vectors already in memory
-// (one cosine per chunk, then a sort), which is what any search without a vector index must pay.
-// Prints one figure a line, the ratio last. Build in Release to measure.
+// Seeds journals of five and fifty years, builds the search index over each, and measures what a
+// question pays: the update before it when nothing changed (in a context opened afresh, and again in
+// the same context), the resident memory the first search adds, and the median search against a bare
+// scan of the same vectors already in memory (one cosine per chunk, then a sort), which is what any
+// search without a vector index must pay. Prints one figure a line, the ratio at fifty years last.
+// Build in Release to measure.
 #include "features/SearchIndex.h"
 #include "model/QuorvelSchemaV7.h"
 #include "model/SearchChunk.h"
@@ -11,15 +13,37 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
-double seconds(const QElapsedTimer& timer)
+double milliseconds(const QElapsedTimer& timer)
 {
-    return double(timer.nsecsElapsed()) / 1e9;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Resident memory, and the part of it that is the process's own (resident less file-backed pages,
+// such as the store file mapped into memory, which the system can drop at any time).
+std::pair<double, double> residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return {0, 0};
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 3)
+        return {0, 0};
+    const double page = double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return {fields[1].toDouble() * page, (fields[1].toDouble() - fields[2].toDouble()) * page};
 }
 
 const QStringList kQueries = {
@@ -30,50 +54,58 @@ const QStringList kQueries = {
     QStringLiteral("What makes me stressed?"),
 };
 
-} // namespace
-
-int main(int argc, char* argv[])
+// Returns the search / scan ratio.
+double measure(int years)
 {
-    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Quorvel.store"));
     const store::SchemaVersion& schema = QuorvelSchemaV7::schema();
     const store::MigrationPlan plan{{schema}, {}};
+    QElapsedTimer timer;
+    timer.start();
     {
         auto container = store::Container::open({path, false}, schema, plan);
-        JournalSeeder::seed(container->mainContext(), {1, 5 * 365 + 1, QDate(2025, 6, 30)});
+        JournalSeeder::seed(container->mainContext(), {1, years * 365 + 1, QDate(2025, 6, 30)});
+        SearchIndex::update(container->mainContext());
     }
+    const double buildMs = milliseconds(timer);
 
     auto container = store::Container::open({path, false}, schema, plan);
     store::Context& context = container->mainContext();
-    QElapsedTimer timer;
-    timer.start();
+    timer.restart();
     SearchIndex::update(context);
-    const double buildSeconds = seconds(timer);
-
-    container = store::Container::open({path, false}, schema, plan);
-    store::Context& fresh = container->mainContext();
+    const double firstUpdateMs = milliseconds(timer);
     timer.restart();
-    SearchIndex::update(fresh);
-    const double unchangedSeconds = seconds(timer);
+    SearchIndex::update(context);
+    const double nextUpdateMs = milliseconds(timer);
 
-    const QList<SearchChunk*> chunks = fresh.fetch<SearchChunk>();
-    constexpr int kRounds = 4;
+    const auto before = residentMegabytes();
     timer.restart();
-    qsizetype found = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        for (const QString& query : kQueries)
-            found += SearchIndex::search(query, fresh, 14, 3).size();
-    }
-    const double searchMs = seconds(timer) * 1000 / double(kRounds * kQueries.size());
+    qsizetype found = SearchIndex::search(kQueries.first(), context, 14, 3).size();
+    const double firstSearchMs = milliseconds(timer);
+    const auto after = residentMegabytes();
+    const double added = after.first - before.first;
+    const double addedOwn = after.second - before.second;
 
-    std::vector<std::vector<float>> vectors;
-    vectors.reserve(std::size_t(chunks.size()));
-    for (SearchChunk* chunk : chunks)
-        vectors.push_back(SearchIndex::vectorFromData(chunk->vector()));
-    timer.restart();
+    constexpr int kRounds = 5;
+    std::vector<double> searches;
     for (int round = 0; round < kRounds; ++round) {
         for (const QString& query : kQueries) {
+            timer.restart();
+            found += SearchIndex::search(query, context, 14, 3).size();
+            searches.push_back(milliseconds(timer));
+        }
+    }
+
+    // The baseline reads the same vectors through a context of its own.
+    auto other = store::Container::open({path, false}, schema, plan);
+    std::vector<std::vector<float>> vectors;
+    for (SearchChunk* chunk : other->mainContext().fetch<SearchChunk>())
+        vectors.push_back(SearchIndex::vectorFromData(chunk->vector()));
+    std::vector<double> scans;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const QString& query : kQueries) {
+            timer.restart();
             const std::vector<double> q = *SentenceEmbedding::english()->vector(query);
             const std::vector<float> qf(q.begin(), q.end());
             std::vector<std::pair<float, qsizetype>> scored;
@@ -83,16 +115,41 @@ int main(int argc, char* argv[])
             std::stable_sort(scored.begin(), scored.end(),
                              [](auto& a, auto& b) { return a.first > b.first; });
             found += std::min<qsizetype>(14, qsizetype(scored.size()));
+            scans.push_back(milliseconds(timer));
         }
     }
-    const double scanMs = seconds(timer) * 1000 / double(kRounds * kQueries.size());
+    const double searchMs = median(searches);
+    const double scanMs = median(scans);
 
-    std::printf("chunks %lld\n", static_cast<long long>(chunks.size()));
-    std::printf("index build s %.3f\n", buildSeconds);
-    std::printf("update unchanged s %.3f\n", unchangedSeconds);
-    std::printf("search ms %.3f\n", searchMs);
-    std::printf("in-memory scan ms %.3f\n", scanMs);
-    std::printf("results %lld\n", static_cast<long long>(found));
-    std::printf("search / scan %.2f\n", scanMs > 0 ? searchMs / scanMs : 0.0);
+    std::printf("%d years: chunks %zu\n", years, vectors.size());
+    std::printf("%d years: seed and index build ms %.0f\n", years, buildMs);
+    std::printf("%d years: update before a question, unchanged, fresh context ms %.2f\n", years,
+                firstUpdateMs);
+    std::printf("%d years: update before a question, unchanged, same context ms %.3f\n", years, nextUpdateMs);
+    std::printf("%d years: first search ms %.1f\n", years, firstSearchMs);
+    std::printf("%d years: resident memory the first search adds MB %.1f\n", years, added);
+    std::printf("%d years: of which not the mapped store file MB %.1f\n", years, addedOwn);
+    std::printf("%d years: search median ms %.3f\n", years, searchMs);
+    std::printf("%d years: bare cosine scan median ms %.3f\n", years, scanMs);
+    std::printf("%d years: results %lld\n", years, static_cast<long long>(found));
+    return scanMs > 0 ? searchMs / scanMs : 0.0;
+}
+
+} // namespace
+
+// Arguments: the spans to measure in years (default 5 and 50); the last one's ratio is printed last.
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QList<int> spans;
+    for (int i = 1; i < argc; ++i)
+        spans.append(QByteArray(argv[i]).toInt());
+    if (spans.isEmpty())
+        spans = {5, 50};
+    QStringList ratios;
+    for (const int years : std::as_const(spans))
+        ratios.append(QStringLiteral("%1 years: search / scan %2").arg(years).arg(measure(years), 0, 'f', 2));
+    for (const QString& line : std::as_const(ratios))
+        std::printf("%s\n", qPrintable(line));
     return 0;
 }

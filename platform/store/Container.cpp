@@ -161,6 +161,10 @@ std::unique_ptr<Container> Container::open(const StoreConfiguration& configurati
         if (journal.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
             db.fail(StoreError::Kind::Open, QStringLiteral("the store cannot use a write-ahead log"), 0);
         db.exec("PRAGMA synchronous = FULL");
+        // Whole-table reads (the search index, the journal screens) come from memory after the first:
+        // a page cache of 64 MiB and a memory map of up to 1 GiB, which only maps what the file holds.
+        db.exec("PRAGMA cache_size = -65536");
+        db.exec("PRAGMA mmap_size = 1073741824");
 
         auto keys = std::make_shared<KeyAllocator>();
         if (fresh) {

@@ -4,6 +4,7 @@
 #include "platform/store/Database.h"
 #include "platform/store/RecordLink.h"
 #include "platform/store/SchemaModel.h"
+#include "platform/store/ValueCoding.h"
 
 #include <QSet>
 #include <algorithm>
@@ -428,6 +429,105 @@ QList<Record*> Context::fetchIndex(int e, const FetchDescriptor& d)
         });
     }
     return QList<Record*>(candidates.begin(), candidates.end());
+}
+
+qint64 Context::largestKey(const QString& entity) const
+{
+    if (m_model->indexOf(entity) < 0)
+        throw StoreError(StoreError::Kind::InvalidRequest,
+                         QStringLiteral("%1 is not part of this context's schema").arg(entity));
+    return m_keys->last(entity);
+}
+
+Record* Context::record(const PersistentIdentifier& id)
+{
+    const int e = m_model->indexOf(id.entity);
+    if (e < 0)
+        throw StoreError(StoreError::Kind::InvalidRequest,
+                         QStringLiteral("%1 is not part of this context's schema").arg(id.entity));
+    if (Record* known = m_identity[size_t(e)].value(id.key))
+        return known->isDeleted() ? nullptr : known;
+    try {
+        Statement& st = m_db.prepare(m_model->entity(e).selectAll + " WHERE \"_key\" = ?");
+        st.bindKey(1, id.key);
+        Record* found = st.step() ? materializeRow(e, st) : nullptr;
+        st.reset();
+        return found;
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::Kind::Fetch, error.message(), error.sqliteCode(), error.path());
+    }
+}
+
+void Context::scan(const QString& entityName, const QStringList& attributes,
+                   const std::function<void(qint64, const QVariantList&)>& visit)
+{
+    const int e = m_model->indexOf(entityName);
+    if (e < 0)
+        throw StoreError(StoreError::Kind::InvalidRequest,
+                         QStringLiteral("%1 is not part of this context's schema").arg(entityName));
+    const auto& info = m_model->entity(e);
+    const EntityDescription& description = *info.description;
+    QList<int> indexes;
+    QByteArray columns = "\"_key\"";
+    for (const QString& name : attributes) {
+        const int index = description.indexOf(name);
+        if (index < 0 || description.properties[index].kind != PropertyKind::Attribute)
+            throw StoreError(StoreError::Kind::InvalidRequest,
+                             QStringLiteral("%1: cannot read %2").arg(description.name, name));
+        indexes.append(index);
+        columns += ", " + Database::quoted(description.properties[index].effectiveStoredName());
+    }
+    auto decoded = [&](const Statement& st, int column, int index) {
+        const PropertyDescription& p = description.properties[index];
+        const QVariant stored = st.columnStorage(column, p.kind, p.type);
+        auto fallback = [&] {
+            if (p.optional && !p.defaultValue.isValid())
+                return QVariant();
+            return p.defaultValue.isValid() ? p.defaultValue : zeroValue(p.type);
+        };
+        if (stored.isNull())
+            return p.optional ? QVariant() : fallback();
+        bool ok = false;
+        QVariant value = coding::fromStorage(p.type, stored, &ok);
+        return ok ? value : fallback();
+    };
+    auto fromRecord = [&](Record* record) {
+        QVariantList values;
+        values.reserve(indexes.size());
+        for (int index : std::as_const(indexes))
+            values.append(record->valueAt(index));
+        visit(record->m_key, values);
+    };
+
+    const auto& identity = m_identity[size_t(e)];
+    try {
+        Statement& st = m_db.prepare("SELECT " + columns + " FROM " + info.table + " ORDER BY \"_key\"");
+        QVariantList values;
+        while (st.step()) {
+            const qint64 key = st.columnInt(0);
+            if (Record* known = identity.value(key)) {
+                if (!known->isDeleted())
+                    fromRecord(known);
+                continue;
+            }
+            values.clear();
+            for (int c = 0; c < indexes.size(); ++c)
+                values.append(decoded(st, c + 1, indexes[c]));
+            visit(key, values);
+        }
+        st.reset();
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::Kind::Fetch, error.message(), error.sqliteCode(), error.path());
+    }
+    // Inserted records carry keys after every stored one, so they come last, in key order.
+    std::vector<Record*> inserted;
+    for (Record* record : m_inserted) {
+        if (record->m_entityIndex == e && !record->isDeleted())
+            inserted.push_back(record);
+    }
+    std::sort(inserted.begin(), inserted.end(), [](Record* a, Record* b) { return a->m_key < b->m_key; });
+    for (Record* record : inserted)
+        fromRecord(record);
 }
 
 bool Context::hasChanges() const

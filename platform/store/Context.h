@@ -51,6 +51,28 @@ public:
         return typed;
     }
 
+    // The record with that persistent identifier, made from its row when this context does not hold
+    // it yet; nullptr when there is none or it is deleted. Throws StoreError (Fetch) when the row
+    // cannot be read.
+    Record* record(const PersistentIdentifier& id);
+    template <typename T> T* record(qint64 key)
+    {
+        checkTyped(T::entityDescription().get());
+        return static_cast<T*>(record(PersistentIdentifier{T::entityDescription()->name, key}));
+    }
+
+    // The largest key the entity's table has ever handed out, as the store held it when this context
+    // was made plus the records inserted here since. Reads nothing: it grows when anyone adds a record.
+    qint64 largestKey(const QString& entity) const;
+
+    // The named attributes (accessor form, as Record::valueAt gives them) of every record a fetch of
+    // the entity without predicate or sort would list, in that order, without making records: a row
+    // whose record this context holds is read from the record (pending changes included, its columns
+    // left undecoded), any other row straight from the store. `key` is the record's
+    // persistentIdentifier().key. For whole-table reads of large tables. Throws like fetch().
+    void scan(const QString& entity, const QStringList& attributes,
+              const std::function<void(qint64 key, const QVariantList& values)>& visit);
+
     // Writes pending inserts, deletes and changes in one SQLite transaction. On failure everything
     // is rolled back, the pending changes stay, and StoreError (Save) is thrown.
     void save();
@@ -106,6 +128,7 @@ class KeyAllocator {
 public:
     void load(Database& db, const QByteArray& table, const QString& name);
     qint64 next(const QString& name) { return ++m_last[name]; }
+    qint64 last(const QString& name) const { return m_last.value(name); }
 
 private:
     QHash<QString, qint64> m_last;

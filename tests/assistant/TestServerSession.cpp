@@ -177,6 +177,15 @@ private slots:
             << std::optional<QByteArray>("  sk-ant-123\t\r\n") << std::optional<QString>("sk-ant-123");
         QTest::newRow("empty") << std::optional<QByteArray>("") << std::optional<QString>();
         QTest::newRow("only white space") << std::optional<QByteArray>(" \n") << std::optional<QString>();
+        QTest::newRow("line break inside")
+            << std::optional<QByteArray>("sk-ant-123\r\nx-evil: 1") << std::optional<QString>();
+        QTest::newRow("tab inside") << std::optional<QByteArray>("sk-ant\t123") << std::optional<QString>();
+        QTest::newRow("NUL inside") << std::optional<QByteArray>(QByteArray("sk-ant\0"
+                                                                            "123",
+                                                                            10))
+                                    << std::optional<QString>();
+        QTest::newRow("DEL at the end")
+            << std::optional<QByteArray>("sk-ant-123\x7f") << std::optional<QString>();
         QTest::newRow("invalid UTF-8") << std::optional<QByteArray>("sk-\xff")
                                        << std::optional<QString>(QStringLiteral("sk-") + QChar(0xFFFD));
     }

@@ -64,6 +64,49 @@ QJsonObject bodyJson(const ClaudeWire::RequestBody& body)
     return QJsonDocument::fromJson(body.encode()).object();
 }
 
+// The request of a follow-up question over one entry, with the program's own templates.
+const QByteArray kQuestionRequest(
+    "{\"fallbacks\":\"default\",\"max_tokens\":4000,\"messages\":[{\"content\":\"How often do I "
+    "run?\",\"role\":\"user\"}"
+    ",{\"content\":\"Twice.\",\"role\":\"assistant\"},{\"content\":\"## Journal excerpts\\n\\nEach excerpt "
+    "starts with"
+    " its date and where it comes from (entry, transcript or note).\\n\\n[2025-03-14 · entry] Long run. Wen"
+    "t running by the river.\\n\\n## Scores by month\\n\\nMarch 2025: motivation 0.0, happiness 0.0, confiden"
+    "ce 0.0, energy 8.0, stress 0.0, clarity 0.0, connection 0.0, control 0.0\\n\\n## "
+    "Question\\n\\nWhy?\\n\",\""
+    "role\":\"user\"}],\"model\":\"claude-sonnet-5-5\",\"output_config\":{\"effort\":\"medium\",\"format\":{"
+    "\"schema\":{\"a"
+    "dditionalProperties\":false,\"properties\":{\"headline\":{\"description\":\"The direct answer in one or "
+    "two "
+    "sentences.\",\"type\":\"string\"},\"sections\":{\"description\":\"Zero to four short "
+    "sections.\",\"items\":{\"addi"
+    "tionalProperties\":false,\"properties\":{\"body\":{\"description\":\"Two or three "
+    "sentences.\",\"type\":\"string"
+    "\"},\"heading\":{\"description\":\"A few "
+    "words.\",\"type\":\"string\"}},\"required\":[\"body\",\"heading\"],\"type\":\"o"
+    "bject\"},\"type\":\"array\"},\"sourceDates\":{\"description\":\"Dates of the excerpts relied on, most "
+    "relevant"
+    " first.\",\"items\":{\"description\":\"yyyy-MM-dd\",\"type\":\"string\"},\"type\":\"array\"}},"
+    "\"required\":[\"headline"
+    "\",\"sections\",\"sourceDates\"],\"type\":\"object\"},\"type\":\"json_schema\"}},\"system\":\"You are "
+    "the reflective"
+    " companion inside Ana's private journal. Today is Friday 21 March 2025.\\n\\nAna asks questions about "
+    "their own life as it is written down in the journal: daily entries, the transcripts of spoken mornin"
+    "g and evening sessions, and notes they imported. Each question comes with the excerpts of the journa"
+    "l that a search found for it, and with the monthly averages of the eight scores each day is given (m"
+    "otivation, happiness, confidence, energy, stress, clarity, connection, control; 1 to 10, where a hig"
+    "h stress score means more stress).\\n\\nHow to answer:\\n\\n- Answer only from the excerpts and the scor"
+    "e history you are given. Never invent days, people, events or numbers. When the excerpts do not hold"
+    " the answer, say so plainly in the headline and suggest what Ana could write about to find out.\\n- P"
+    "ut the direct answer in the headline, in one or two sentences. Then add up to four short sections, e"
+    "ach with a heading of a few words and a body of two or three sentences, for the patterns, examples o"
+    "r context that matter. Leave out sections that would only repeat the headline.\\n- Speak to Ana direc"
+    "tly (\\\"you\\\"), warmly and plainly, in British English. No lists of advice, no diagnosis, no therapy "
+    "language.\\n- Refer to days by their date when it helps, and say how long ago they were relative to t"
+    "oday.\\n- In sourceDates, list the date (yyyy-MM-dd) of every excerpt the answer relied on, most rele"
+    "vant first. Use only dates that appear in the excerpts.\\n- Earlier questions and answers of this con"
+    "versation come before the current question; use them to understand follow-up questions.\\n\"}");
+
 } // namespace
 
 class TestAskService : public QObject {
@@ -129,6 +172,8 @@ private slots:
                                                        << "say {{name}}";
         QTest::newRow("braces before a placeholder") << "{{{{name}}}}"
                                                      << "{{Ana}}";
+        QTest::newRow("one brace around a placeholder") << "{{{name}}} {{{{{question}}}"
+                                                        << "{Ana} {{{say {{name}}}";
     }
 
     void fillPlaceholders()
@@ -156,10 +201,16 @@ private slots:
         addScore(context, first, "stress", 3);
         Entry* second = addEntry(context, localDay(2025, 3, 1), "C", "x");
         addScore(context, second, "motivation", 7);
+        // 6, 6, 6 and 7 average 6.25 exactly: a tie, written as "%.1f" writes it, to even.
+        for (int day : {5, 6, 7}) {
+            Entry* more = addEntry(context, localDay(2025, 4, day), "D", "x");
+            addScore(context, more, "happiness", 6);
+        }
+        addScore(context, april, "happiness", 7);
         const QString expected =
             "March 2025: motivation 6.5, happiness 0.0, confidence 0.0, energy 0.0, stress 3.0, clarity 0.0, "
             "connection 0.0, control 0.0\n"
-            "April 2025: motivation 0.0, happiness 0.0, confidence 0.0, energy 9.0, stress 0.0, clarity 0.0, "
+            "April 2025: motivation 0.0, happiness 6.2, confidence 0.0, energy 9.0, stress 0.0, clarity 0.0, "
             "connection 0.0, control 0.0";
         QCOMPARE(AskService::scoreHistory(context), expected);
 
@@ -333,6 +384,40 @@ private slots:
         QVERIFY(!outcome->answer);
         QCOMPARE(outcome->error, ClaudeError::http(400, QStringLiteral("bad")).description());
         QVERIFY(Task::waitForAll(std::chrono::seconds(5)));
+    }
+
+    // A missing system template ends the question with its sentence, and nothing goes out.
+    void missingSystemTemplateSendsNothing()
+    {
+        JournalStoreFixture fixture;
+        FakeServer server;
+        QTemporaryDir empty;
+        QObject receiver;
+        std::optional<AskService::Outcome> outcome;
+        const Task task = AskService::ask(
+            &receiver, QStringLiteral("Did I run?"), {}, QStringLiteral("Ana"), fixture.context(),
+            client(server), [&](AskService::Outcome result) { outcome = result; }, empty.path());
+        QTRY_VERIFY(outcome.has_value());
+        QVERIFY(!outcome->answer);
+        QCOMPARE(outcome->error, QStringLiteral("The prompt file ask_system.md is missing."));
+        QVERIFY(Task::waitForAll(std::chrono::seconds(5)));
+        QVERIFY(server.requests("/v1/messages").isEmpty());
+    }
+
+    // The whole request of a question with the program's own templates.
+    void questionRequestIsExactlyThis()
+    {
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        Entry* entry = addEntry(context, localDay(2025, 3, 14), "Long run", "Went running by the river.");
+        addScore(context, entry, "energy", 8);
+        context.save();
+        const AskAnswer answered{QStringLiteral("Twice."), {}, {}};
+        const AskService::Request request = AskService::prepare(
+            QStringLiteral("Why?"), {turn(QStringLiteral("How often do I run?"), answered)},
+            QStringLiteral("Ana"), context, localDay(2025, 3, 21));
+        QCOMPARE(request.body.encode(), kQuestionRequest);
+        QCOMPARE(AskService::kTimeoutSeconds, 90.0);
     }
 
     // Templates of our own wording: one without placeholders goes out unchanged, a missing one ends

@@ -138,7 +138,7 @@ private slots:
 
         bool finished = false;
         const Task task = MacAI::classify(this, {sorted.item.get(), call.item.get()},
-                                          [&](std::optional<ClaudeError> error) { finished = !error; });
+                                          [&](std::optional<RequestFailure> error) { finished = !error; });
         QTRY_VERIFY(finished);
 
         const QByteArray expected =
@@ -171,7 +171,7 @@ private slots:
         for (const QList<TodoItem*>& todos : {QList<TodoItem*>{todo.item.get()}, QList<TodoItem*>{}}) {
             bool finished = false;
             const Task task =
-                MacAI::classify(this, todos, [&](std::optional<ClaudeError>) { finished = true; });
+                MacAI::classify(this, todos, [&](std::optional<RequestFailure>) { finished = true; });
             QTRY_VERIFY(finished);
         }
         QVERIFY(m_server->requests().isEmpty());
@@ -186,7 +186,7 @@ private slots:
                               R"({"id":"C","owner":"YOU","note":1},{"id":"A","owner":"ASSIST"}]})")));
         bool finished = false;
         const Task task = MacAI::classify(this, {a.item.get()},
-                                          [&](std::optional<ClaudeError> error) { finished = !error; });
+                                          [&](std::optional<RequestFailure> error) { finished = !error; });
         QTRY_VERIFY(finished);
         QCOMPARE(MacAICache::shared().owners(),
                  MacAICache::Owners({{"A", QStringLiteral("ASSIST")}, {"C", QStringLiteral("YOU")}}));
@@ -221,22 +221,118 @@ private slots:
         m_server->setDefault(kMessages, reply);
         const Todo todo = makeTodo(QStringLiteral("Write notes"));
 
-        std::optional<ClaudeError> sortError;
+        std::optional<RequestFailure> sortError;
         const Task sorting = MacAI::classify(this, {todo.item.get()},
-                                             [&](std::optional<ClaudeError> error) { sortError = error; });
+                                             [&](std::optional<RequestFailure> error) { sortError = error; });
         QTRY_VERIFY(sortError.has_value());
-        QCOMPARE(int(sortError->kind()), kind);
+        QCOMPARE(int(sortError->claudeError()->kind()), kind);
         QVERIFY(MacAICache::shared().owners().isEmpty());
 
         const MacAI::Brief earlier{QStringLiteral("g"), QStringLiteral("d"), {}, {}, QStringLiteral("p")};
         MacAICache::shared().setBrief(MacAI::todoKey(todo.item->id()), earlier);
-        std::optional<ClaudeError> briefError;
+        std::optional<RequestFailure> briefError;
         const Task building =
             MacAI::brief(this, *todo.item, nullptr,
                          [&](MacAI::Outcome<MacAI::Brief> outcome) { briefError = outcome.error; });
         QTRY_VERIFY(briefError.has_value());
-        QCOMPARE(int(briefError->kind()), kind);
+        QCOMPARE(int(briefError->claudeError()->kind()), kind);
         QCOMPARE(MacAI::cachedBrief(todo.item->id()), earlier);
+    }
+
+    // The whole request of each: model, output limit, effort, fallbacks, system prompt, message,
+    // schema, and the time-out it is sent with.
+    void requestsAreExactlyThese_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<double>("timeout");
+        QTest::newRow("brief")
+            << "brief"
+            << QByteArray("{\"fallbacks\":\"default\",\"max_tokens\":3000,\"messages\":[{\"content\":\"Task: "
+                          "Plan the trip\\nProject: Trave"
+                          "l\\nTheir latest journal entry (15 December):\\nSlept "
+                          "badly.\",\"role\":\"user\"}],\"model\":\"claude-sonnet-5"
+                          "-5\",\"output_config\":{\"effort\":\"low\",\"format\":{\"schema\":{"
+                          "\"additionalProperties\":false,\"properties\":{\""
+                          "claudeSteps\":{\"description\":\"2 to 4 steps Claude "
+                          "does.\",\"items\":{\"description\":\"One or two words.\",\""
+                          "type\":\"string\"},\"type\":\"array\"},\"doneLooksLike\":{\"description\":\"One "
+                          "sentence: the finished output.\","
+                          "\"type\":\"string\"},\"goal\":{\"description\":\"One sentence: what this "
+                          "achieves.\",\"type\":\"string\"},\"prompt\""
+                          ":{\"description\":\"A complete, self-contained prompt the person can paste into "
+                          "Claude to get this done"
+                          ", written in the first person as them. Include all relevant "
+                          "context.\",\"type\":\"string\"},\"youSteps\":{\""
+                          "description\":\"0 to 3 steps the person does.\",\"items\":{\"description\":\"One "
+                          "or two words.\",\"type\":\"stri"
+                          "ng\"},\"type\":\"array\"}},\"required\":[\"claudeSteps\",\"doneLooksLike\","
+                          "\"goal\",\"prompt\",\"youSteps\"],\"type\":\""
+                          "object\"},\"type\":\"json_schema\"}},\"system\":\"You turn a one-line to-do into "
+                          "a brief that lets Claude do"
+                          " as much of it as possible. Be specific and practical. British English.\"}")
+            << 90.0;
+        QTest::newRow("idea plan")
+            << "idea plan"
+            << QByteArray(
+                   "{\"fallbacks\":\"default\",\"max_tokens\":2500,\"messages\":[{\"content\":\"Idea: Tiny "
+                   "café\\nCoffee by the cana"
+                   "l.\\nOpen weekends "
+                   "only.\",\"role\":\"user\"}],\"model\":\"claude-sonnet-5-5\",\"output_config\":{"
+                   "\"effort\":\"low\""
+                   ",\"format\":{\"schema\":{\"additionalProperties\":false,\"properties\":{\"pitch\":{"
+                   "\"description\":\"The idea in "
+                   "one sharp sentence.\",\"type\":\"string\"},\"questions\":{\"description\":\"Two or three "
+                   "questions to answer b"
+                   "efore "
+                   "committing.\",\"items\":{\"type\":\"string\"},\"type\":\"array\"},\"steps\":{"
+                   "\"description\":\"Three to five c"
+                   "oncrete next steps, smallest "
+                   "first.\",\"items\":{\"type\":\"string\"},\"type\":\"array\"},\"why\":{\"description\":"
+                   "\"Two or three sentences on why it could "
+                   "work.\",\"type\":\"string\"}},\"required\":[\"pitch\",\"questions\",\"st"
+                   "eps\",\"why\"],\"type\":\"object\"},\"type\":\"json_schema\"}},\"system\":\"You help "
+                   "someone develop an idea from "
+                   "their journal into something they can act on. Be specific, practical and honest about "
+                   "risks. British"
+                   " English.\"}")
+            << 90.0;
+        QTest::newRow("dig-in") << "dig-in"
+                                << QByteArray(
+                                       "{\"fallbacks\":\"default\",\"max_tokens\":1000,\"messages\":[{"
+                                       "\"content\":\"Entry \\\"Rain\\\":\\nSlept badly.\",\"rol"
+                                       "e\":\"user\"}],\"model\":\"claude-sonnet-5-5\",\"output_config\":{"
+                                       "\"effort\":\"low\",\"format\":{\"schema\":{\"additio"
+                                       "nalProperties\":false,\"properties\":{\"questions\":{\"description\":"
+                                       "\"Exactly three questions.\",\"items\":{\"t"
+                                       "ype\":\"string\"},\"type\":\"array\"}},\"required\":[\"questions\"],"
+                                       "\"type\":\"object\"},\"type\":\"json_schema\"}},\"sy"
+                                       "stem\":\"You read someone's journal entry and ask three short, "
+                                       "specific questions that take them deepe"
+                                       "r: an unresolved worry, a contradiction, or a commitment without a "
+                                       "next step. Quote their own words "
+                                       "where it helps. British English.\"}")
+                                << 60.0;
+    }
+
+    void requestsAreExactlyThese()
+    {
+        QFETCH(QString, which);
+        QFETCH(QByteArray, body);
+        QFETCH(double, timeout);
+        const Todo todo = makeTodo(QStringLiteral("Plan the trip"), QStringLiteral("Travel"));
+        const std::unique_ptr<Entry> entry =
+            makeEntry(QStringLiteral("Rain"), QStringLiteral("Slept badly."));
+        Idea idea;
+        idea.setTitle(QStringLiteral("Tiny café"));
+        idea.setSummary(QStringLiteral("Coffee by the canal."));
+        idea.setBody(QStringLiteral("Open weekends only."));
+        const MacAI::StructuredRequest request = which == "brief"
+                                                     ? MacAI::briefRequest(*todo.item, entry.get())
+                                                 : which == "idea plan" ? MacAI::ideaPlanRequest(idea)
+                                                                        : MacAI::digInRequest(*entry);
+        QCOMPARE(request.body().encode(), body);
+        QCOMPARE(request.timeoutSeconds, timeout);
     }
 
     void briefMessage_data()
@@ -375,6 +471,25 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!delivered);
         QVERIFY(!MacAI::cachedBrief(todo.item->id()));
+    }
+
+    // A brief that arrives after its view closed is kept all the same; only the view hears nothing.
+    void briefOutlivesItsReceiver()
+    {
+        const Todo todo = makeTodo(QStringLiteral("Plan"));
+        m_server->enqueue(kMessages, FakeServer::messagesReply(
+                                         QStringLiteral(R"({"goal":"g","doneLooksLike":"d","claudeSteps":[],)"
+                                                        R"("youSteps":[],"prompt":"p"})"))
+                                         .delayed(std::chrono::milliseconds(200)));
+        bool delivered = false;
+        auto view = std::make_unique<QObject>();
+        const Task task = MacAI::brief(view.get(), *todo.item, nullptr, [&](auto) { delivered = true; });
+        view.reset();
+        QTRY_VERIFY(MacAI::cachedBrief(todo.item->id()).has_value());
+        QCOMPARE(MacAI::cachedBrief(todo.item->id())->prompt, QStringLiteral("p"));
+        QVERIFY(Task::waitForAll(std::chrono::seconds(10)));
+        QCoreApplication::processEvents();
+        QVERIFY(!delivered);
     }
 };
 

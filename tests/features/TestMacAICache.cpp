@@ -85,6 +85,8 @@ private slots:
             cache.setBrief(todoA, sampleBrief());
             cache.insertBuilding(todoB);
         }
+        // What the next launch reads is the file on disk, through preferences opened afresh.
+        m_defaults = std::make_unique<UserDefaults>(QStringLiteral("cache-%1").arg(m_suite));
         const MacAICache relaunched(*m_defaults);
         QCOMPARE(relaunched.owners(),
                  MacAICache::Owners({{todoA, QStringLiteral("CLAUDE")}, {todoB, QStringLiteral("YOU")}}));

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 
 namespace {
@@ -107,6 +110,52 @@ SearchChunk* addChunk(store::Context& context, const QString& key, const QUuid& 
                                   SearchIndex::textHash(text), SearchIndex::vectorData(vector));
     context.insert(chunk);
     return chunk;
+}
+
+// The ranking as the index defines it, step by step over freshly fetched chunks: cosine plus 0.15 per
+// keyword found in the lower-cased text, a stable sort, then the per-entry cap and the limit.
+QList<SearchIndex::Match> plainRanking(const Embedding& model, const QString& query, store::Context& context,
+                                       int limit, int cap)
+{
+    const std::optional<std::vector<double>> q = model.vector(query);
+    if (!q || limit < 1)
+        return {};
+    const std::vector<float> qf(q->begin(), q->end());
+    const QStringList words = SearchIndex::keywords(query);
+    QList<SearchIndex::Match> all;
+    for (SearchChunk* chunk : context.fetch<SearchChunk>()) {
+        float similarity = SearchIndex::cosine(qf, SearchIndex::vectorFromData(chunk->vector()));
+        if (!std::isfinite(similarity))
+            similarity = 0;
+        int found = 0;
+        for (const QString& word : words)
+            found += chunk->text().toLower().contains(word) ? 1 : 0;
+        all.append({chunk->entryID(), chunk->day(), chunk->kindRaw(), chunk->text(),
+                    similarity + float(found) * SearchIndex::kKeywordBonus});
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.score > b.score; });
+    QList<SearchIndex::Match> result;
+    QHash<QUuid, int> taken;
+    for (const SearchIndex::Match& match : std::as_const(all)) {
+        if (result.size() >= limit)
+            break;
+        if (taken[match.entryID] >= cap)
+            continue;
+        ++taken[match.entryID];
+        result.append(match);
+    }
+    return result;
+}
+
+QByteArray floatBytes(const std::vector<float>& values)
+{
+    QByteArray data;
+    for (float value : values) {
+        quint32 bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        data.append(reinterpret_cast<const char*>(&bits), sizeof bits); // little-endian machines only
+    }
+    return data;
 }
 
 const QUuid kEntryID(QStringLiteral("{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"));
@@ -339,8 +388,10 @@ private slots:
         QCOMPARE(chunks.value(prefix + "0")->day(), day(10));
         QCOMPARE(chunks.value(prefix + "2")->day(), day(10));
 
-        // Shortened to one chunk: the positions that no longer exist go.
+        // Shortened to one chunk (in a context watched from its start, as the program's is): the
+        // positions that no longer exist go.
         store::Context& next = fixture.context();
+        SearchIndex::watch(next);
         next.fetch<Entry>().first()->setText(QStringLiteral("Monday calm."));
         SearchIndex::update(next);
         QCOMPARE(chunksByKey(fixture.reopen()).keys(), QStringList{prefix + "0"});
@@ -385,8 +436,105 @@ private slots:
             QVERIFY(key.startsWith(QStringLiteral("entry-")));
     }
 
+    // The update before a question re-chunks only what changed since the last one, in this run or
+    // an earlier one, and checks the whole journal when another program wrote to it.
+    void updateCatchesUpWithChangesOnly_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("reopenBefore");
+        QTest::addColumn<QStringList>("embedded");
+        QTest::newRow("nothing, same context") << "nothing" << false << QStringList{};
+        QTest::newRow("nothing, next run") << "nothing" << true << QStringList{};
+        QTest::newRow("edited, same context")
+            << "edit" << false << QStringList{"Long run. Felt weak after the hill."};
+        QTest::newRow("edited, next run")
+            << "edit" << true << QStringList{"Long run. Felt weak after the hill."};
+        QTest::newRow("added by another program")
+            << "another program" << true << QStringList{"Other. Written elsewhere."};
+    }
+
+    void updateCatchesUpWithChangesOnly()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, reopenBefore);
+        QFETCH(QStringList, embedded);
+        JournalStoreFixture fixture;
+        writeJournal(fixture.context());
+        SearchIndex::update(fixture.context());
+        store::Context* context = &fixture.context();
+        if (change == "another program") {
+            // A context nobody watches, as another program's would be.
+            store::Context& elsewhere = fixture.reopen();
+            addEntry(elsewhere, QUuid::createUuid(), QStringLiteral("Other"),
+                     QStringLiteral("Written elsewhere."));
+            elsewhere.save();
+        } else if (change == "edit") {
+            Entry* entry = context->fetch<Entry>(store::FetchDescriptor().where("id", kEntryID)).first();
+            entry->setText(QStringLiteral("Ran by the river.\n\nFelt weak after the hill."));
+            context->save();
+        }
+        if (reopenBefore)
+            context = &fixture.reopen();
+
+        m_counting.asked.clear();
+        const bool whole = change == "another program";
+        {
+            // Reading every entry is what a pass over the whole journal does.
+            store::ScopedStatementFault probe(QStringLiteral("^SELECT \"_key\", .* FROM \"Entry\" ORDER BY"),
+                                              0);
+            SearchIndex::update(*context);
+            QCOMPARE(probe.hits() > 0, whole);
+        }
+        QCOMPARE(m_counting.asked, embedded);
+        QCOMPARE(chunksByKey(fixture.reopen()).size(), whole ? 8 : 7);
+        SearchIndex::update(fixture.context());
+        QVERIFY(!fixture.context().hasChanges());
+    }
+
+    // A session or note moved to another entry keeps its chunks, which now name that entry and day.
+    void movedSessionsAndNotesFollowTheirEntry()
+    {
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        writeJournal(context);
+        const QUuid otherID = QUuid::createUuid();
+        Entry* other = addEntry(context, otherID, QStringLiteral("Other"), QStringLiteral("Other text."), 20);
+        SearchIndex::update(context);
+
+        Entry* entry = context.fetch<Entry>(store::FetchDescriptor().where("id", kEntryID)).first();
+        for (Session* session : entry->sessionsStore())
+            session->setEntry(other);
+        for (ImportedNote* note : entry->importedNotesStore())
+            note->setEntry(other);
+        context.save();
+        m_counting.asked.clear();
+        SearchIndex::update(context);
+        QVERIFY(m_counting.asked.isEmpty());
+
+        for (SearchChunk* chunk : fixture.reopen().fetch<SearchChunk>()) {
+            const bool moved = !chunk->key().startsWith(QStringLiteral("entry-"));
+            QCOMPARE(chunk->entryID(), moved ? otherID : chunk->entryID());
+            QCOMPARE(chunk->day(), moved ? day(20) : chunk->day());
+            if (chunk->key().startsWith(QStringLiteral("entry-E621")))
+                QCOMPARE(chunk->entryID(), kEntryID);
+        }
+    }
+
     void chunkWithoutVectorKeepsItsEarlierContent()
     {
+        // A new chunk without a vector is not written; the other chunks of the pass are.
+        {
+            JournalStoreFixture fresh;
+            addEntry(fresh.context(), kEntryID, QStringLiteral("T"), QStringLiteral("one\n\ntwo\n\nthree"));
+            m_counting.refuse.insert(QStringLiteral("T. two"));
+            SearchIndex::update(fresh.context());
+            QStringList texts;
+            for (SearchChunk* chunk : fresh.reopen().fetch<SearchChunk>())
+                texts.append(chunk->text());
+            QCOMPARE(texts, (QStringList{"T. one", "T. three"}));
+            m_counting.refuse.clear();
+        }
+
         JournalStoreFixture fixture;
         store::Context& context = fixture.context();
         Entry* entry = addEntry(context, kEntryID, QStringLiteral("T"), QStringLiteral("before"));
@@ -452,6 +600,7 @@ private slots:
         writeJournal(fixture.context());
         SearchIndex::update(fixture.context());
         store::Context& context = fixture.reopen();
+        SearchIndex::watch(context); // as the program does, so that the next run knows what to read
         Entry* entry = context.fetch<Entry>(store::FetchDescriptor().where("id", kEntryID)).first();
         entry->setText(QStringLiteral("Entirely new."));
         context.save();
@@ -574,6 +723,90 @@ private slots:
         QCOMPARE(matches[1].score, matches[0].score);
         QCOMPARE(matches[2].text, QStringLiteral("nothing"));
         QCOMPARE(matches[2].score, -1.0f);
+    }
+
+    // The ranking over a seeded journal is the plain ranking, ties and the per-entry cap included,
+    // also after chunks are written, changed and removed behind the index's back.
+    void rankingMatchesThePlainRanking_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("cap");
+        QTest::newRow("question") << "When did I last feel really rested?" << 14 << 3;
+        QTest::newRow("keyword") << "What did I say about running last week?" << 14 << 3;
+        QTest::newRow("many keywords") << "project work deadline launch team meeting" << 14 << 3;
+        QTest::newRow("one per entry") << "Who have I been spending time with?" << 20 << 1;
+        QTest::newRow("more than there are") << "sleep tired morning" << 100000 << 100000;
+        QTest::newRow("limit one") << "stressed" << 1 << 3;
+        QTest::newRow("no cap left") << "stressed" << 14 << 0;
+    }
+
+    void rankingMatchesThePlainRanking()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, limit);
+        QFETCH(int, cap);
+        SearchIndex::resetEmbedding();
+        JournalStoreFixture fixture;
+        SeedOptions options;
+        options.days = 120;
+        options.today = QDate(2025, 6, 30);
+        JournalSeeder::seed(fixture.context(), options);
+        SearchIndex::update(fixture.context());
+        store::Context& context = fixture.reopen();
+        const Embedding& model = *SentenceEmbedding::english();
+        QCOMPARE(SearchIndex::search(query, context, limit, cap),
+                 plainRanking(model, query, context, limit, cap));
+
+        // Written elsewhere on the context after the index was read: a copy of the best chunk (an
+        // equal score, later in store order), a changed text, a removed chunk.
+        const QList<SearchChunk*> chunks = context.fetch<SearchChunk>();
+        QVERIFY(chunks.size() > 100);
+        SearchChunk* best = chunks[7];
+        addChunk(context, QStringLiteral("copy"), best->entryID(), best->text(), {})
+            ->setVector(best->vector());
+        chunks[3]->setText(chunks[3]->text() + QStringLiteral(" running stressed rested project"));
+        context.remove(chunks[5]);
+        QCOMPARE(SearchIndex::search(query, context, limit, cap),
+                 plainRanking(model, query, context, limit, cap));
+        context.save();
+        QCOMPARE(SearchIndex::search(query, fixture.reopen(), limit, cap),
+                 plainRanking(model, query, fixture.context(), limit, cap));
+    }
+
+    // Vectors from another program may be of another length, not finite, too large to square, or zero;
+    // they score their keyword bonus alone and never spoil the order of the others.
+    void oddVectorsScoreTheirBonusAlone()
+    {
+        TableEmbedding table;
+        table.vectors = {{QStringLiteral("walk walk"), {0.6, 0.8}}};
+        SearchIndex::setEmbedding(&table);
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float infinity = std::numeric_limits<float>::infinity();
+        const QList<std::pair<QString, QByteArray>> rows = {
+            {"walk, not finite", floatBytes({nan, 1})},
+            {"plain", floatBytes({0.6f, 0.8f})},
+            {"walk, infinite", floatBytes({infinity, 0})},
+            {"walk, too large", floatBytes({3e38f, 3e38f})},
+            {"walk, zero", floatBytes({0, 0})},
+            {"walk, three components", floatBytes({0.6f, 0.8f, 0})},
+            {"walk, close", floatBytes({0.8f, 0.6f})},
+            {"opposite", floatBytes({-0.6f, -0.8f})},
+        };
+        for (const auto& [text, bytes] : rows)
+            addChunk(context, text, QUuid::createUuid(), text, {})->setVector(bytes);
+        const QList<SearchIndex::Match> matches =
+            SearchIndex::search(QStringLiteral("walk walk"), context, 14, 3);
+        QCOMPARE(matches, plainRanking(table, QStringLiteral("walk walk"), context, 14, 3));
+        QStringList texts;
+        for (const SearchIndex::Match& match : matches)
+            texts.append(match.text);
+        QCOMPARE(texts, (QStringList{"walk, close", "plain", "walk, not finite", "walk, infinite",
+                                     "walk, too large", "walk, zero", "walk, three components", "opposite"}));
+        for (const SearchIndex::Match& match : matches)
+            QVERIFY(std::isfinite(match.score));
     }
 
     void rankingOverAJournal_data()

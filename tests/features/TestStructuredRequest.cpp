@@ -3,6 +3,7 @@
 #include "features/MacAIResults.h"
 #include "features/StructuredRequest.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/keychain/KeychainError.h"
 #include "platform/keychain/MemorySecretStore.h"
 #include "tests/fakes/FakeServer.h"
 #include "tests/fakes/TestAccount.h"
@@ -169,9 +170,50 @@ private slots:
         const MacAI::Outcome<MacAI::DigIn> refused = MacAI::attempt<MacAI::DigIn>(request);
         QVERIFY(!refused.ok());
         QVERIFY(refused.error);
-        QCOMPARE(refused.error->kind(), Kind::refused);
+        QCOMPARE(refused.error->claudeError()->kind(), Kind::refused);
 
         TestAccount::forget();
+    }
+
+    // A failure that is neither the client's nor a cancellation keeps its own sentence.
+    void otherFailuresPassAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("thrown");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("fromTheClient");
+        QTest::newRow("keychain")
+            << "keychain"
+            << KeychainError(KeychainError::Operation::save, QStringLiteral("locked")).description() << false;
+        QTest::newRow("unreadable refresh reply")
+            << "decoding"
+            << JsonDecodingError(JsonDecodingError::Kind::KeyNotFound, QStringLiteral("accessToken"),
+                                 QStringLiteral("missing"))
+                   .description()
+            << false;
+        QTest::newRow("the client's own") << "client" << ClaudeError::signedOut().description() << true;
+    }
+
+    void otherFailuresPassAsTheyAre()
+    {
+        QFETCH(QString, thrown);
+        QFETCH(QString, description);
+        QFETCH(bool, fromTheClient);
+        ClaudeClient client;
+        client.apiKey = [thrown]() -> std::optional<QString> {
+            if (thrown == "keychain")
+                throw KeychainError(KeychainError::Operation::save, QStringLiteral("locked"));
+            if (thrown == "decoding")
+                throw JsonDecodingError(JsonDecodingError::Kind::KeyNotFound, QStringLiteral("accessToken"),
+                                        QStringLiteral("missing"));
+            throw ClaudeError::signedOut();
+        };
+        const MacAI::StructuredRequest request{
+            MacAI::writingModel,        1000, 60, QStringLiteral("s"), QStringLiteral("m"),
+            JSONValue::objectSchema({})};
+        const MacAI::Outcome<MacAI::DigIn> outcome = MacAI::attempt<MacAI::DigIn>(request, {}, client);
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->description(), description);
+        QCOMPARE(outcome.error->claudeError().has_value(), fromTheClient);
     }
 };
 

@@ -159,7 +159,11 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("British") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "15 December";
         QTest::newRow("American") << QLocale(QLocale::English, QLocale::UnitedStates) << "December 15";
-        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "15 Dezember";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "15. Dezember";
+        QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan) << "12月15日";
+        QTest::newRow("Korean") << QLocale(QLocale::Korean, QLocale::SouthKorea) << "12월 15일";
+        QTest::newRow("Spanish") << QLocale(QLocale::Spanish, QLocale::Spain) << "15 de diciembre";
+        QTest::newRow("Hungarian") << QLocale(QLocale::Hungarian, QLocale::Hungary) << "december 15.";
     }
 
     void dayAndMonth()

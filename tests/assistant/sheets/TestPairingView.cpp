@@ -292,10 +292,11 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::newRow("fetched") << "fetched"
                                  << "admin";
+        // An unknown role clears the one an earlier pairing left.
         QTest::newRow("server error") << "server error"
-                                      << "member";
+                                      << "";
         QTest::newRow("sheet closed while fetching") << "closed"
-                                                     << "member";
+                                                     << "";
     }
 
     void claimCompletesWhateverTheAccountRecordDoes()
@@ -324,6 +325,7 @@ private slots:
             QVERIFY(m_state->paired());
         }
         QCOMPARE(UserDefaults::standard().string(kAccountRole), role);
+        QCOMPARE(UserDefaults::standard().contains(kAccountRole), !role.isEmpty());
         QVERIFY(ServerSession::isStored());
     }
 };

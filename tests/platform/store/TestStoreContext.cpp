@@ -253,6 +253,51 @@ private slots:
                                  context().fetch<Journal>(FetchDescriptor().sortedBy("scoresStore")));
     }
 
+    // A scan lists what a fetch lists, in the same order, with pending work merged in, and leaves
+    // the rows it reads from the store without records.
+    void scanReadsLikeAFetchWithoutMakingRecords()
+    {
+        for (const char* title : {"one", "two", "three", "four"}) {
+            auto* journal = new Journal;
+            journal->setTitle(title);
+            context().insert(journal);
+        }
+        context().save();
+        reopen();
+        Journal* held = context().fetch<Journal>(FetchDescriptor().where("title", "three")).first();
+        held->setTitle("three, changed");
+        context().remove(context().fetch<Journal>(FetchDescriptor().where("title", "one")).first());
+        auto* added = new Journal;
+        added->setTitle("six");
+        context().insert(added);
+
+        QStringList titles;
+        QList<qint64> keys;
+        context().scan("Journal", {"title", "isReviewed"}, [&](qint64 key, const QVariantList& values) {
+            QCOMPARE(values.size(), 2);
+            QCOMPARE(values[1], QVariant(false));
+            titles.append(values[0].toString());
+            keys.append(key);
+        });
+        QCOMPARE(titles, (QStringList{"two", "three, changed", "four", "six"}));
+        QStringList fetchedTitles;
+        QList<qint64> fetchedKeys;
+        for (Journal* journal : context().fetch<Journal>()) {
+            fetchedTitles.append(journal->title());
+            fetchedKeys.append(journal->persistentIdentifier().key);
+        }
+        QCOMPARE(titles, fetchedTitles);
+        QCOMPARE(keys, fetchedKeys);
+
+        QVERIFY_THROWS_EXCEPTION(StoreError,
+                                 context().scan("Journal", {"nope"}, [](qint64, const QVariantList&) {}));
+        QVERIFY_THROWS_EXCEPTION(
+            StoreError, context().scan("Journal", {"scoresStore"}, [](qint64, const QVariantList&) {}));
+        ScopedStatementFault fault("^SELECT .* FROM \"Journal\"", 11 /* SQLITE_CORRUPT */);
+        QVERIFY_THROWS_EXCEPTION(StoreError,
+                                 context().scan("Journal", {"title"}, [](qint64, const QVariantList&) {}));
+    }
+
     void failedFetchThrows()
     {
         ScopedStatementFault fault("^SELECT .* FROM \"Journal\"", 11 /* SQLITE_CORRUPT */);
