@@ -71,6 +71,10 @@ public:
     {
         if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
             throw FileError::fromErrno(QStringLiteral("rename"), from, errno, to);
+        // The new name reaches the disk too, so a power cut cannot undo a step of a restore.
+        syncFolder(QFileInfo(to).path());
+        if (QFileInfo(from).path() != QFileInfo(to).path())
+            syncFolder(QFileInfo(from).path());
     }
 
     void removeFile(const QString& path) override
@@ -86,6 +90,15 @@ public:
     }
 
 private:
+    static void syncFolder(const QString& path)
+    {
+        const int folder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            return;
+        ::fsync(folder); // best effort: the rename itself has happened
+        ::close(folder);
+    }
+
     static mode_t toMode(QFileDevice::Permissions permissions)
     {
         mode_t mode = 0;
