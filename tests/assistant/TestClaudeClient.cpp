@@ -415,8 +415,8 @@ private slots:
     {
         QFETCH(Road, road);
         take(road);
-        // 256 MiB of text deflated to a few hundred kilobytes ("deflate" is zlib's stream).
-        const QByteArray body = "{\"content\":[],\"x\":\"" + QByteArray(256 << 20, 'a') + "\"}";
+        // 32 MiB of text deflated to a few dozen kilobytes ("deflate" is zlib's stream).
+        const QByteArray body = "{\"content\":[],\"x\":\"" + QByteArray(32 << 20, 'a') + "\"}";
         m_server->setDefault(
             pathOf(road),
             FakeServer::Reply::json(200, qCompress(body, 9).mid(4)).header("content-encoding", "deflate"));

@@ -511,13 +511,15 @@ private slots:
         QTest::newRow("token refresh over it")
             << QByteArray("/auth/refresh") << account + 1 << false << false;
         QTest::newRow("token refresh, compressed bomb")
-            << QByteArray("/auth/refresh") << qint64(256) * 1024 * 1024 << true << false;
+            << QByteArray("/auth/refresh") << qint64(32) * 1024 * 1024 << true << false;
+        QTest::newRow("account record trickling past the limit")
+            << QByteArray("/me") << 2 * account << false << false;
         QTest::newRow("assistant relay beyond the account limit")
             << QByteArray("/v1/claude") << 2 * account << true << true;
         QTest::newRow("assistant relay over its own")
             << QByteArray("/v1/claude") << assistant + 1 << false << false;
         QTest::newRow("assistant relay, compressed bomb")
-            << QByteArray("/v1/claude") << qint64(256) * 1024 * 1024 << true << false;
+            << QByteArray("/v1/claude") << qint64(32) * 1024 * 1024 << true << false;
     }
 
     void repliesAreReadUpToTheirLimit()
@@ -527,10 +529,18 @@ private slots:
         QFETCH(bool, compressed);
         QFETCH(bool, accepted);
         storeSession(sessionExpiringIn(path == "/auth/refresh" ? 20 : 3600));
-        m_server->enqueue(path, bulkyReply(path, size, compressed));
+        FakeServer::Reply bulky = bulkyReply(path, size, compressed);
+        if (path == "/me")
+            bulky.trickled(40, 10ms); // a slow server: the limit ends the wait as well
+        m_server->enqueue(path, bulky);
 
         std::optional<HttpResponse> reply;
-        const std::optional<ServerError> error = serverErrorOf([&] { reply = m_api->claude("{}", {}, 10s); });
+        const std::optional<ServerError> error = serverErrorOf([&] {
+            if (path == "/me")
+                m_api->me();
+            else
+                reply = m_api->claude("{}", {}, 10s);
+        });
         if (accepted) {
             QCOMPARE(error, std::nullopt);
             QCOMPARE(reply->status, 200);
