@@ -45,9 +45,15 @@ public:
         const auto fail = [&](int code) {
             return FileError::fromErrno(QStringLiteral("copy"), from, code, to);
         };
-        const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+        // Without waiting: opening a FIFO for reading would block until someone writes to it.
+        const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (source < 0)
             throw fail(errno);
+        struct stat info {};
+        if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(source);
+            throw fail(EINVAL); // only regular files are copied
+        }
         const int target =
             ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (target < 0) {

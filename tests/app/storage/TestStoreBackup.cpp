@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 using Op = FaultyFileOperations::Operation;
 Q_DECLARE_METATYPE(FaultyFileOperations::Operation)
@@ -461,6 +462,20 @@ private slots:
         // The real start of this process is after anything made before the test ran.
         QVERIFY(StoreBackup().processStarted <= QDateTime::currentDateTime());
         QVERIFY(StoreBackup().processStarted > QDateTime::currentDateTime().addSecs(-3600));
+    }
+
+    void copyRefusesWhatIsNoRegularFile()
+    {
+        // Reading a FIFO would wait for a writer for ever; a copy of one is no journal anyway.
+        const QString fifo = m_dir->filePath(QStringLiteral("Quorvel.store"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        try {
+            FileOperations::system().copyFile(fifo, m_dir->filePath(QStringLiteral("copy")));
+            QFAIL("no error");
+        } catch (const FileError& error) {
+            QCOMPARE(error.code(), EINVAL);
+        }
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("copy"))));
     }
 
 private:
