@@ -168,9 +168,9 @@ private slots:
         if (openFailsFirst)
             journal.failFolders();
         QuorvelMacApp app(journal.opener());
-        // The top bar reads the to-dos as it is made (the open itself reads only their largest key).
+        // The top bar reads the to-dos as it is made; the open itself reads only their largest key.
         std::optional<store::ScopedStatementFault> fault(
-            std::in_place, QStringLiteral(R"(^SELECT "_key", .* FROM "TodoItem")"));
+            std::in_place, QStringLiteral(R"(^SELECT (?!max\("_key"\)).*FROM "TodoItem")"));
         QMainWindow* window = app.newWindow();
         const auto pressTryAgain = [&] {
             HUDButton* retry = failureScreen(window)->findChild<HUDButton*>();
