@@ -191,6 +191,8 @@ private slots:
         QVERIFY(app.loader().container());
         QCOMPARE(app.loader().error(), std::nullopt);
         const int opens = journal.opens;
+        QVERIFY(
+            failureScreen(window)->grab().save(testOutputPath(QStringLiteral("entry-window-failed.png"))));
 
         pressTryAgain(); // the read still fails
         QVERIFY(failureScreen(window));
