@@ -11,18 +11,9 @@ namespace {
 
 void refuseToStart(const SingleInstanceLock& lock)
 {
-    QString title;
-    QString detail;
-    if (lock.heldElsewhere()) {
-        title = QStringLiteral("Quorvel is already running.");
-        detail = QStringLiteral("Only one copy can have your journal open at a time: switch to the Quorvel "
-                                "window that is open, or quit it first.");
-    } else {
-        title = QStringLiteral("Quorvel couldn't start.");
-        detail = QStringLiteral("It could not create its lock file %1, which keeps a second copy away from "
-                                "your journal.")
-                     .arg(lock.fileName());
-    }
+    const QString title = lock.heldElsewhere() ? QStringLiteral("Quorvel is already running.")
+                                               : QStringLiteral("Quorvel couldn't start.");
+    const QString detail = lock.refusal();
     std::fprintf(stderr, "%s %s\n", qPrintable(title), qPrintable(detail));
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorvel"), title, QMessageBox::Ok);
     box.setInformativeText(detail);

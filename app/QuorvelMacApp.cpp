@@ -76,19 +76,42 @@ private:
     {
         MacStoreLoader& loader = m_app.loader();
         if (store::Container* container = loader.container()) {
-            if (m_shown != Content::root) {
-                // Before any screen writes, so that the next question re-chunks what changes.
-                SearchIndex::watch(container->mainContext());
-                replaceContent(makeRootView(container->mainContext(), m_app.state()), Content::root);
-            }
+            if (m_shown != Content::root)
+                showRootView(*container);
         } else if (const std::optional<QString> error = loader.error()) {
-            if (m_shown == Content::failure) {
-                static_cast<StoreFailedView*>(centralWidget())->setError(*error);
-            } else {
-                replaceContent(new StoreFailedView(*error, [&loader] { loader.retry(); }), Content::failure);
-            }
+            showFailure(*error, [&loader] { loader.retry(); });
         } else if (m_shown != Content::backdrop) {
             replaceContent(new HUDBackground, Content::backdrop);
+        }
+    }
+
+    // Building the window reads the store (the top bar's live queries, for one): a read that fails
+    // there is shown like a failed open, and "Try again" builds the window again. The store stays open.
+    void showRootView(store::Container& container)
+    {
+        QWidget* root = nullptr;
+        try {
+            // Before any screen writes, so that the next question re-chunks what changes.
+            SearchIndex::watch(container.mainContext());
+            root = makeRootView(container.mainContext(), m_app.state());
+        } catch (...) {
+            showFailure(MacStoreLoader::describe(std::current_exception()), [this] {
+                m_shown = Content::none;
+                showContent();
+            });
+            return;
+        }
+        replaceContent(root, Content::root);
+    }
+
+    void showFailure(const QString& error, std::function<void()> retry)
+    {
+        if (m_shown == Content::failure) {
+            auto* failed = static_cast<StoreFailedView*>(centralWidget());
+            failed->setError(error);
+            failed->setOnRetry(std::move(retry));
+        } else {
+            replaceContent(new StoreFailedView(error, std::move(retry)), Content::failure);
         }
     }
 

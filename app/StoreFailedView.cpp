@@ -52,8 +52,9 @@ StoreFailedView::StoreFailedView(const QString& error, std::function<void()> onR
     setTextColor(m_error, Theme::ink3());
 
     connect(m_retry, &HUDButton::clicked, this, [this] {
-        if (m_onRetry)
-            m_onRetry();
+        // A copy: the action may replace itself (or this screen) while it runs.
+        if (const std::function<void()> retry = m_onRetry)
+            retry();
     });
 
     // The button's glow reaches past its body. The layout holds a stand-in of the body's size, so the
@@ -104,6 +105,11 @@ void StoreFailedView::setError(const QString& error)
 {
     m_error->setText(error);
     fitColumn();
+}
+
+void StoreFailedView::setOnRetry(std::function<void()> onRetry)
+{
+    m_onRetry = std::move(onRetry);
 }
 
 // As wide as its widest child needs, up to kMaximumWidth, so a short text leaves the column centred.

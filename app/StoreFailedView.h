@@ -17,6 +17,8 @@ public:
 
     QString error() const;
     void setError(const QString& error);
+    // What "Try again" does from now on; may be called while the old action runs.
+    void setOnRetry(std::function<void()> onRetry);
 
     // The widest the column of title, text and button gets; longer text wraps.
     static constexpr int kMaximumWidth = 640;

@@ -143,6 +143,7 @@ HttpResponse ClaudeClient::attemptDirect(const QByteArray& bytes, const HttpHead
     request.method = "POST";
     request.url = messagesURL();
     request.timeout = requestTimeout(timeoutSeconds);
+    request.maxBodySize = ServerAPI::kAssistantReplyLimit;
     request.body = bytes;
     request.headers.set("content-type", "application/json");
     request.headers.set(kKeyHeader, key.toUtf8());

@@ -19,6 +19,10 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kAccountTimeout = 30s;
+constexpr qint64 kAccountReplyLimit = ServerAPI::kAccountReplyLimit;
+// Real tokens are a few hundred characters. A huge one would be stored and then sent, and refused,
+// with every call until it expired.
+constexpr qsizetype kMaxTokenLength = 16 * 1024;
 // A token is renewed once it has this long or less to live.
 constexpr qint64 kRefreshMarginMs = 60'000;
 // Far beyond any token's lifetime; keeps the expiry encodable in the stored session.
@@ -34,14 +38,14 @@ QByteArray bearer(const QString& token)
     return "Bearer " + token.toUtf8();
 }
 
-// A token goes into a header line as it stands, so one that is empty or carries control characters
-// (a line break would start a header of the server's choosing) is not stored.
+// A token goes into a header line as it stands, so one that is empty, absurdly long or carries control
+// characters (a line break would start a header of the server's choosing) is not stored.
 QString checkedToken(const JsonReader& reply, const QString& key)
 {
     const QString token = reply.string(key);
-    const bool usable = !token.isEmpty() && std::none_of(token.cbegin(), token.cend(), [](QChar c) {
-        return c.unicode() < 0x20 || c.unicode() == 0x7f;
-    });
+    const bool usable = !token.isEmpty() && token.size() <= kMaxTokenLength &&
+                        std::none_of(token.cbegin(), token.cend(),
+                                     [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     if (!usable)
         throw JsonDecodingError(JsonDecodingError::Kind::DataCorrupted, key,
                                 QStringLiteral("not a usable token"));
@@ -88,7 +92,7 @@ struct ServerAPI::Private {
 
     HttpResponse request(const QString& path, const QByteArray& method, const std::optional<QByteArray>& body,
                          std::chrono::milliseconds timeout, const HttpHeaders& headers,
-                         const std::stop_token& stop) const;
+                         const std::stop_token& stop, qint64 replyLimit = kAccountReplyLimit) const;
     ServerSession refresh(const ServerSession& session, const std::stop_token& stop);
     std::shared_future<ServerSession> startRefresh(const std::shared_ptr<Private>& self,
                                                    const ServerSession& session);
@@ -97,7 +101,8 @@ struct ServerAPI::Private {
     [[noreturn]] void signOut(const std::function<bool(const ServerSession&)>& isRejected);
     HttpResponse authorised(const QString& path, const QByteArray& method,
                             const std::optional<QByteArray>& body, std::chrono::milliseconds timeout,
-                            const HttpHeaders& headers, const std::stop_token& stop, ServerAPI& api);
+                            const HttpHeaders& headers, const std::stop_token& stop, ServerAPI& api,
+                            qint64 replyLimit = kAccountReplyLimit);
 };
 
 ServerAPI::SessionStore ServerAPI::SessionStore::keychain()
@@ -130,12 +135,13 @@ ServerAPI& ServerAPI::shared()
 HttpResponse ServerAPI::Private::request(const QString& path, const QByteArray& method,
                                          const std::optional<QByteArray>& body,
                                          std::chrono::milliseconds timeout, const HttpHeaders& headers,
-                                         const std::stop_token& stop) const
+                                         const std::stop_token& stop, qint64 replyLimit) const
 {
     HttpRequest request;
     request.method = method;
     request.url = ServiceUrls::endpoint(baseURL.isEmpty() ? ServiceUrls::serverUrl() : baseURL, path);
     request.timeout = timeout;
+    request.maxBodySize = replyLimit;
     if (body) {
         request.body = *body;
         request.headers.set("content-type", "application/json");
@@ -269,14 +275,14 @@ QString ServerAPI::accessToken(bool force, std::stop_token stop)
 HttpResponse ServerAPI::Private::authorised(const QString& path, const QByteArray& method,
                                             const std::optional<QByteArray>& body,
                                             std::chrono::milliseconds timeout, const HttpHeaders& headers,
-                                            const std::stop_token& stop, ServerAPI& api)
+                                            const std::stop_token& stop, ServerAPI& api, qint64 replyLimit)
 {
     QString token;
     for (const bool force : {false, true}) {
         token = api.accessToken(force, stop);
         HttpHeaders withToken = headers;
         withToken.set("authorization", bearer(token));
-        HttpResponse reply = request(path, method, body, timeout, withToken, stop);
+        HttpResponse reply = request(path, method, body, timeout, withToken, stop, replyLimit);
         if (reply.status != 401)
             return reply;
     }
@@ -286,8 +292,8 @@ HttpResponse ServerAPI::Private::authorised(const QString& path, const QByteArra
 HttpResponse ServerAPI::claude(const QByteArray& body, const HttpHeaders& headers,
                                std::chrono::milliseconds timeout, std::stop_token stop)
 {
-    HttpResponse reply =
-        d->authorised(QStringLiteral("/v1/claude"), "POST", body, timeout, headers, stop, *this);
+    HttpResponse reply = d->authorised(QStringLiteral("/v1/claude"), "POST", body, timeout, headers, stop,
+                                       *this, ServerAPI::kAssistantReplyLimit);
     const std::optional<QString> code = errorCode(reply.body);
     if (!code)
         return reply;

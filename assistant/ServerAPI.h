@@ -80,6 +80,11 @@ public:
 
     using Clock = std::function<QDateTime()>;
 
+    // Replies are read up to these sizes (after decoding); a larger one fails as ServerError::network.
+    // Account replies are a few hundred bytes; the assistant's stay well below its limit.
+    static constexpr qint64 kAccountReplyLimit = 1 << 20;
+    static constexpr qint64 kAssistantReplyLimit = 16 << 20;
+
     // `baseURL` empty: the configured account server (ServiceUrls::serverUrl()), read at each
     // request so that QUORVEL_SERVER_URL applies. `now` is the clock of expiry arithmetic.
     ServerAPI(QUrl baseURL, std::shared_ptr<const HttpTransport> transport, SessionStore store,

@@ -37,6 +37,32 @@ std::optional<QUrl> downloadUrlOf(const QJsonValue& value)
     return url;
 }
 
+// The version lands on a button as it stands: control and format characters (line breaks, NUL,
+// direction overrides that reorder the text around them) are dropped and a long one is cut.
+QString shownVersion(const QString& text)
+{
+    constexpr qsizetype kMaxCharacters = 32;
+    QList<uint> kept;
+    for (const uint c : text.toUcs4()) {
+        switch (QChar::category(char32_t(c))) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            break;
+        default:
+            kept.append(c);
+        }
+    }
+    const bool cut = kept.size() > kMaxCharacters;
+    if (cut)
+        kept.resize(kMaxCharacters - 1);
+    QString shown = QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
+    return cut ? shown.trimmed() + QChar(0x2026) : shown.trimmed();
+}
+
 std::optional<UpdateCheck::Latest> decode(const QByteArray& body)
 {
     QJsonParseError error;
@@ -49,7 +75,7 @@ std::optional<UpdateCheck::Latest> decode(const QByteArray& body)
     const std::optional<QUrl> url = downloadUrlOf(object.value(QLatin1String("url")));
     if (!version.isString() || !build || !url)
         return std::nullopt;
-    return UpdateCheck::Latest{version.toString(), *build, *url};
+    return UpdateCheck::Latest{shownVersion(version.toString()), *build, *url};
 }
 
 std::optional<QUrl> manifestUrl()

@@ -45,9 +45,15 @@ public:
         const auto fail = [&](int code) {
             return FileError::fromErrno(QStringLiteral("copy"), from, code, to);
         };
-        const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+        // Without waiting: opening a FIFO for reading would block until someone writes to it.
+        const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (source < 0)
             throw fail(errno);
+        struct stat info {};
+        if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(source);
+            throw fail(EINVAL); // only regular files are copied
+        }
         const int target =
             ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (target < 0) {
@@ -71,6 +77,10 @@ public:
     {
         if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
             throw FileError::fromErrno(QStringLiteral("rename"), from, errno, to);
+        // The new name reaches the disk too, so a power cut cannot undo a step of a restore.
+        syncFolder(QFileInfo(to).path());
+        if (QFileInfo(from).path() != QFileInfo(to).path())
+            syncFolder(QFileInfo(from).path());
     }
 
     void removeFile(const QString& path) override
@@ -86,6 +96,15 @@ public:
     }
 
 private:
+    static void syncFolder(const QString& path)
+    {
+        const int folder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            return;
+        ::fsync(folder); // best effort: the rename itself has happened
+        ::close(folder);
+    }
+
     static mode_t toMode(QFileDevice::Permissions permissions)
     {
         mode_t mode = 0;

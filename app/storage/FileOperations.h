@@ -15,10 +15,11 @@ public:
     // Creates the single folder `path`, owner-only; fails when anything exists there.
     virtual void makeFolder(const QString& path) = 0;
     virtual void setPermissions(const QString& path, QFileDevice::Permissions permissions) = 0;
-    // Copies the file `from` to the new file `to` (owner-only), flushed to the disk before it returns;
-    // fails when `to` exists.
+    // Copies the regular file `from` to the new file `to` (owner-only), flushed to the disk before it
+    // returns; fails when `to` exists or `from` is no regular file.
     virtual void copyFile(const QString& from, const QString& to) = 0;
-    // Renames a file or folder in one step, replacing a file already at `to`.
+    // Renames a file or folder in one step, replacing a file already at `to`; the folders' new entries
+    // are flushed to the disk before it returns.
     virtual void rename(const QString& from, const QString& to) = 0;
     virtual void removeFile(const QString& path) = 0;
     // Removes the folder `path` with everything in it.

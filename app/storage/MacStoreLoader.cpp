@@ -35,13 +35,24 @@ void MacStoreLoader::retry()
 
 void MacStoreLoader::attempt()
 {
+    store::Container* opened = nullptr;
+    std::optional<QString> failure;
     try {
-        store::Container& container = m_open();
-        setContainer(&container);
-        setError(std::nullopt);
+        opened = &m_open();
     } catch (...) {
-        setError(describe(std::current_exception()));
+        failure = describe(std::current_exception());
     }
+    // Both fields are settled before anyone is told, so an observer never sees a store and an error
+    // at once, and whatever an observer does (or throws) cannot become an open failure.
+    const bool containerChanges = opened && opened != m_container;
+    const bool errorChanges = failure != m_error;
+    if (opened)
+        m_container = opened;
+    m_error = std::move(failure);
+    if (containerChanges)
+        emit containerChanged();
+    if (errorChanges)
+        emit errorChanged();
 }
 
 QString MacStoreLoader::describe(std::exception_ptr error)
@@ -49,6 +60,10 @@ QString MacStoreLoader::describe(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const store::StoreError& storeError) {
+        if (isStoreInUse(storeError))
+            return QStringLiteral("Your journal is in use by another program. Quit that program, then try "
+                                  "again.\n\n") +
+                   storeError.description();
         return storeError.description();
     } catch (const FileError& fileError) {
         return fileError.description();
@@ -57,20 +72,4 @@ QString MacStoreLoader::describe(std::exception_ptr error)
     } catch (...) {
         return QStringLiteral("An unknown error was thrown while opening the journal store.");
     }
-}
-
-void MacStoreLoader::setContainer(store::Container* container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
-}
-
-void MacStoreLoader::setError(std::optional<QString> error)
-{
-    if (m_error == error)
-        return;
-    m_error = std::move(error);
-    emit errorChanged();
 }

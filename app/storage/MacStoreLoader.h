@@ -39,8 +39,6 @@ signals:
 
 private:
     void attempt();
-    void setContainer(store::Container* container);
-    void setError(std::optional<QString> error);
 
     Opener m_open;
     store::Container* m_container = nullptr;

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -21,7 +22,10 @@ const QString kFailedPrefix = QStringLiteral("failed-");
 // A backup being written; renamed to its real name once every file is in, so a half-made backup is
 // never listed, reused or restored.
 const QString kPartialPrefix = QStringLiteral(".partial-");
-const QString kRestoringSuffix = QStringLiteral(".restoring");
+// Beside the store file: the backup's files being copied, then (renamed) the complete copy that is
+// moved into place.
+const QString kStagingSuffix = QStringLiteral(".restore-partial");
+const QString kStagedSuffix = QStringLiteral(".restore");
 constexpr qsizetype kKeptBackups = 3;
 
 // Backups this process made, by store and build. Reusing one on a retry restores the same pre-open
@@ -38,6 +42,39 @@ bool isBackupName(const QString& name)
     static const QRegularExpression form(
         QStringLiteral(R"(^[0-9A-Za-z_][0-9A-Za-z._]*-\d{4}-\d{2}-\d{2}-\d{6}$)"));
     return !name.startsWith(kFailedPrefix) && form.match(name).hasMatch();
+}
+
+// A name this program gives a failed copy: "failed-", a backup folder's name and maybe "-2", "-3"...
+bool isFailedName(const QString& name)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^failed-[0-9A-Za-z_][0-9A-Za-z._]*-\d{4}-\d{2}-\d{2}-\d{6}(-\d+)?$)"));
+    return form.match(name).hasMatch();
+}
+
+// When this process started, from the kernel's process table: clock ticks after boot plus the boot
+// time. Falls back to the first call, which only makes the removal of old partial folders cautious.
+QDateTime processStartTime()
+{
+    static const QDateTime firstCall = QDateTime::currentDateTimeUtc();
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile system(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly) || !system.open(QIODevice::ReadOnly))
+        return firstCall;
+    const QByteArray line = stat.readAll();
+    // The command name in parentheses may hold spaces; the fields after it start with the third.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    bool ticksRead = false;
+    const qint64 ticks = fields.value(19).toLongLong(&ticksRead);
+    qint64 bootTime = -1;
+    for (const QByteArray& row : system.readAll().split('\n')) {
+        if (row.startsWith("btime "))
+            bootTime = row.mid(6).trimmed().toLongLong();
+    }
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (!ticksRead || bootTime <= 0 || ticksPerSecond <= 0)
+        return firstCall;
+    return QDateTime::fromMSecsSinceEpoch(bootTime * 1000 + ticks * 1000 / ticksPerSecond, Qt::UTC);
 }
 
 bool isDigit(QChar c)
@@ -121,7 +158,8 @@ template <typename Operation> bool attempt(Operation operation)
 StoreBackup::StoreBackup()
     : storeURL(::storeURL()), backupsDirectory(backupsDirectoryURL()),
       build(QString::fromUtf8(BuildInfo::build)), defaults(&UserDefaults::standard()),
-      now([] { return QDateTime::currentDateTime(); }), files(&FileOperations::system())
+      now([] { return QDateTime::currentDateTime(); }), files(&FileOperations::system()),
+      processStarted(processStartTime())
 {
     if (build.isEmpty())
         build = QStringLiteral("0");
@@ -214,12 +252,14 @@ std::optional<QString> StoreBackup::backupIfNeeded(bool olderSchema) const
     return folder;
 }
 
-void StoreBackup::markOpened() const
+void StoreBackup::markOpened(const std::optional<QString>& keep) const
 {
     defaults->setValue(kOpenedBuildKey, build);
     const QStringList folders = backups();
-    for (qsizetype i = 0; i < folders.size() - kKeptBackups; ++i)
-        attempt([&] { files->removeFolder(folders[i]); });
+    for (qsizetype i = 0; i < folders.size() - kKeptBackups; ++i) {
+        if (folders[i] != keep)
+            attempt([&] { files->removeFolder(folders[i]); });
+    }
 }
 
 QString StoreBackup::newFailedFolder() const
@@ -230,18 +270,6 @@ QString StoreBackup::newFailedFolder() const
     for (int n = 2; QFileInfo::exists(folder); ++n)
         folder = base + QLatin1Char('-') + QString::number(n);
     return folder;
-}
-
-// Moves `from` back to `to`, replacing whatever is there; copies when the move is refused.
-void StoreBackup::putBack(const QString& from, const QString& to) const
-{
-    if (attempt([&] { files->rename(from, to); }))
-        return;
-    const QString temporary = to + kRestoringSuffix;
-    if (QFileInfo::exists(temporary))
-        files->removeFile(temporary);
-    files->copyFile(from, temporary);
-    files->rename(temporary, to);
 }
 
 bool StoreBackup::isDuplicateFailure(const QString& failedFolder, const QString& backupFolder) const
@@ -264,70 +292,127 @@ bool StoreBackup::isDuplicateFailure(const QString& failedFolder, const QString&
     });
 }
 
+QString StoreBackup::stagedFolder() const
+{
+    return storeURL + kStagedSuffix;
+}
+
 void StoreBackup::restore(const QString& backupFolder) const
 {
     if (!QFileInfo(backupFolder + QLatin1Char('/') + fileName({})).isFile())
         return; // a folder without the store would leave the journal with none
+    // An earlier restore still under way is finished first; when it cannot be, nothing more is done.
+    if (!attempt([&] { finishInterruptedRestore(); }))
+        return;
+
+    // 1. The live files, copied into a folder that is named as a failed copy only once complete.
     QString failed;
-    const bool madeFailedFolder = attempt([&] {
-        files->makePath(backupsDirectory);
-        failed = newFailedFolder();
-        files->makeFolder(failed);
-    });
-    if (!madeFailedFolder)
+    QString partialFailed;
+    if (!attempt([&] {
+            files->makePath(backupsDirectory);
+            failed = newFailedFolder();
+            partialFailed =
+                backupsDirectory + QLatin1Char('/') + kPartialPrefix + QFileInfo(failed).fileName();
+            files->makeFolder(partialFailed);
+        }))
         return; // nowhere to keep the live files: leave them where they are
 
-    QStringList moved;
-    QStringList placed;
-    const auto rollBack = [&] {
-        bool complete = true;
-        for (const QString& suffix : placed) {
-            if (!moved.contains(suffix))
-                complete &= attempt([&] { files->removeFile(storeFile(suffix)); });
+    const QString staging = storeURL + kStagingSuffix;
+    bool stagingMade = false;
+    QStringList copied;
+    const bool prepared = attempt([&] {
+        for (const QString& suffix : fileSuffixes()) {
+            if (!QFileInfo::exists(storeFile(suffix)))
+                continue;
+            files->copyFile(storeFile(suffix), partialFailed + QLatin1Char('/') + fileName(suffix));
+            copied << suffix;
         }
-        for (const QString& suffix : moved)
-            complete &=
-                attempt([&] { putBack(failed + QLatin1Char('/') + fileName(suffix), storeFile(suffix)); });
-        if (complete)
-            attempt([&] { files->removeFolder(failed); });
-    };
-
-    for (const QString& suffix : fileSuffixes()) {
-        if (!QFileInfo::exists(storeFile(suffix)))
-            continue;
-        if (!attempt(
-                [&] { files->rename(storeFile(suffix), failed + QLatin1Char('/') + fileName(suffix)); })) {
-            rollBack();
-            return;
+        // 2. The backup, copied complete beside the live files.
+        if (QFileInfo::exists(staging))
+            files->removeFolder(staging); // a copy an earlier run never finished
+        files->makeFolder(staging);
+        stagingMade = true;
+        for (const QString& suffix : fileSuffixes()) {
+            const QString source = backupFolder + QLatin1Char('/') + fileName(suffix);
+            if (QFileInfo(source).isFile())
+                files->copyFile(source, staging + QLatin1Char('/') + fileName(suffix));
         }
-        moved << suffix;
+        files->rename(partialFailed, failed);
+        // 3. The point of no return: from here the restore is finished, now or at the next open.
+        files->rename(staging, stagedFolder());
+    });
+    if (!prepared) {
+        // The live files were not touched: drop the copies.
+        if (stagingMade)
+            attempt([&] { files->removeFolder(staging); });
+        attempt([&] { files->removeFolder(QFileInfo::exists(failed) ? failed : partialFailed); });
+        return;
     }
 
-    for (const QString& suffix : fileSuffixes()) {
-        const QString source = backupFolder + QLatin1Char('/') + fileName(suffix);
-        if (!QFileInfo(source).isFile())
-            continue;
-        const QString temporary = storeFile(suffix) + kRestoringSuffix;
-        const bool copied = attempt([&] {
-            if (QFileInfo::exists(temporary))
-                files->removeFile(
-                    temporary); // a leftover of an interrupted restore; the backup still holds it
-            files->copyFile(source, temporary);
-            try {
-                files->rename(temporary, storeFile(suffix));
-            } catch (const FileError&) {
-                attempt([&] { files->removeFile(temporary); });
-                throw;
-            }
-        });
-        if (!copied) {
-            rollBack();
-            return;
-        }
-        placed << suffix;
-    }
+    // 4. A failure here leaves the complete copy beside the store for the next open to put in place.
+    attempt([&] { finishRestore(); });
 
-    // Nothing was moved, or what was moved is already kept elsewhere: another copy would only pile up.
-    if (moved.isEmpty() || isDuplicateFailure(failed, backupFolder))
+    // Nothing was copied aside, or it is already kept elsewhere: another copy would only pile up.
+    if (copied.isEmpty() || isDuplicateFailure(failed, backupFolder))
         attempt([&] { files->removeFolder(failed); });
+}
+
+// Moves the complete copy in place of the live files. Each step can be repeated after a crash: the
+// live companions are removed only while the copy's store file still waits beside them, since they
+// belong to the store file it replaces.
+void StoreBackup::finishRestore() const
+{
+    const QString staged = stagedFolder();
+    if (!QFileInfo(staged).isDir())
+        return;
+    const QString stagedStore = staged + QLatin1Char('/') + fileName({});
+    if (QFileInfo(stagedStore).isFile()) {
+        for (const QString& suffix : fileSuffixes()) {
+            if (!suffix.isEmpty() && QFileInfo::exists(storeFile(suffix)))
+                files->removeFile(storeFile(suffix));
+        }
+        files->rename(stagedStore, storeFile({})); // the live store file is replaced in one step
+    }
+    for (const QString& suffix : fileSuffixes()) {
+        const QString stagedFile = staged + QLatin1Char('/') + fileName(suffix);
+        if (!suffix.isEmpty() && QFileInfo(stagedFile).isFile())
+            files->rename(stagedFile, storeFile(suffix));
+    }
+    files->removeFolder(staged);
+}
+
+void StoreBackup::finishInterruptedRestore() const
+{
+    // A copy that never became complete was never used: the live files are as they were.
+    const QString staging = storeURL + kStagingSuffix;
+    if (QFileInfo(staging).isDir() && !QFileInfo(staging).isSymLink())
+        attempt([&] { files->removeFolder(staging); });
+    finishRestore();
+}
+
+void StoreBackup::removeAbandonedPartials() const
+{
+    const QFileInfoList entries =
+        QDir(backupsDirectory)
+            .entryInfoList({kPartialPrefix + QLatin1Char('*')},
+                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    QStringList ownFiles;
+    for (const QString& suffix : fileSuffixes())
+        ownFiles << fileName(suffix);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName().mid(kPartialPrefix.size());
+        if (!isBackupName(name) && !isFailedName(name))
+            continue;
+        // Made by a run that has ended: this process's own are newer than its start.
+        if (!entry.lastModified().isValid() || entry.lastModified() >= processStarted)
+            continue;
+        const QFileInfoList inside =
+            QDir(entry.absoluteFilePath())
+                .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const bool onlyStoreFiles = std::all_of(inside.cbegin(), inside.cend(), [&](const QFileInfo& file) {
+            return !file.isSymLink() && file.isFile() && ownFiles.contains(file.fileName());
+        });
+        if (onlyStoreFiles)
+            attempt([&] { files->removeFolder(entry.absoluteFilePath()); });
+    }
 }

@@ -25,6 +25,7 @@ public:
     UserDefaults* defaults;   // holds "store.openedBuild"
     Clock now;                // the time put into folder names
     FileOperations* files;    // every write and move goes through here
+    QDateTime processStarted; // partial folders older than this were left by a crash
 
     static const QStringList& fileSuffixes();
 
@@ -36,12 +37,24 @@ public:
     std::optional<QString> backupIfNeeded(bool olderSchema = false) const;
 
     // Records this build as the one that opened the store, then keeps only the three backups that sort
-    // last. Never fails.
-    void markOpened() const;
+    // last, and `keep` (the backup of this open, which may sort first after a downgrade). Never fails.
+    void markOpened(const std::optional<QString>& keep = std::nullopt) const;
 
-    // Moves the live store files into a "failed-" folder and copies the backup's files in their place.
-    // All or nothing: when the copy cannot be completed the live files are put back. Never fails.
+    // Puts the backup's files in place of the live ones, keeping a copy of the live files in a
+    // "failed-" folder. Crash-safe: the backup is first copied complete beside the store; once that
+    // copy is in place the restore is finished, here or by finishInterruptedRestore() at the next
+    // open, and before that the live files are untouched. Never fails.
     void restore(const QString& backupFolder) const;
+
+    // Completes a restore that a crash or a failure cut short, so the store is never opened half
+    // restored, and drops a copy that was never complete. Throws FileError when the restore cannot be
+    // completed; the store must not be opened then.
+    void finishInterruptedRestore() const;
+
+    // Removes the hidden ".partial-" folders of backups (and failed copies) that a crash left
+    // half-made before this process started. A folder is only removed when its name and contents are
+    // those this program makes. Never fails.
+    void removeAbandonedPartials() const;
 
     // The backup folders, sorted as file names are for display (numbers by value).
     QStringList backups() const;
@@ -52,7 +65,8 @@ private:
     QString storeFile(const QString& suffix) const { return storeURL + suffix; }
     QString fileName(const QString& suffix) const;
     QString newFailedFolder() const;
-    void putBack(const QString& from, const QString& to) const;
+    QString stagedFolder() const;
+    void finishRestore() const;
     bool holdsLiveFiles(const QString& folder) const;
     bool isDuplicateFailure(const QString& failedFolder, const QString& backupFolder) const;
 };

@@ -2,8 +2,11 @@
 
 #include "app/storage/FileError.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
+#include <sys/stat.h>
 
 QString applicationSupportURL()
 {
@@ -35,9 +38,34 @@ void ensureStoreFolders(FileOperations& files)
 {
     const QString folder = applicationSupportURL() + QStringLiteral("/Quorvel");
     files.makePath(folder);
+    // The folder above holds the backups too: copies of the whole journal.
+    files.setPermissions(applicationSupportURL(), kOwnerOnlyFolder);
     files.setPermissions(folder, kOwnerOnlyFolder);
     files.makePath(storeFolderURL(QStringLiteral("Audio")));
     files.makePath(storeFolderURL(QStringLiteral("Inbox")));
+}
+
+void checkStoreFileKinds(const QString& storeFile)
+{
+    for (const QString& suffix : storeFileSuffixes()) {
+        const QString path = storeFile + suffix;
+        const QByteArray name = QFile::encodeName(path);
+        struct stat link {};
+        if (::lstat(name.constData(), &link) != 0)
+            continue; // nothing there
+        struct stat target {};
+        if (::stat(name.constData(), &target) != 0)
+            throw FileError(QStringLiteral("checkStoreFile"), path, errno,
+                            QStringLiteral("a symbolic link to nothing"));
+        if (S_ISREG(target.st_mode))
+            continue;
+        const QString kind = S_ISFIFO(target.st_mode)   ? QStringLiteral("a FIFO")
+                             : S_ISSOCK(target.st_mode) ? QStringLiteral("a socket")
+                             : S_ISDIR(target.st_mode)  ? QStringLiteral("a folder")
+                                                        : QStringLiteral("a device");
+        throw FileError(QStringLiteral("checkStoreFile"), path, EINVAL,
+                        QStringLiteral("not a regular file but %1").arg(kind));
+    }
 }
 
 void protectStoreFiles(FileOperations& files)

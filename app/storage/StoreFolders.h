@@ -20,9 +20,15 @@ QString backupsDirectoryURL();
 // The suffixes that make the store's files from storeURL(), in the order they are handled.
 const QStringList& storeFileSuffixes();
 
-// Creates "Quorvel" (owner-only again on every call, so an existing folder is tightened too), then
-// "Audio" and "Inbox" inside it when missing. Throws the first FileError.
+// Creates the application-support folder and "Quorvel" inside it (both owner-only again on every
+// call, so existing folders are tightened too), then "Audio" and "Inbox" inside "Quorvel" when
+// missing. Throws the first FileError.
 void ensureStoreFolders(FileOperations& files = FileOperations::system());
+
+// Throws FileError unless each store file is missing or a regular file (a symbolic link counts when
+// it leads to one). SQLite and the backup copy would block for ever reading a FIFO, and a device or
+// socket is no journal.
+void checkStoreFileKinds(const QString& storeFile = storeURL());
 
 // Makes the store files that exist owner-only; a failure is skipped and the next file is tried.
 void protectStoreFiles(FileOperations& files = FileOperations::system());

@@ -4,8 +4,10 @@
 #include "model/QuorvelSchemaV7.h"
 #include "model/history/QuorvelMigrationPlan.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/store/StoreError.h"
 
 #include <QCoreApplication>
+#include <sqlite3.h>
 
 const store::MigrationPlan& storeMigrationPlan()
 {
@@ -35,6 +37,11 @@ StoreOpening::StoreOpening()
 {
 }
 
+bool isStoreInUse(const store::StoreError& error)
+{
+    return error.sqliteCode() == SQLITE_BUSY || error.sqliteCode() == SQLITE_LOCKED;
+}
+
 store::Container& StoreOpening::open()
 {
     if (m_container)
@@ -42,6 +49,10 @@ store::Container& StoreOpening::open()
 
     FileOperations& files = *backup.files;
     ensureStoreFolders(files);
+    // Before anything reads the store: a restore cut short is completed, and only files are opened.
+    backup.finishInterruptedRestore();
+    checkStoreFileKinds(backup.storeURL);
+    backup.removeAbandonedPartials();
     // Any migration happens inside the container's creation, so the copy is made before it.
     const std::optional<store::Version> stored = store::Container::storedVersion(backup.storeURL);
     const std::optional<QString> backupFolder =
@@ -50,17 +61,31 @@ store::Container& StoreOpening::open()
     std::unique_ptr<store::Container> container;
     try {
         container = makeContainer(backup.storeURL, !isCloudSyncDisabled(arguments, *defaults));
+    } catch (const store::StoreError& error) {
+        // Another program holds the database: its files are not damaged, and moving them from under it
+        // would send its next write into a deleted file.
+        if (isStoreInUse(error))
+            throw;
+        recoverFromFailedOpen(backupFolder);
+        throw;
     } catch (...) {
-        // The container has closed the file before its error gets here, so the files can be moved.
-        if (backupFolder)
-            backup.restore(*backupFolder);
+        recoverFromFailedOpen(backupFolder);
         throw;
     }
 
     protectStoreFiles(files);
-    backup.markOpened();
+    backup.markOpened(backupFolder);
     m_container = std::move(container);
     return *m_container;
+}
+
+// The container has closed the file before its error gets here, so the files can be moved.
+void StoreOpening::recoverFromFailedOpen(const std::optional<QString>& backupFolder)
+{
+    if (backupFolder)
+        backup.restore(*backupFolder);
+    // A store the failed open created is the person's all the same.
+    protectStoreFiles(*backup.files);
 }
 
 StoreOpening& StoreOpening::shared()

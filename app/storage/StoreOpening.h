@@ -24,12 +24,21 @@ bool isCloudSyncDisabled(const QStringList& arguments, const UserDefaults& defau
 // platform has no cloud database. Throws whatever opening or migrating throws.
 std::unique_ptr<store::Container> makeModelContainer(const QString& storeURL, bool cloudSync);
 
-// Opens the journal: makes the folders, backs the store up when this build has not opened it before or
-// the store holds an older schema version (read from the file before anything touches it), creates the
-// container, which migrates an older store, protects the files and records the open. When the container
-// cannot be created the backup of this open is put back and the container's error is rethrown unchanged. The
-// first success is kept; later calls return it without touching the disk. A failure keeps nothing,
-// so the next call runs the whole sequence again.
+namespace store {
+class StoreError;
+}
+
+// True when the error says another connection holds the database (SQLite busy or locked).
+bool isStoreInUse(const store::StoreError& error);
+
+// Opens the journal: makes the folders, completes a restore a crash cut short, refuses store files
+// that are not regular files, removes half-made backups of earlier runs, backs the store up when this
+// build has not opened it before or the store holds an older schema version (read from the file before
+// anything touches it), creates the container, which migrates an older store, protects the files and
+// records the open. When the container cannot be created the backup of this open is put back (unless
+// another program holds the store) and the container's error is rethrown unchanged. The first success
+// is kept; later calls return it without touching the disk. A failure keeps nothing, so the next call
+// runs the whole sequence again.
 class StoreOpening {
 public:
     using ContainerFactory =
@@ -52,6 +61,8 @@ public:
     static StoreOpening& shared();
 
 private:
+    void recoverFromFailedOpen(const std::optional<QString>& backupFolder);
+
     std::unique_ptr<store::Container> m_container;
 };
 

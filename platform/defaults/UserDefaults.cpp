@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 namespace {
 
@@ -12,11 +14,24 @@ QString configFolder()
            QStringLiteral("/quorvel");
 }
 
+// Creates `path` and each missing folder above it owner-only from the start: the preferences hold
+// cached briefs, which are journal text.
+void makeOwnerOnlyPath(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(absolute).isDir())
+        return;
+    const QString parent = QFileInfo(absolute).path();
+    if (parent != absolute)
+        makeOwnerOnlyPath(parent);
+    ::mkdir(QFile::encodeName(absolute).constData(), 0700); // a failure shows when the file is written
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(const QString& suiteName, QObject* parent) : QObject(parent)
 {
-    QDir().mkpath(configFolder());
+    makeOwnerOnlyPath(configFolder());
     QFile::setPermissions(configFolder(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_settings =

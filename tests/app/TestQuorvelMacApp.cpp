@@ -7,6 +7,7 @@
 #include "kit/HUDButton.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/MemorySecretStore.h"
+#include "platform/store/StoreFaults.h"
 #include "state/MacAppState.h"
 #include "tests/app/storage/FaultyFileOperations.h"
 #include "tests/support/TestSupport.h"
@@ -151,6 +152,57 @@ private slots:
         QCOMPARE(app.loader().error(), std::nullopt);
         QCOMPARE(app.loader().container(), journal.opening.container());
         QVERIFY(window->grab().save(testOutputPath(QStringLiteral("entry-window.png"))));
+    }
+
+    void failedReadWhileBuildingTheWindowShowsTheFailureScreen_data()
+    {
+        QTest::addColumn<bool>("openFailsFirst");
+        QTest::newRow("store already open") << false;
+        QTest::newRow("after a failed open") << true;
+    }
+
+    void failedReadWhileBuildingTheWindowShowsTheFailureScreen()
+    {
+        QFETCH(bool, openFailsFirst);
+        Journal journal;
+        if (openFailsFirst)
+            journal.failFolders();
+        QuorvelMacApp app(journal.opener());
+        // The top bar reads the to-dos as it is made; the open itself reads only their largest key.
+        std::optional<store::ScopedStatementFault> fault(
+            std::in_place, QStringLiteral(R"(^SELECT (?!max\("_key"\)).*FROM "TodoItem")"));
+        QMainWindow* window = app.newWindow();
+        const auto pressTryAgain = [&] {
+            HUDButton* retry = failureScreen(window)->findChild<HUDButton*>();
+            QTest::mouseClick(retry, Qt::LeftButton, {}, retry->bodyRect().center());
+            settle();
+        };
+        if (openFailsFirst) {
+            QVERIFY(failureScreen(window));
+            journal.mend();
+            pressTryAgain();
+        }
+
+        // The store is open; the window could not be built on it. The loader holds the store alone.
+        QVERIFY(failureScreen(window));
+        QVERIFY(!rootView(window));
+        QVERIFY2(failureScreen(window)->error().contains(QLatin1String("SQLite error 10")),
+                 qPrintable(failureScreen(window)->error()));
+        QVERIFY(app.loader().container());
+        QCOMPARE(app.loader().error(), std::nullopt);
+        const int opens = journal.opens;
+        QVERIFY(
+            failureScreen(window)->grab().save(testOutputPath(QStringLiteral("entry-window-failed.png"))));
+
+        pressTryAgain(); // the read still fails
+        QVERIFY(failureScreen(window));
+        fault.reset();
+        pressTryAgain();
+        QVERIFY(rootView(window));
+        QVERIFY(!window->findChild<StoreFailedView*>());
+        QCOMPARE(app.loader().container(), journal.opening.container());
+        QCOMPARE(app.loader().error(), std::nullopt);
+        QCOMPARE(journal.opens, opens); // building again does not open the store again
     }
 
     void menuShortcutsSetTheSharedState_data()

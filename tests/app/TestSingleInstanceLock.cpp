@@ -1,12 +1,38 @@
 #include "app/QuorvelMacApp.h"
 #include "app/storage/SingleInstanceLock.h"
 #include "app/storage/StoreFolders.h"
+#include "tests/app/storage/FaultyFileOperations.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QHostInfo>
 #include <QProcess>
 #include <QTest>
+#include <sys/stat.h>
+
+namespace {
+
+int mode(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+// A lock file as a copy that crashed leaves it: its process id names no running process.
+void leaveStaleLock()
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    QVERIFY(ended.waitForFinished());
+    const qint64 pid = ended.processId() ? ended.processId() : 999999;
+    QDir().mkpath(applicationSupportURL());
+    QFile stale(applicationSupportURL() + "/quorvel.lock");
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(pid) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n' +
+                QSysInfo::machineHostName().toUtf8() + '\n');
+}
+
+} // namespace
 
 class TestSingleInstanceLock : public QObject {
     Q_OBJECT
@@ -32,20 +58,38 @@ private slots:
 
     void lockOfAnEndedProcessIsTakenOver()
     {
-        // A copy that crashed left its lock file behind; its process id names no running process.
-        QProcess ended;
-        ended.start(QStringLiteral("true"));
-        QVERIFY(ended.waitForFinished());
-        const qint64 pid = ended.processId() ? ended.processId() : 999999;
-        QDir().mkpath(applicationSupportURL());
-        QFile stale(applicationSupportURL() + "/quorvel.lock");
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.write(QByteArray::number(pid) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n' +
-                    QSysInfo::machineHostName().toUtf8() + '\n');
-        stale.close();
-
+        leaveStaleLock();
         SingleInstanceLock lock;
         QVERIFY(lock.tryLock());
+        QCOMPARE(mode(lock.fileName()), 0600);
+    }
+
+    void staleLockThatCannotBeReplacedIsNotAnotherCopy_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("disk full") << true << "The disk is full";
+        QTest::newRow("other cause") << false << "could not create its lock file";
+    }
+
+    void staleLockThatCannotBeReplacedIsNotAnotherCopy()
+    {
+        QFETCH(bool, diskFull);
+        QFETCH(QString, told);
+        leaveStaleLock();
+        // Where the lock file of a dead process is replaced, nothing more can be written: the
+        // replacement never happens, as on a full disk.
+        QVERIFY(QDir().mkpath(applicationSupportURL() + "/quorvel.lock.rmlock"));
+        FaultyFileOperations files;
+        if (diskFull)
+            files.failPath(FaultyFileOperations::Operation::makeFolder, QStringLiteral(".probe"));
+
+        SingleInstanceLock lock({}, files);
+        QVERIFY(!lock.tryLock());
+        QVERIFY(!lock.heldElsewhere());
+        QCOMPARE(lock.failure().has_value(), diskFull);
+        QVERIFY2(lock.refusal().contains(told), qPrintable(lock.refusal()));
+        QVERIFY(!QFileInfo::exists(lock.fileName() + ".probe"));
     }
 
     void refusedApplicationOpensNoWindowAndLeavesTheStoreAlone()

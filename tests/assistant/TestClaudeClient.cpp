@@ -404,6 +404,32 @@ private slots:
         QVERIFY(log.lines().isEmpty());
     }
 
+    void oversizedReplyIsNeverReadWhole_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::newRow("direct") << Road::Direct;
+        QTest::newRow("relay") << Road::Relay;
+    }
+
+    void oversizedReplyIsNeverReadWhole()
+    {
+        QFETCH(Road, road);
+        take(road);
+        // 32 MiB of text deflated to a few dozen kilobytes ("deflate" is zlib's stream).
+        const QByteArray body = "{\"content\":[],\"x\":\"" + QByteArray(32 << 20, 'a') + "\"}";
+        m_server->setDefault(
+            pathOf(road),
+            FakeServer::Reply::json(200, qCompress(body, 9).mid(4)).header("content-encoding", "deflate"));
+
+        const Outcome outcome = sendWith(client(1.0));
+
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->kind(), Kind::network);
+        QVERIFY2(outcome.error->description().endsWith(
+                     TransportError(TransportError::Code::DataLengthExceedsMaximum).description()),
+                 qPrintable(outcome.error->description()));
+    }
+
     void failuresThatAreNotRetried_data()
     {
         QTest::addColumn<Road>("road");

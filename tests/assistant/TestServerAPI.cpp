@@ -114,6 +114,19 @@ QJsonObject jsonObject(const QByteArray& body)
 }
 
 // Runs `work` and gives back the ServerError it throws; nothing when it throws none.
+// `size` bytes of one repeated character, sent as they are or deflated (a few kilobytes on the wire).
+FakeServer::Reply bulkyReply(const QByteArray& path, qint64 size, bool compressed)
+{
+    QByteArray body = path == "/auth/refresh"
+                          ? QByteArray("{\"accessToken\":\"access-2\",\"expiresIn\":60,\"x\":\"")
+                          : QByteArray("{\"content\":[],\"x\":\"");
+    body += QByteArray(size - body.size() - 2, 'a') + "\"}";
+    if (!compressed)
+        return FakeServer::Reply::json(200, body);
+    // qCompress writes a zlib stream after a four-byte length: the "deflate" content coding.
+    return FakeServer::Reply::json(200, qCompress(body, 9).mid(4)).header("content-encoding", "deflate");
+}
+
 template <typename Work> std::optional<ServerError> serverErrorOf(Work work)
 {
     try {
@@ -447,6 +460,10 @@ private slots:
             << "JsonDecodingError";
         QTest::newRow("empty token") << 200 << QByteArray(R"({"accessToken":"","expiresIn":60})") << false
                                      << "JsonDecodingError";
+        QTest::newRow("token beyond 16 KiB")
+            << 200
+            << QByteArray("{\"accessToken\":\"") + QByteArray(16 * 1024 + 1, 'a') + "\",\"expiresIn\":60}"
+            << false << "JsonDecodingError";
         QTest::newRow("keyring refuses the new session")
             << 200 << QByteArray(R"({"accessToken":"access-2","expiresIn":3600})") << true << "KeychainError";
     }
@@ -479,6 +496,62 @@ private slots:
         // The next call tries again.
         m_box->refuseSaves = false;
         QCOMPARE(m_api->accessToken(), QStringLiteral("access-2"));
+    }
+
+    void repliesAreReadUpToTheirLimit_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("compressed");
+        QTest::addColumn<bool>("accepted");
+        const qint64 account = ServerAPI::kAccountReplyLimit;
+        const qint64 assistant = ServerAPI::kAssistantReplyLimit;
+        QTest::newRow("token refresh at the limit")
+            << QByteArray("/auth/refresh") << account << false << true;
+        QTest::newRow("token refresh over it")
+            << QByteArray("/auth/refresh") << account + 1 << false << false;
+        QTest::newRow("token refresh, compressed bomb")
+            << QByteArray("/auth/refresh") << qint64(32) * 1024 * 1024 << true << false;
+        QTest::newRow("account record trickling past the limit")
+            << QByteArray("/me") << 2 * account << false << false;
+        QTest::newRow("assistant relay beyond the account limit")
+            << QByteArray("/v1/claude") << 2 * account << true << true;
+        QTest::newRow("assistant relay over its own")
+            << QByteArray("/v1/claude") << assistant + 1 << false << false;
+        QTest::newRow("assistant relay, compressed bomb")
+            << QByteArray("/v1/claude") << qint64(32) * 1024 * 1024 << true << false;
+    }
+
+    void repliesAreReadUpToTheirLimit()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(qint64, size);
+        QFETCH(bool, compressed);
+        QFETCH(bool, accepted);
+        storeSession(sessionExpiringIn(path == "/auth/refresh" ? 20 : 3600));
+        FakeServer::Reply bulky = bulkyReply(path, size, compressed);
+        if (path == "/me")
+            bulky.trickled(40, 10ms); // a slow server: the limit ends the wait as well
+        m_server->enqueue(path, bulky);
+
+        std::optional<HttpResponse> reply;
+        const std::optional<ServerError> error = serverErrorOf([&] {
+            if (path == "/me")
+                m_api->me();
+            else
+                reply = m_api->claude("{}", {}, 10s);
+        });
+        if (accepted) {
+            QCOMPARE(error, std::nullopt);
+            QCOMPARE(reply->status, 200);
+        } else {
+            QCOMPARE(error,
+                     ServerError::network(
+                         TransportError(TransportError::Code::DataLengthExceedsMaximum).description()));
+        }
+        // An oversized token reply is a failed refresh: the session stays for the next attempt.
+        if (path == "/auth/refresh")
+            QCOMPARE(m_box->get()->accessToken, accepted ? "access-2" : "access-1");
     }
 
     void relayRepliesAreMappedOrHandedBack_data()

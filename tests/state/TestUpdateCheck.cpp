@@ -126,6 +126,35 @@ private slots:
         QTest::newRow("empty") << 200 << QByteArray() << qint64(41) << kNone;
     }
 
+    void versionIsShownAsPlainShortText_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QStringLiteral("2.14.1 (beta 3)") << QStringLiteral("2.14.1 (beta 3)");
+        QTest::newRow("line break, NUL, right-to-left override")
+            << QStringLiteral("2.0\n") + QChar(0x202E) + QStringLiteral("exe.") + QChar(0) +
+                   QStringLiteral(" 9")
+            << QStringLiteral("2.0exe. 9");
+        QTest::newRow("isolates and zero-width marks")
+            << QString::fromUtf16(u"\u2066\u200F2.1\u200B\u2069") << QStringLiteral("2.1");
+        QTest::newRow("letters beyond the basic plane kept")
+            << QString::fromUtf16(u"3.0 \U0001F680") << QString::fromUtf16(u"3.0 \U0001F680");
+        QTest::newRow("60,000 characters") << QString(60000, u'9') << QString(31, u'9') + QChar(0x2026);
+    }
+
+    void versionIsShownAsPlainShortText()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, shown);
+        UpdateEndpoint endpoint;
+        endpoint.server.enqueue(
+            kManifestPath,
+            FakeServer::Reply::json(200, json({{"version", version}, {"build", 42}, {"url", kDownload}})));
+        const Result result = check(41);
+        QVERIFY(result.latest);
+        QCOMPARE(result.latest->version, shown);
+    }
+
     void reportsOnlyANewerReadableManifest()
     {
         QFETCH(int, status);

@@ -6,10 +6,17 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
+#include <csignal>
 
-// The real file system, except that chosen calls fail as a full disk would.
+// The real file system, except that chosen calls fail as a full disk would, or the process dies
+// before one of them.
 class FaultyFileOperations final : public FileOperations {
 public:
+    // Thrown in place of the call where the process "dies": nothing that catches FileError stops it,
+    // so no clean-up runs, as after a crash.
+    struct Died {};
+    enum class Death { exception, sigkill };
+
     enum class Operation { makePath, makeFolder, setPermissions, copyFile, rename, removeFile, removeFolder };
 
     // Fails the `nth` call (from 1) of `operation`; 0 fails none.
@@ -23,6 +30,12 @@ public:
     {
         m_pathOperation = operation;
         m_pathEnd = pathEnd;
+    }
+    // The process dies just before its `nth` call from now (of any operation); 0: it lives.
+    void dieAt(int nth, Death death = Death::exception)
+    {
+        m_dieAt = nth ? allCalls() + nth : 0;
+        m_death = death;
     }
     int calls(Operation operation) const { return m_calls[int(operation)]; }
     int allCalls() const
@@ -73,6 +86,11 @@ private:
     void check(Operation operation, const QString& path)
     {
         const int call = ++m_calls[int(operation)];
+        if (m_dieAt != 0 && allCalls() == m_dieAt) {
+            if (m_death == Death::sigkill)
+                ::raise(SIGKILL);
+            throw Died{};
+        }
         const bool nth = operation == m_failOperation && call == m_failNth;
         const bool named = operation == m_pathOperation && !m_pathEnd.isEmpty() && path.endsWith(m_pathEnd);
         if (nth || named)
@@ -80,6 +98,8 @@ private:
     }
 
     int m_calls[7] = {};
+    int m_dieAt = 0;
+    Death m_death = Death::exception;
     Operation m_failOperation = Operation::makePath;
     int m_failNth = 0;
     Operation m_pathOperation = Operation::makePath;

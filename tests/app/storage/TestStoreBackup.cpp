@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 using Op = FaultyFileOperations::Operation;
 Q_DECLARE_METATYPE(FaultyFileOperations::Operation)
@@ -294,8 +295,9 @@ private slots:
             QCOMPARE(readFile(backupPath(failed.first()) + "/Quorvel.store"), QByteArray("half migrated"));
             QVERIFY(!QFileInfo::exists(backupPath(failed.first()) + "/Quorvel.store-wal"));
 
-            QCOMPARE(m_backup->backupIfNeeded(), folder);
-            QCOMPARE(m_files->calls(Op::copyFile), 3 * (attempt + 1));
+            const int copies = m_files->calls(Op::copyFile);
+            QCOMPARE(m_backup->backupIfNeeded(), folder); // reused, not copied again
+            QCOMPARE(m_files->calls(Op::copyFile), copies);
         }
 
         // An open that fails without touching the files leaves nothing new to keep.
@@ -324,41 +326,156 @@ private slots:
         QCOMPARE(m_files->allCalls(), 0);
     }
 
-    void failedRestoreKeepsTheLiveStore_data()
+    void failedRestoreKeepsTheLiveStoreOrIsFinishedNextOpen_data()
     {
         QTest::addColumn<Op>("pathOperation");
         QTest::addColumn<QString>("pathEnd");
         QTest::addColumn<Op>("nthOperation");
         QTest::addColumn<int>("nth");
-        QTest::newRow("failed folder") << Op::makeFolder << "" << Op::makeFolder << 1;
-        QTest::newRow("moving the companion aside") << Op::rename << "/Quorvel.store-wal" << Op::rename << 0;
+        QTest::addColumn<bool>("restored"); // once the next open has finished it
+        QTest::newRow("failed folder") << Op::makeFolder << "" << Op::makeFolder << 1 << false;
+        QTest::newRow("copying the live store aside")
+            << Op::copyFile << "/Quorvel/Quorvel.store" << Op::rename << 0 << false;
         QTest::newRow("copying the store back")
-            << Op::copyFile << "01-000000/Quorvel.store" << Op::rename << 0;
-        QTest::newRow("putting the copy in place")
-            << Op::rename << "/Quorvel.store.restoring" << Op::rename << 0;
+            << Op::copyFile << "01-000000/Quorvel.store" << Op::rename << 0 << false;
         QTest::newRow("copying a companion back")
-            << Op::copyFile << "01-000000/Quorvel.store-shm" << Op::rename << 0;
-        QTest::newRow("moving back refused too")
-            << Op::copyFile << "01-000000/Quorvel.store" << Op::rename << 4;
+            << Op::copyFile << "01-000000/Quorvel.store-shm" << Op::rename << 0 << false;
+        QTest::newRow("completing the failed copy") << Op::rename << "" << Op::rename << 1 << false;
+        QTest::newRow("completing the restored copy")
+            << Op::rename << "/Quorvel.store.restore-partial" << Op::rename << 0 << false;
+        QTest::newRow("removing a live companion")
+            << Op::removeFile << "/Quorvel/Quorvel.store-wal" << Op::rename << 0 << true;
+        QTest::newRow("putting the store in place")
+            << Op::rename << "/Quorvel.store.restore/Quorvel.store" << Op::rename << 0 << true;
+        QTest::newRow("putting a companion in place")
+            << Op::rename << "/Quorvel.store.restore/Quorvel.store-shm" << Op::rename << 0 << true;
     }
 
-    void failedRestoreKeepsTheLiveStore()
+    void failedRestoreKeepsTheLiveStoreOrIsFinishedNextOpen()
     {
         QFETCH(Op, pathOperation);
         QFETCH(QString, pathEnd);
         QFETCH(Op, nthOperation);
         QFETCH(int, nth);
+        QFETCH(bool, restored);
         const QString backupFolder = backupPath("12-2026-01-01-000000");
         for (const QString& suffix : StoreBackup::fileSuffixes())
             writeFile(backupFolder + "/Quorvel.store" + suffix, "backup" + suffix.toUtf8());
         writeStore({"live", "live-wal", "live-shm"});
-        m_files->failPath(pathOperation, pathEnd);
+        if (!pathEnd.isEmpty())
+            m_files->failPath(pathOperation, pathEnd);
         m_files->failCall(nthOperation, nth);
 
         m_backup->restore(backupFolder);
-        QCOMPARE(readStore(), QByteArrayList({"live", "live-wal", "live-shm"}));
-        QVERIFY(!QFileInfo::exists(m_backup->storeURL + ".restoring"));
+        if (!restored)
+            QCOMPARE(readStore(), QByteArrayList({"live", "live-wal", "live-shm"}));
+
+        // The next open finishes what was begun, or finds nothing to do.
+        m_files = std::make_unique<FaultyFileOperations>();
+        m_backup->files = m_files.get();
+        m_backup->finishInterruptedRestore();
+        QCOMPARE(readStore(), restored ? QByteArrayList({"backup", "backup-wal", "backup-shm"})
+                                       : QByteArrayList({"live", "live-wal", "live-shm"}));
         QCOMPARE(readFile(backupFolder + "/Quorvel.store"), QByteArray("backup"));
+        const QStringList beside = QDir(QFileInfo(m_backup->storeURL).path())
+                                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(beside, QStringList({"Quorvel.store", "Quorvel.store-shm", "Quorvel.store-wal"}));
+        // The live files are kept in a failed folder whenever they were replaced; no half-made copy
+        // passes for one.
+        const QStringList failed = failedFolders();
+        if (restored) {
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(readFile(backupPath(failed.first()) + "/Quorvel.store-wal"), QByteArray("live-wal"));
+        }
+        for (const QString& entry : backupEntries())
+            QVERIFY2(!entry.startsWith(QLatin1String(".partial-")) || !restored, qPrintable(entry));
+    }
+
+    void newestBackupOfThisOpenSurvivesADowngrade()
+    {
+        for (const char* name : {"10-2025-03-01-000000", "11-2025-04-01-000000", "12-2025-05-01-000000"})
+            writeFile(backupPath(name) + "/Quorvel.store", name);
+        m_backup->build = QStringLiteral("9");
+        m_defaults->setValue(kOpenedBuild, QStringLiteral("12"));
+        writeStore({"journal", "", ""});
+        const std::optional<QString> folder = m_backup->backupIfNeeded();
+        QVERIFY(folder);
+
+        m_backup->markOpened(folder);
+        QCOMPARE(backupEntries(), QStringList({"10-2025-03-01-000000", "11-2025-04-01-000000",
+                                               "12-2025-05-01-000000", "9-2026-03-01-101500"}));
+        QCOMPARE(readFile(*folder + "/Quorvel.store"), QByteArray("journal"));
+        // A later open of the same build keeps only the three highest again.
+        m_backup->markOpened();
+        QCOMPARE(backupEntries(),
+                 QStringList({"10-2025-03-01-000000", "11-2025-04-01-000000", "12-2025-05-01-000000"}));
+    }
+
+    void abandonedPartialFolders_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("contents");
+        QTest::addColumn<bool>("beforeThisProcess");
+        QTest::addColumn<bool>("removed");
+        const QStringList store{"Quorvel.store", "Quorvel.store-wal"};
+        QTest::newRow("backup cut short") << ".partial-12-2026-02-01-080000" << store << true << true;
+        QTest::newRow("empty") << ".partial-12-2026-02-01-080000" << QStringList() << true << true;
+        QTest::newRow("failed copy cut short")
+            << ".partial-failed-12-2026-02-01-080000-2" << QStringList{"Quorvel.store-shm"} << true << true;
+        QTest::newRow("made by this process") << ".partial-12-2026-02-01-080000" << store << false << false;
+        QTest::newRow("name of another kind") << ".partial-photos" << store << true << false;
+        QTest::newRow("holds a file of another kind")
+            << ".partial-12-2026-02-01-080000" << QStringList{"Quorvel.store", "notes.txt"} << true << false;
+        QTest::newRow("holds a folder")
+            << ".partial-12-2026-02-01-080000" << QStringList{"Quorvel.store", "Audio/"} << true << false;
+    }
+
+    void abandonedPartialFolders()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, contents);
+        QFETCH(bool, beforeThisProcess);
+        QFETCH(bool, removed);
+        QVERIFY(QDir().mkpath(backupPath(name)));
+        for (const QString& entry : contents) {
+            if (entry.endsWith(u'/'))
+                QVERIFY(QDir().mkpath(backupPath(name) + "/" + entry));
+            else
+                writeFile(backupPath(name) + "/" + entry, "copy");
+        }
+        const QDateTime made = QFileInfo(backupPath(name)).lastModified();
+        m_backup->processStarted = beforeThisProcess ? made.addSecs(1) : made;
+
+        m_backup->removeAbandonedPartials();
+        QCOMPARE(QFileInfo::exists(backupPath(name)), !removed);
+    }
+
+    void partialFolderElsewhereIsNeverFollowed()
+    {
+        const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+        writeFile(elsewhere + "/Quorvel.store", "precious");
+        QDir().mkpath(m_backup->backupsDirectory);
+        QVERIFY(QFile::link(elsewhere, backupPath(".partial-12-2026-02-01-080000")));
+        m_backup->processStarted = QDateTime::currentDateTime().addDays(1);
+        m_backup->removeAbandonedPartials();
+        QCOMPARE(readFile(elsewhere + "/Quorvel.store"), QByteArray("precious"));
+        // The real start of this process is after anything made before the test ran.
+        QVERIFY(StoreBackup().processStarted <= QDateTime::currentDateTime());
+        QVERIFY(StoreBackup().processStarted > QDateTime::currentDateTime().addSecs(-3600));
+    }
+
+    void copyRefusesWhatIsNoRegularFile()
+    {
+        // Reading a FIFO would wait for a writer for ever; a copy of one is no journal anyway.
+        const QString fifo = m_dir->filePath(QStringLiteral("Quorvel.store"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        try {
+            FileOperations::system().copyFile(fifo, m_dir->filePath(QStringLiteral("copy")));
+            QFAIL("no error");
+        } catch (const FileError& error) {
+            QCOMPARE(error.code(), EINVAL);
+        }
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("copy"))));
     }
 
 private:

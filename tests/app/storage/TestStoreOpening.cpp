@@ -10,10 +10,16 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <sqlite3.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Operation = FaultyFileOperations::Operation;
 using P = store::PropertyDescription;
@@ -135,12 +141,14 @@ private slots:
         // A folder left with loose permissions is tightened; the program's folders are owner-only.
         QDir().mkpath(storeFolderURL({}));
         QFile::setPermissions(storeFolderURL({}), QFileDevice::Permissions(0x7755));
+        QFile::setPermissions(applicationSupportURL(), QFileDevice::Permissions(0x7755));
 
         auto first = opening(QStringLiteral("7"));
         store::Container& container = first->open();
 
-        for (const QString& folder : {storeFolderURL({}), storeFolderURL(QStringLiteral("Audio")),
-                                      storeFolderURL(QStringLiteral("Inbox"))})
+        for (const QString& folder :
+             {applicationSupportURL(), storeFolderURL({}), storeFolderURL(QStringLiteral("Audio")),
+              storeFolderURL(QStringLiteral("Inbox"))})
             QCOMPARE(mode(folder), 0700);
         QCOMPARE(container.path(), storeURL());
         QCOMPARE(mode(storeURL()), 0600);
@@ -407,6 +415,215 @@ private slots:
         // The switch is read once per process: a change now waits for the next start.
         UserDefaults::standard().setValue(QStringLiteral("sync.disabled"), !disabled);
         QCOMPARE(open->open().cloudSyncEnabled(), !disabled);
+    }
+
+    void killedRestoreLosesNoRecord_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("sigkill");
+        // The restore takes about ten file operations; the last rows find it already done.
+        for (int step = 1; step <= 12; ++step)
+            QTest::addRow("killed before file operation %d", step) << step << false;
+        QTest::newRow("SIGKILL as the copy is put in place") << 8 << true;
+    }
+
+    void killedRestoreLosesNoRecord()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, sigkill);
+        QVERIFY(ensureStoreFoldersSucceeds());
+        QStringList journal;
+        for (int i = 0; i < 40; ++i)
+            journal << QStringLiteral("entry %1").arg(i, 2, 10, QLatin1Char('0'));
+        writeNotes(storeURL(), journal);
+        UserDefaults::standard().setValue(kOpenedBuild, QStringLiteral("4"));
+
+        const auto death =
+            sigkill ? FaultyFileOperations::Death::sigkill : FaultyFileOperations::Death::exception;
+        auto upgrade =
+            opening(QStringLiteral("5"), [&](const QString& url, bool) -> std::unique_ptr<store::Container> {
+                writeNotes(url, {QStringLiteral("left by the failed attempt")});
+                m_files.dieAt(step, death); // counted from the restore's first file operation
+                throw std::runtime_error("the upgrade failed");
+            });
+        if (sigkill) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                try {
+                    upgrade->open();
+                } catch (...) {
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        } else {
+            try {
+                upgrade->open();
+                QFAIL("the open should have failed");
+            } catch (const FaultyFileOperations::Died&) {
+            } catch (const std::runtime_error&) {
+                // the restore was done before the step came
+            }
+        }
+
+        // The next start finds every record of the journal.
+        m_files = FaultyFileOperations();
+        auto next = opening(QStringLiteral("5"), [](const QString& url, bool cloudSync) {
+            return store::Container::open({url, cloudSync}, notesVersion(1));
+        });
+        next->backup.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(9, 31, 0)); };
+        store::Container& container = next->open();
+        QStringList found;
+        for (store::Record* note : container.mainContext().fetch(QStringLiteral("Note")))
+            found << note->value(QStringLiteral("text")).toString();
+        for (const QString& entry : std::as_const(journal))
+            QVERIFY2(found.contains(entry), qPrintable(entry));
+        QVERIFY(!QFileInfo::exists(storeURL() + ".restore"));
+    }
+
+    void storeInUseIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("another connection holds it") << "connection";
+        QTest::newRow("busy during the upgrade") << "busy";
+        QTest::newRow("a table locked during the upgrade") << "locked";
+    }
+
+    void storeInUseIsLeftAlone()
+    {
+        QFETCH(QString, holder);
+        QVERIFY(ensureStoreFoldersSucceeds());
+        writeNotes(storeURL(), {QStringLiteral("kept")});
+        UserDefaults::standard().setValue(kOpenedBuild, QStringLiteral("4"));
+        const QByteArray before = bytes(storeURL());
+
+        sqlite3* other = nullptr;
+        std::optional<store::ScopedStatementFault> fault;
+        if (holder == u"connection") {
+            QCOMPARE(sqlite3_open(QFile::encodeName(storeURL()).constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr,
+                                  nullptr),
+                     SQLITE_OK);
+        } else {
+            fault.emplace(QStringLiteral("ALTER TABLE"), holder == u"busy" ? SQLITE_BUSY : SQLITE_LOCKED);
+        }
+        auto upgrade = opening(QStringLiteral("5"), notesUpgrade());
+        MacStoreLoader loader([&]() -> store::Container& { return upgrade->open(); });
+
+        QVERIFY(!loader.container());
+        QVERIFY2(loader.error()->startsWith(QLatin1String("Your journal is in use by another program.")),
+                 qPrintable(*loader.error()));
+        // Not a damaged store: nothing moved, nothing put back.
+        QCOMPARE(bytes(storeURL()), before);
+        QCOMPARE(QDir(backupsDirectoryURL()).entryList({"failed-*"}, QDir::Dirs), QStringList());
+        QCOMPARE(UserDefaults::standard().string(kOpenedBuild), QStringLiteral("4"));
+
+        if (other)
+            sqlite3_close(other);
+        fault.reset();
+        loader.retry();
+        QVERIFY(loader.container());
+        QCOMPARE(loader.error(), std::nullopt);
+        const QList<store::Record*> notes = loader.container()->mainContext().fetch(QStringLiteral("Note"));
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.first()->value(QStringLiteral("text")).toString(), QStringLiteral("kept"));
+    }
+
+    void storeThatIsNoFileIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("kind"); // what is put there, "file link" opens
+        QTest::newRow("FIFO") << ""
+                              << "fifo";
+        QTest::newRow("FIFO as the log") << "-wal"
+                                         << "fifo";
+        QTest::newRow("socket") << ""
+                                << "socket";
+        QTest::newRow("folder") << ""
+                                << "folder";
+        QTest::newRow("link to a FIFO") << ""
+                                        << "fifo link";
+        QTest::newRow("link to nothing") << ""
+                                         << "dangling link";
+        QTest::newRow("link to a store file") << ""
+                                              << "file link";
+    }
+
+    void storeThatIsNoFileIsRefusedAtOnce()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, kind);
+        QVERIFY(ensureStoreFoldersSucceeds());
+        const QString path = storeURL() + suffix;
+        const QString elsewhere = applicationSupportURL() + "/elsewhere";
+        const QByteArray target = QFile::encodeName(kind.endsWith(u"link") ? elsewhere : path);
+        if (kind.startsWith(u"fifo"))
+            QCOMPARE(::mkfifo(target.constData(), 0600), 0);
+        else if (kind == u"folder")
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == u"file link")
+            writeNotes(elsewhere, {QStringLiteral("kept")});
+        const int unixSocket = kind == u"socket" ? ::socket(AF_UNIX, SOCK_STREAM, 0) : -1;
+        if (unixSocket >= 0) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(QDir::current().relativeFilePath(path));
+            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+            std::copy(name.cbegin(), name.cend(), address.sun_path);
+            QCOMPARE(::bind(unixSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        }
+        if (kind.endsWith(u"link"))
+            QVERIFY(QFile::link(elsewhere, path));
+        UserDefaults::standard().setValue(kOpenedBuild, QStringLiteral("4"));
+
+        auto open = opening(QStringLiteral("5"), [](const QString& url, bool cloudSync) {
+            return store::Container::open({url, cloudSync}, notesVersion(1));
+        });
+        QElapsedTimer timer;
+        timer.start();
+        QString refusal;
+        try {
+            open->open();
+        } catch (const FileError& error) {
+            refusal = error.description();
+        }
+        if (unixSocket >= 0)
+            ::close(unixSocket);
+        if (kind == u"file link") {
+            QCOMPARE(refusal, QString());
+            QCOMPARE(readNotes(elsewhere), QStringList({"kept"}));
+            return;
+        }
+        QVERIFY2(refusal.contains(path), qPrintable(refusal));
+        QVERIFY(timer.elapsed() < 1000); // nothing waited for a reader or writer
+        QCOMPARE(m_containersMade, 0);
+        QVERIFY(!QFileInfo::exists(backupsDirectoryURL()));
+        QVERIFY(QFileInfo(path).isSymLink() == kind.endsWith(u"link"));
+    }
+
+    void failedFirstOpenLeavesAnOwnerOnlyStore()
+    {
+        auto first =
+            opening(QStringLiteral("1"), [](const QString& url, bool) -> std::unique_ptr<store::Container> {
+                writeNotes(url, {QStringLiteral("made before the failure")});
+                QFile::setPermissions(url, QFileDevice::Permissions(0x6644));
+                throw std::runtime_error("the open failed");
+            });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, first->open());
+        QCOMPARE(mode(storeURL()), 0600);
+    }
+
+    void downgradeKeepsTheBackupOfThisOpen()
+    {
+        opening(QStringLiteral("12"))->open();
+        for (const char* name : {"10-2025-03-01-000000", "11-2025-04-01-000000", "12-2025-05-01-000000"})
+            QVERIFY(QDir().mkpath(backupsDirectoryURL() + "/" + name));
+        opening(QStringLiteral("9"))->open();
+        QCOMPARE(QDir(backupsDirectoryURL()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({"10-2025-03-01-000000", "11-2025-04-01-000000", "12-2025-05-01-000000",
+                              "9-2026-03-01-093000"}));
     }
 
     void loaderRetriesUntilTheCauseIsGone()

@@ -3,7 +3,9 @@
 
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 class TestUserDefaults : public QObject {
     Q_OBJECT
@@ -27,6 +29,24 @@ private slots:
         QCOMPARE(reopened.string(QStringLiteral("profile.firstName")), QStringLiteral("Ada"));
         reopened.remove(QStringLiteral("profile.firstName"));
         QVERIFY(!UserDefaults(QStringLiteral("unit")).contains(QStringLiteral("profile.firstName")));
+    }
+
+    void missingFoldersAreMadeOwnerOnly()
+    {
+        QTemporaryDir home;
+        const QByteArray realHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path() + QStringLiteral("/person")));
+        const QString file = UserDefaults(QStringLiteral("fresh")).fileName();
+        qputenv("HOME", realHome);
+
+        // Every folder made on the way to the file, from the home folder down, is the owner's alone.
+        QString folder = QFileInfo(file).path();
+        QVERIFY2(folder.startsWith(home.path() + QStringLiteral("/person/")), qPrintable(folder));
+        for (; folder != home.path(); folder = QFileInfo(folder).path()) {
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, 0700u);
+        }
     }
 
     void suitesAreSeparateFiles()
