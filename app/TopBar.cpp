@@ -7,6 +7,7 @@
 #include "kit/Fonts.h"
 #include "kit/Glow.h"
 #include "kit/HUDButtonStyle.h"
+#include "kit/SizedText.h"
 #include "kit/SymbolIcons.h"
 #include "kit/Theme.h"
 #include "model/LocalDay.h"
@@ -33,9 +34,29 @@ QFont wordmarkFont()
     return withTracking(displayFont(QStringLiteral("Rajdhani-SemiBold"), 20), 7);
 }
 
+// A label whose text is drawn at its font's exact size, half sizes included.
+class SizedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const QSizeF text = SizedText::size(font(), this->text());
+        return QSize(int(std::ceil(text.width())), int(std::ceil(text.height()))).grownBy(contentsMargins());
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        SizedText::draw(painter, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, text(), font());
+    }
+};
+
 QLabel* caption(const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new SizedLabel(parent);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
