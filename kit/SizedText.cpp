@@ -33,15 +33,15 @@ namespace SizedText {
 
 void draw(QPainter& painter, const QRectF& rect, int flags, const QString& text, const QFont& font)
 {
-    const qreal size = logicalFontSize(font);
-    const int k = multipleFor(size);
+    const qreal fontSize = logicalFontSize(font);
+    const int k = multipleFor(fontSize);
     if (k == 1) {
         painter.setFont(font);
         painter.drawText(rect, flags, text);
         return;
     }
     painter.save();
-    painter.setFont(enlarged(font, size, k));
+    painter.setFont(enlarged(font, fontSize, k));
     painter.scale(1.0 / k, 1.0 / k);
     painter.drawText(QRectF(rect.topLeft() * k, rect.size() * k), flags, text);
     painter.restore();
@@ -49,9 +49,9 @@ void draw(QPainter& painter, const QRectF& rect, int flags, const QString& text,
 
 QSizeF size(const QFont& font, const QString& text)
 {
-    const qreal size = logicalFontSize(font);
-    const int k = multipleFor(size);
-    const QFontMetricsF metrics(k == 1 ? font : enlarged(font, size, k));
+    const qreal fontSize = logicalFontSize(font);
+    const int k = multipleFor(fontSize);
+    const QFontMetricsF metrics(k == 1 ? font : enlarged(font, fontSize, k));
     return QSizeF(metrics.horizontalAdvance(text), metrics.height()) / k;
 }
 
