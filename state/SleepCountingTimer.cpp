@@ -38,7 +38,7 @@ SleepCountingTimer::SleepCountingTimer(QObject* parent) : QObject(parent)
         m_notifier->setEnabled(false);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] {
             quint64 expirations = 0;
-            [[maybe_unused]] const ssize_t read = ::read(m_fd, &expirations, sizeof expirations);
+            [[maybe_unused]] const ssize_t got = ::read(m_fd, &expirations, sizeof expirations);
             fire();
         });
     } else {
