@@ -54,6 +54,8 @@ BootSequence::BootSequence(std::function<void()> onDone, QWidget* parent)
       m_core(new HoloCore(0.6, this))
 {
     setObjectName(QStringLiteral("bootSequence"));
+    // It paints every pixel (the backdrop first), so nothing beneath it is drawn while it is up.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_bar.setStartValue(0.0);
     m_bar.setEndValue(0.0);
     m_bar.setDuration(250);
@@ -87,6 +89,14 @@ void BootSequence::showEvent(QShowEvent* event)
         return;
     m_started = true;
     wait(kLineDelay, [this] { showLine(0); });
+}
+
+void BootSequence::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window stays visible; a closed one does not, and its timers may never come.
+    if (m_started && !m_done && !window()->isVisible())
+        finishNow();
 }
 
 void BootSequence::wait(std::chrono::milliseconds delay, std::function<void()> step)

@@ -10,7 +10,8 @@ class HoloCore;
 
 // The start-up overlay: over the backdrop the particle core, the wordmark, a fixed start-up script
 // typed out line by line and a progress bar; then it tells its owner it is done. The lines are
-// decoration only and reflect no real work. The script starts when the widget is first shown.
+// decoration only and reflect no real work. The script starts when the widget is first shown; when
+// its window closes before the end, the rest is shown at once and the owner is still told, once.
 class BootSequence : public QWidget {
     Q_OBJECT
 
@@ -46,6 +47,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Geometry {

@@ -2,6 +2,7 @@
 
 #include "kit/Fonts.h"
 #include "kit/Glow.h"
+#include "kit/SizedText.h"
 #include "kit/SymbolIcons.h"
 #include "kit/Theme.h"
 #include "state/MacAppState.h"
@@ -52,7 +53,7 @@ protected:
 
         const QFont font = withTracking(monoFont(9.5, 500), 1.4);
         const qreal iconSize = 16;
-        const qreal captionHeight = QFontMetricsF(font).height();
+        const qreal captionHeight = SizedText::size(font, QString()).height();
         const qreal barHeight = 2;
         const qreal stack = iconSize + 6 + captionHeight + 6 + barHeight;
         qreal y = (height() - stack) / 2;
@@ -62,9 +63,9 @@ protected:
         if (!icon.isNull())
             painter.drawPixmap(QPointF((width() - iconSize) / 2, y), icon);
         y += iconSize + 6;
-        painter.setFont(font);
         painter.setPen(color);
-        painter.drawText(QRectF(0, y, width(), captionHeight), Qt::AlignCenter, text().toUpper());
+        SizedText::draw(painter, QRectF(0, y, width(), captionHeight), Qt::AlignCenter, text().toUpper(),
+                        font);
         y += captionHeight + 6;
 
         if (selected) {

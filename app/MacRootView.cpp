@@ -122,6 +122,7 @@ MacRootView::MacRootView(store::Context& context, MacAppState& state, QWidget* p
         }
         m_talkLayer->hide();
         delete m_talkContent;
+        releaseUnusedRecords();
     });
 
     m_boot = new BootSequence([this] { finishBoot(); }, this);
@@ -173,6 +174,9 @@ MacRootView::MacRootView(store::Context& context, MacAppState& state, QWidget* p
 
 MacRootView::~MacRootView()
 {
+    // The owner hears of the end of the sequence even when the window goes first.
+    if (m_boot)
+        m_boot->finishNow();
     // Contents may hold the dig-in entry or the store's queries: let them go before anything else.
     for (auto& [sheet, layer] : m_sheets)
         layer->close();
@@ -216,6 +220,22 @@ void MacRootView::finishBoot()
         boot->deleteLater();
     });
     fade->start();
+    releaseUnusedRecords();
+}
+
+void MacRootView::releaseUnusedRecords()
+{
+    // Once the contents that went are deleted (some go later in this turn), on the next turn.
+    if (m_releaseQueued)
+        return;
+    m_releaseQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_releaseQueued = false;
+            m_context.trim();
+        },
+        Qt::QueuedConnection);
 }
 
 void MacRootView::showSpace()
@@ -225,6 +245,7 @@ void MacRootView::showSpace()
     if (space == m_shownSpace && m_spaceContent)
         return;
     delete m_spaceContent;
+    releaseUnusedRecords();
     m_shownSpace = space;
     m_spaceContent = RootContent::shared().spaceFactory(space)(environment(), m_spaceHost);
     m_spaceHost->layout()->addWidget(m_spaceContent);
@@ -278,6 +299,8 @@ void MacRootView::followSheet(RootSheet sheet)
     }
     SheetLayer* layer = m_sheets.at(sheet);
     if (!shown) {
+        if (layer->content())
+            releaseUnusedRecords();
         layer->close();
         return;
     }
@@ -304,6 +327,8 @@ void MacRootView::followDigIn()
     }
     if (entry == m_digInEntry && (entry == nullptr || m_digInSheet->content()))
         return;
+    if (m_digInSheet->content())
+        releaseUnusedRecords();
     m_digInSheet->close();
     m_digInEntry = entry;
     if (!entry)
@@ -318,9 +343,10 @@ void MacRootView::followDigIn()
 void MacRootView::recordRemoved(store::Record* record)
 {
     // The sheet must not outlive its entry; the id stays set in case the entry comes back.
-    if (record == m_digInEntry) {
+    if (record == m_digInEntry.get()) {
         m_digInSheet->close();
-        m_digInEntry = nullptr;
+        m_digInEntry = store::Held<Entry>();
+        releaseUnusedRecords();
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/RootContent.h"
+#include "model/Entry.h"
+#include "platform/store/Held.h"
 #include "state/MacSpace.h"
 
 #include <QPointer>
@@ -29,7 +31,9 @@ class Record;
 // (Escape included) lowers the state's flag, which closes it in every window.
 //
 // The spaces, sheets and talk overlay are built from RootContent::shared(). Each root plays its own
-// boot sequence once and keeps the shared update offer current while it lives.
+// boot sequence once and keeps the shared update offer current while it lives. When a content goes
+// (another space, a sheet or the overlay closing) the store lets go of the records nothing uses any
+// more: a content keeps its records through live queries, the views that watch them, or store::Held.
 class MacRootView : public QWidget {
     Q_OBJECT
 
@@ -55,7 +59,7 @@ public:
     SheetLayer* sheet(RootSheet sheet) const { return m_sheets.at(sheet); }
     SheetLayer* digInSheet() const { return m_digInSheet; }
     // The entry the dig-in sheet shows; nullptr while it is closed.
-    Entry* digInEntry() const { return m_digInEntry; }
+    Entry* digInEntry() const { return m_digInEntry.get(); }
 
 signals:
     void bootFinished();
@@ -72,6 +76,7 @@ private:
     void followDigIn();
     void recordRemoved(store::Record* record);
     void placeLayers();
+    void releaseUnusedRecords();
     RootEnvironment environment() { return {m_context, m_state, *this}; }
 
     store::Context& m_context;
@@ -93,5 +98,6 @@ private:
     QPointer<BootSequence> m_boot;
     std::map<RootSheet, SheetLayer*> m_sheets;
     SheetLayer* m_digInSheet;
-    Entry* m_digInEntry = nullptr;
+    store::Held<Entry> m_digInEntry;
+    bool m_releaseQueued = false;
 };

@@ -1,6 +1,7 @@
 #include "app/NoticeBanner.h"
 
 #include "kit/Fonts.h"
+#include "kit/SizedText.h"
 #include "kit/Theme.h"
 
 #include <QFontMetricsF>
@@ -35,9 +36,8 @@ void NoticeBanner::setText(const QString& text)
 
 QSize NoticeBanner::sizeHint() const
 {
-    const QFontMetricsF metrics(bannerFont());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(m_text.toUpper()) + 2 * kPaddingX)),
-                 int(std::ceil(metrics.height() + 2 * kPaddingY)));
+    const QSizeF text = SizedText::size(bannerFont(), m_text.toUpper());
+    return QSize(int(std::ceil(text.width() + 2 * kPaddingX)), int(std::ceil(text.height() + 2 * kPaddingY)));
 }
 
 void NoticeBanner::paintEvent(QPaintEvent*)
@@ -46,8 +46,7 @@ void NoticeBanner::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), QColor::fromRgbF(0.02f, 0.06f, 0.09f, 0.96f));
     painter.setPen(QPen(Theme::withOpacity(Theme::cyan(), 0.5), 1));
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.setFont(bannerFont());
     painter.setPen(Theme::ink());
-    painter.drawText(QRectF(rect()).adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY), Qt::AlignCenter,
-                     m_text.toUpper());
+    SizedText::draw(painter, QRectF(rect()).adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY),
+                    Qt::AlignCenter, m_text.toUpper(), bannerFont());
 }

@@ -3,9 +3,11 @@
 #include "app/RootContent.h"
 #include "app/StatusDot.h"
 #include "app/storage/StoreOpening.h"
+#include "features/MacAICache.h"
 #include "kit/Fonts.h"
 #include "kit/Glow.h"
 #include "kit/HUDButtonStyle.h"
+#include "kit/SizedText.h"
 #include "kit/SymbolIcons.h"
 #include "kit/Theme.h"
 #include "model/LocalDay.h"
@@ -32,9 +34,29 @@ QFont wordmarkFont()
     return withTracking(displayFont(QStringLiteral("Rajdhani-SemiBold"), 20), 7);
 }
 
+// A label whose text is drawn at its font's exact size, half sizes included.
+class SizedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const QSizeF text = SizedText::size(font(), this->text());
+        return QSize(int(std::ceil(text.width())), int(std::ceil(text.height()))).grownBy(contentsMargins());
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        SizedText::draw(painter, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, text(), font());
+    }
+};
+
 QLabel* caption(const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new SizedLabel(parent);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -151,9 +173,7 @@ private:
 } // namespace
 
 TopBar::TopBar(store::Context& context, MacAppState& state, QWidget* parent)
-    : QWidget(parent), m_state(state),
-      m_todos(new store::Query<TodoItem>(
-          context, store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder")), this))
+    : QWidget(parent), m_context(context), m_state(state)
 {
     setObjectName(QStringLiteral("topBar"));
     auto* row = new QHBoxLayout(this);
@@ -213,7 +233,8 @@ TopBar::TopBar(store::Context& context, MacAppState& state, QWidget* parent)
     connect(settings, &QAbstractButton::clicked, this, [this] { m_state.setShowSettings(true); });
     row->addWidget(settings);
 
-    connect(m_todos, &store::LiveQuery::changed, this, &TopBar::refresh);
+    followToday();
+    connect(&MacAICache::shared(), &MacAICache::ownersChanged, this, &TopBar::refresh);
     connect(&m_state, &MacAppState::updateChanged, this, &TopBar::updateOffer);
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, &TopBar::refresh);
@@ -232,6 +253,22 @@ void TopBar::setSpace(MacSpace space)
     m_spaceTitle->setText(QStringLiteral("// ") + MacSpaces::title(space).toUpper());
 }
 
+void TopBar::followToday()
+{
+    // Only today's to-dos are read: the count never looks at another day, and a journal of many
+    // years holds thousands.
+    const QDateTime today = startOfLocalDay(QDateTime::currentDateTime());
+    if (m_todos && today == m_today)
+        return;
+    delete m_todos;
+    m_today = today;
+    m_todos = new store::Query<TodoItem>(
+        m_context,
+        store::FetchDescriptor().where(QStringLiteral("day"), today).sortedBy(QStringLiteral("sortOrder")),
+        this);
+    connect(m_todos, &store::LiveQuery::changed, this, &TopBar::refresh);
+}
+
 int TopBar::briefsReadyCount() const
 {
     const QDateTime today = startOfLocalDay(QDateTime::currentDateTime());
@@ -246,6 +283,7 @@ int TopBar::briefsReadyCount() const
 
 void TopBar::refresh()
 {
+    followToday();
     m_syncDot->setText(syncText(isCloudSyncDisabled()));
     m_briefsDot->setText(QString::number(briefsReadyCount()) + QStringLiteral(" briefs ready"));
     m_clock->setText(clockText(QDateTime::currentDateTime()));

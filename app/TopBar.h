@@ -21,7 +21,8 @@ template <typename T> class Query;
 // The strip across the top of the window: the wordmark and the current space's title, then on the
 // right the store's sync status, how many of today's open to-dos the assistant can take on, the
 // update on offer, a clock, the "Ask your journal" pill and the settings button. It rebuilds itself
-// every second and whenever the to-dos or the offer change. Its buttons only raise state flags.
+// every second and whenever today's to-dos, the assistant's owner verdicts or the offer change. Its buttons
+// only raise state flags.
 class TopBar : public QWidget {
     Q_OBJECT
 
@@ -49,10 +50,14 @@ protected:
 
 private:
     void updateOffer();
+    // Keeps the to-do query on the current day.
+    void followToday();
 
+    store::Context& m_context;
     MacAppState& m_state;
     MacSpace m_space = MacSpace::home;
-    store::Query<TodoItem>* m_todos;
+    QDateTime m_today;
+    store::Query<TodoItem>* m_todos = nullptr;
     QTimer m_tick;
     QWidget* m_wordmark;
     QLabel* m_spaceTitle;

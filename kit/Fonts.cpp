@@ -4,7 +4,9 @@
 
 #include <QDirIterator>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHash>
+#include <QScreen>
 #include <cmath>
 
 namespace {
@@ -23,11 +25,21 @@ bool hasFamily(const QString& family)
     return QFontDatabase::hasFamily(family);
 }
 
-// Fonts here are sized in logical pixels (the interface's points); Qt's point sizes would scale them again
-// by the screen's logical DPI.
+qreal logicalDpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+// Fonts here are sized in logical pixels (the interface's points). Qt takes whole pixel sizes only, so a
+// fractional size goes in as the point size that Qt turns back into it; SizedText draws it exactly.
 void setLogicalSize(QFont& font, qreal size)
 {
-    font.setPixelSize(qMax(1, int(std::lround(size))));
+    size = qMax<qreal>(1, size);
+    if (size == std::round(size))
+        font.setPixelSize(int(size));
+    else
+        font.setPointSizeF(size * 72.0 / logicalDpi());
 }
 
 // Qt cannot set a variable font's weight axis, so the family's static weights stand for it.
@@ -114,6 +126,11 @@ QFont displayFont(const QString& name, qreal size)
     }
     setLogicalSize(font, size);
     return font;
+}
+
+qreal logicalFontSize(const QFont& font)
+{
+    return font.pixelSize() > 0 ? qreal(font.pixelSize()) : font.pointSizeF() * logicalDpi() / 72.0;
 }
 
 QFont withTracking(QFont font, qreal tracking)

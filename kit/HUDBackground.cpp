@@ -2,9 +2,11 @@
 
 #include "kit/Theme.h"
 
+#include <QCoreApplication>
+#include <QList>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QRadialGradient>
 
 namespace {
@@ -35,11 +37,39 @@ void drawBackdrop(QPainter& painter, qreal w, qreal h)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.strokePath(grid, QPen(Theme::withOpacity(Theme::cyan(), 0.045), 1));
 
-    QPainterPath scanLines;
-    scanLines.setFillRule(Qt::WindingFill);
+    // The scan lines never overlap, so filling them one by one gives what one path would, faster.
+    const QColor scan = QColor::fromRgbF(1, 1, 1, 0.012f);
     for (qreal y = 0; y <= h; y += kScanStep)
-        scanLines.addRect(0, y, w, 1);
-    painter.fillPath(scanLines, QColor::fromRgbF(1, 1, 1, 0.012f));
+        painter.fillRect(QRectF(0, y, w, 1), scan);
+}
+
+// The pictures in use, one per size and pixel ratio: every window, overlay and screen of the same size
+// shares one. A window-sized picture can be larger than the shared pixmap cache, so it is kept here;
+// the few most recent sizes stay.
+QPixmap sharedPicture(const QSize& size, qreal dpr)
+{
+    struct Entry {
+        QSize size;
+        qreal dpr;
+        QPixmap picture;
+    };
+    // Pictures must go while the application still exists.
+    static QList<Entry> recent = [] {
+        qAddPostRoutine([] { recent.clear(); });
+        return QList<Entry>();
+    }();
+    constexpr int kKept = 3;
+    for (qsizetype i = 0; i < recent.size(); ++i) {
+        if (recent[i].size == size && recent[i].dpr == dpr) {
+            if (i > 0)
+                recent.move(i, 0);
+            return recent.first().picture;
+        }
+    }
+    recent.prepend({size, dpr, QPixmap::fromImage(HUDBackground::render(size, dpr))});
+    while (recent.size() > kKept)
+        recent.removeLast();
+    return recent.first().picture;
 }
 
 } // namespace
@@ -66,23 +96,22 @@ void HUDBackground::paint(QPainter& painter, const QRectF& rect)
     if (rect.isEmpty())
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize size = rect.size().toSize();
-    const QString key =
-        QStringLiteral("quorvel.hudbackground.%1x%2.%3").arg(size.width()).arg(size.height()).arg(dpr);
-    QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
-        picture = QPixmap::fromImage(render(size, dpr));
-        QPixmapCache::insert(key, picture);
-    }
-    painter.drawPixmap(rect.topLeft(), picture);
+    painter.drawPixmap(rect.topLeft(), sharedPicture(rect.size().toSize(), dpr));
 }
 
-void HUDBackground::paintEvent(QPaintEvent*)
+QPixmap HUDBackground::picture(const QSize& size, qreal devicePixelRatio)
+{
+    return sharedPicture(size, devicePixelRatio);
+}
+
+void HUDBackground::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const qreal dpr = devicePixelRatioF();
     if (m_picture.isNull() || m_picture.deviceIndependentSize().toSize() != size() ||
         m_picture.devicePixelRatio() != dpr)
-        m_picture = QPixmap::fromImage(render(size(), dpr));
-    painter.drawPixmap(0, 0, m_picture);
+        m_picture = sharedPicture(size(), dpr);
+    // Only what needs repainting: a small update over the backdrop copies a small part.
+    const QRect area = event->rect();
+    painter.drawPixmap(area, m_picture, QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr));
 }

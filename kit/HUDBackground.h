@@ -10,8 +10,11 @@ class HUDBackground : public QWidget {
 public:
     explicit HUDBackground(QWidget* parent = nullptr);
 
-    // Paints the backdrop over `rect`, for widgets that draw their own. The picture is cached per size.
+    // Paints the backdrop over `rect`, for widgets that draw their own. Backdrops of one size share
+    // one picture, rendered once.
     static void paint(QPainter& painter, const QRectF& rect);
+    // That shared picture.
+    static QPixmap picture(const QSize& size, qreal devicePixelRatio = 1.0);
 
     // The backdrop of an area of `size` logical pixels.
     static QImage render(const QSize& size, qreal devicePixelRatio = 1.0);
@@ -20,5 +23,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap m_picture; // a window-sized picture can be larger than the shared pixmap cache
+    QPixmap m_picture; // the shared picture of its size
 };

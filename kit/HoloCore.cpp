@@ -1,12 +1,41 @@
 #include "kit/HoloCore.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QScreen>
 #include <cmath>
 
+namespace {
+
+// The core is decoration: assistive technology is told there is nothing to see or announce.
+class HiddenFromAccessibility : public QAccessibleWidget {
+public:
+    explicit HiddenFromAccessibility(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = true;
+        return state;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+};
+
+QAccessibleInterface* coreAccessibility(const QString& key, QObject* object)
+{
+    if (key == QLatin1String("HoloCore") && object && object->isWidgetType())
+        return new HiddenFromAccessibility(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 HoloCore::HoloCore(double energy, QWidget* parent)
     : QWidget(parent), m_energy(energy), m_reduceMotion(systemReduceMotion())
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(&coreAccessibility), true);
+    Q_UNUSED(factoryInstalled);
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_timer.setTimerType(Qt::PreciseTimer);

@@ -6,7 +6,8 @@
 #include <QWidget>
 
 // The animated particle core. It fills the frame its parent gives it and repaints at the display's
-// refresh rate while it is shown. With reduce motion on, it stands still at time 0.
+// refresh rate while it is shown. With reduce motion on, it stands still at time 0. It is decoration
+// only and hidden from assistive technology.
 class HoloCore : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double energy READ energy WRITE setEnergy)

@@ -1,5 +1,7 @@
 #include "model/ValueCoding.h"
 
+#include "platform/store/ValueCoding.h"
+
 #include <cmath>
 
 namespace ValueCoding {
@@ -78,8 +80,10 @@ std::optional<QJsonValue> FieldReader::takeOptional(const QString& key) const
 
 void FieldReader::fail(const QString& key)
 {
-    if (ok())
-        m_failedKey = key;
+    if (!ok())
+        return;
+    m_failedKey = key;
+    store::coding::noteFailedKey(key);
 }
 
 QString FieldReader::string(const QString& key)

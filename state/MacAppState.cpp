@@ -1,6 +1,6 @@
 #include "state/MacAppState.h"
 
-#include <QTimer>
+#include "state/SleepCountingTimer.h"
 
 namespace {
 
@@ -85,8 +85,13 @@ void MacAppState::openEntry(std::optional<QUuid> id)
 void MacAppState::flash(const QString& text)
 {
     setNotice(text);
-    QTimer::singleShot(kFlashDuration, Qt::PreciseTimer, this, [this, text] {
+    // Counted on a clock that runs on while the machine sleeps: a notice older than its time goes
+    // as soon as the machine wakes.
+    auto* timer = new SleepCountingTimer(this);
+    connect(timer, &SleepCountingTimer::timeout, this, [this, timer, text] {
+        timer->deleteLater();
         if (m_notice == text)
             setNotice(std::nullopt);
     });
+    timer->startAt(SleepCountingTimer::now() + kFlashDuration.count());
 }

@@ -48,7 +48,7 @@ public:
     // Selects the entry (none included) and shows the journal space.
     void openEntry(std::optional<QUuid> id);
     // Shows `text` as the notice and clears it kFlashDuration later if the notice still reads `text`.
-    // Flashing the same text again meanwhile does not extend it.
+    // Flashing the same text again meanwhile does not extend it. Time asleep counts.
     void flash(const QString& text);
 
 signals:

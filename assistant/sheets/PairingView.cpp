@@ -46,7 +46,7 @@ void PairingView::buildLayout()
                        Theme::ink(), Theme::withOpacity(Theme::cyan(), 0.4), 10);
 
     m_badge = new PairedBadge;
-    m_pairedText = SheetText::label(QStringLiteral("This Mac is now using your Quorvel account."),
+    m_pairedText = SheetText::label(QStringLiteral("This computer is now using your Quorvel account."),
                                     SheetText::systemFont(14), Theme::ink2(), Qt::AlignHCenter);
     m_doneButton = new HUDButton(QStringLiteral("Done"), true, Theme::cyan());
     m_doneButton->setObjectName(QStringLiteral("doneButton"));

@@ -153,15 +153,15 @@ QWidget* SettingsView::buildAccountPanel()
     const QFont body = SheetText::systemFont(13);
     m_pairedText = SheetText::label(
         QStringLiteral(
-            "This Mac uses your Quorvel account for Claude: task sorting, briefs, Ask and Dig in."),
+            "This computer uses your Quorvel account for Claude: task sorting, briefs, Ask and Dig in."),
         body, Theme::ink2());
     m_pairedText->setObjectName(QStringLiteral("pairedText"));
-    m_unpairButton = new HUDButton(QStringLiteral("Unpair this Mac"), false, Theme::accent());
+    m_unpairButton = new HUDButton(QStringLiteral("Unpair this computer"), false, Theme::accent());
     m_unpairButton->setObjectName(QStringLiteral("unpairButton"));
     connect(m_unpairButton, &QPushButton::clicked, this, &SettingsView::unpair);
 
     m_notPairedText =
-        SheetText::label(QStringLiteral("Pair with your iPhone to use Claude on this Mac. Open Quorvel "
+        SheetText::label(QStringLiteral("Pair with your iPhone to use Claude on this computer. Open Quorvel "
                                         "on your iPhone \u203A Settings \u203A Pair a Mac, and scan "
                                         "the code."),
                          body, Theme::ink2());
@@ -187,7 +187,7 @@ QWidget* SettingsView::buildSyncPanel()
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    auto* label = SheetText::label(QStringLiteral("Sync this Mac with your iPhone through the cloud"),
+    auto* label = SheetText::label(QStringLiteral("Sync this computer with your iPhone through the cloud"),
                                    SheetText::systemFont(13), Theme::ink2());
     label->setWordWrap(false);
     row->addWidget(label);

@@ -174,10 +174,22 @@ void Context::removeRecursive(Record* record)
 {
     if (record->isDeleted())
         return;
-    record->m_flags |= Record::Deleted;
     const int e = record->m_entityIndex;
     const auto& info = m_model->entity(e);
     const auto& properties = info.description->properties;
+    // The lists holding this record are about to lose it.
+    std::vector<std::pair<Record*, int>> holdingLists;
+    for (int i = 0; i < properties.size(); ++i) {
+        if (properties[i].kind != PropertyKind::ToOne)
+            continue;
+        const int list = info.properties[size_t(i)].inverse;
+        Record* target = record->linkedRecord(i, false);
+        if (target && list >= 0) {
+            holdingLists.emplace_back(target, list);
+            target->notifyWillChange(list);
+        }
+    }
+    record->m_flags |= Record::Deleted;
     for (int j = 0; j < properties.size(); ++j) {
         if (properties[j].kind != PropertyKind::ToMany)
             continue;
@@ -197,15 +209,8 @@ void Context::removeRecursive(Record* record)
         for (Record* other : referrers(record, ie, ip))
             other->setLink(ip, nullptr, nullptr);
     }
-    // The lists holding this record lose it.
-    for (int i = 0; i < properties.size(); ++i) {
-        if (properties[i].kind != PropertyKind::ToOne)
-            continue;
-        const int list = info.properties[size_t(i)].inverse;
-        Record* target = record->linkedRecord(i, false);
-        if (target && list >= 0)
-            target->notifyChanged(list);
-    }
+    for (const auto& [target, list] : holdingLists)
+        target->notifyChanged(list);
     if (record->m_flags & Record::Stored) {
         m_deleted.push_back(record);
     } else {
@@ -291,6 +296,11 @@ QList<Record*> Context::referrers(Record* target, int entity, int toOne)
     if (extra)
         std::stable_sort(list.begin(), list.end(), [](Record* a, Record* b) { return a->m_key < b->m_key; });
     return list;
+}
+
+void Context::recordWillChange(Record* record, int property)
+{
+    emit propertyWillChange(record, property);
 }
 
 void Context::recordWritten(Record* record, int property)
@@ -535,6 +545,52 @@ bool Context::hasChanges() const
     if (!m_inserted.empty() || !m_deleted.empty())
         return true;
     return std::any_of(m_changed.begin(), m_changed.end(), [](Record* r) { return r->m_dirty != 0; });
+}
+
+int Context::trim()
+{
+    std::vector<std::unique_ptr<Record>> kept;
+    kept.reserve(m_owned.size());
+    std::vector<std::unique_ptr<Record>> going;
+    for (auto& record : m_owned) {
+        if (record->inUse())
+            kept.push_back(std::move(record));
+        else
+            going.push_back(std::move(record));
+    }
+    m_owned = std::move(kept);
+    for (auto& record : going)
+        release(record.get());
+    // Each record let go of its links above, so the objects can go in any order.
+    const int released = int(going.size());
+    going.clear();
+    return released;
+}
+
+void Context::release(Record* record)
+{
+    auto& identity = m_identity[size_t(record->m_entityIndex)];
+    const auto it = identity.constFind(record->m_key);
+    if (it != identity.constEnd() && it.value() == record)
+        identity.erase(it);
+    // Links resolved to this object fall back to the stored key and resolve again when read.
+    const bool stored = record->m_flags & Record::Stored;
+    for (Record* referrer : record->m_referrers) {
+        for (QVariant& slot : referrer->m_values) {
+            if (slot.metaType() == QMetaType::fromType<RecordLink>() &&
+                slot.value<RecordLink>().record == record)
+                slot = stored ? QVariant(record->m_key) : QVariant();
+        }
+    }
+    record->m_referrers.clear();
+    for (QVariant& slot : record->m_values) {
+        if (slot.metaType() != QMetaType::fromType<RecordLink>())
+            continue;
+        Record* target = slot.value<RecordLink>().record;
+        auto& list = target->m_referrers;
+        list.erase(std::remove(list.begin(), list.end(), record), list.end());
+        slot = target->m_flags & Record::Stored ? QVariant(target->m_key) : QVariant();
+    }
 }
 
 void Context::save()

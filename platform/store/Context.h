@@ -20,6 +20,11 @@ class KeyAllocator;
 // record (identity map), keeps inserts, deletes and changes pending in memory until save(), and
 // merges them into every fetch, so an inserted record shows in fetches and live queries at once.
 //
+// Memory: records stay until trim(), which releases every record that is not in use (see Record:
+// held, in a live query's results, watched by a tracker, or with a pending change). A pointer to a
+// record is valid until the next trim unless the record is held; while it is held it stays the one
+// object for its stored record.
+//
 // Only one context should write a store at a time (the container's main context, or the context a
 // migration step is given); a context does not see another context's unsaved changes.
 class Context : public QObject {
@@ -84,7 +89,14 @@ public:
     // the preferences) is never recorded for changes that were rolled back. Hooks must not throw.
     void afterCommit(std::function<void()> hook);
 
+    // Releases the records that are not in use and returns how many went.
+    int trim();
+    // The record objects this context has in memory.
+    int registeredCount() const { return int(m_owned.size()); }
+
 signals:
+    // Before every property write, with the old value still in place; pairs with propertyChanged.
+    void propertyWillChange(store::Record* record, int property);
     // After every property write of a record of this context, also of an unchanged value; for a
     // relationship also for the inverse side that changed with it.
     void propertyChanged(store::Record* record, int property);
@@ -106,7 +118,9 @@ private:
     Record* materializeRow(int entity, class Statement& statement);
     Record* recordFor(int entity, qint64 key);
     QList<Record*> referrers(Record* target, int entity, int toOne);
+    void recordWillChange(Record* record, int property);
     void recordWritten(Record* record, int property);
+    void release(Record* record);
     void removeRecursive(Record* record);
     QList<Record*> fetchIndex(int entity, const FetchDescriptor& descriptor);
 

@@ -10,7 +10,35 @@ LiveQuery::LiveQuery(Context& context, QString entity, FetchDescriptor descripto
     connect(&context, &Context::propertyChanged, this, [this](Record* record, int) { touch(record); });
     connect(&context, &Context::recordInserted, this, &LiveQuery::touch);
     connect(&context, &Context::recordRemoved, this, &LiveQuery::touch);
-    m_records = context.fetch(m_entity, m_descriptor); // a bad entity or predicate throws here, once
+    setRecords(context.fetch(m_entity, m_descriptor)); // a bad entity or predicate throws here, once
+    if (Record* record = m_descriptor.predicateRecord; record && record->m_context == &context) {
+        m_heldPredicate = record;
+        ++record->m_holds;
+    }
+}
+
+LiveQuery::~LiveQuery()
+{
+    hold(m_records, -1);
+    hold({m_heldPredicate}, -1);
+}
+
+void LiveQuery::setRecords(QList<Record*> records)
+{
+    hold(records, 1);
+    hold(m_records, -1);
+    m_records = std::move(records);
+}
+
+void LiveQuery::hold(const QList<Record*>& records, int delta)
+{
+    // Once the context is gone its records are too.
+    if (!m_context)
+        return;
+    for (Record* record : records) {
+        if (record && record->m_context == m_context)
+            record->m_holds += delta;
+    }
 }
 
 void LiveQuery::refresh()
@@ -39,7 +67,7 @@ void LiveQuery::evaluate()
     if (!m_context)
         return;
     try {
-        m_records = m_context->fetch(m_entity, m_descriptor);
+        setRecords(m_context->fetch(m_entity, m_descriptor));
     } catch (const StoreError& error) {
         // Runs from the event loop: keep the last results rather than let the error escape.
         qCWarning(logStore).noquote() << "a live query could not be refreshed:" << error.description();

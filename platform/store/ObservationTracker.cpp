@@ -65,7 +65,8 @@ void ObservationTracker::reset()
         auto it = r.observers.find(key);
         if (it == r.observers.end())
             continue;
-        it->removeAll(this);
+        if (it->removeAll(this) > 0)
+            --key.first->m_watchers;
         if (it->isEmpty())
             r.observers.erase(it);
     }
@@ -90,6 +91,24 @@ void Observation::access(const Record* record, int property)
     tracker->m_observed.insert(key);
     r.observers[key].append(tracker);
     record->m_flags |= Record::Observed;
+    ++record->m_watchers;
+}
+
+void Observation::willChange(const Record* record, int property)
+{
+    if (!(record->m_flags & Record::Observed) || record->m_watchers == 0)
+        return;
+    auto& r = registry();
+    const auto it = r.observers.constFind(std::make_pair(record, property));
+    if (it == r.observers.constEnd())
+        return;
+    QList<QPointer<ObservationTracker>> trackers;
+    for (auto* tracker : *it)
+        trackers.append(tracker);
+    for (const auto& tracker : trackers) {
+        if (tracker)
+            emit tracker->willChange();
+    }
 }
 
 void Observation::didChange(const Record* record, int property)

@@ -22,7 +22,7 @@ Record::Record(const EntityDescription* entity, MaterializeTag)
 
 Record::~Record()
 {
-    if (m_flags & Observed)
+    if ((m_flags & Observed) && m_watchers > 0)
         Observation::forget(this);
     if (m_context && m_context->m_destroying)
         return;
@@ -107,8 +107,14 @@ void Record::reportUndecodable(int index) const
     if (reported.contains(key))
         return;
     reported.insert(key);
-    qCWarning(logStore).noquote() << "a stored value of" << key
-                                  << "cannot be decoded; it reads as its default";
+    // Only a value type's decoding notes the field it failed at.
+    const AttributeType type = m_entity->properties[index].type;
+    QString field = type == AttributeType::Value || type == AttributeType::ValueList
+                        ? std::exchange(coding::failedKey(), QString())
+                        : QString();
+    qCWarning(logStore).noquote()
+        << QStringLiteral("a stored value of %1 cannot be decoded%2; it reads as its default")
+               .arg(key, field.isEmpty() ? QString() : QStringLiteral(" at key \"%1\"").arg(field));
 }
 
 QVariant Record::value(const QString& property) const
@@ -150,6 +156,7 @@ QVariant Record::valueAt(int index) const
     if (stored.isNull())
         return p.optional ? QVariant() : fallback();
     bool ok = false;
+    coding::failedKey().clear();
     QVariant value = coding::fromStorage(p.type, stored, &ok);
     if (ok)
         return value;
@@ -173,6 +180,7 @@ void Record::setValueAt(int index, const QVariant& value)
 void Record::writeStorage(int index, QVariant stored)
 {
     // The old value is neither read nor compared: every write notifies.
+    notifyWillChange(index);
     m_values[size_t(index)] = std::move(stored);
     markChanged(index);
     notifyChanged(index);
@@ -187,6 +195,21 @@ void Record::markChanged(int index)
         m_flags |= InChangedList;
         m_context->m_changed.push_back(this);
     }
+}
+
+bool Record::inUse() const
+{
+    if (m_holds > 0 || m_watchers > 0 || m_dirty != 0 || (m_flags & (Inserted | InChangedList)))
+        return true;
+    // Deleted and not saved yet: the delete is still pending.
+    return (m_flags & Deleted) && (m_flags & Stored);
+}
+
+void Record::notifyWillChange(int index)
+{
+    Observation::willChange(this, index);
+    if (m_context)
+        m_context->recordWillChange(this, index);
 }
 
 void Record::notifyChanged(int index)
@@ -289,6 +312,13 @@ void Record::setLink(int index, Record* target, const Record* quietList)
         target->m_context->insert(this);
 
     Record* old = linkedRecord(index, false);
+    const int oldList = old && old != target && old != quietList ? inverseListOf(old, index) : -1;
+    const int newList = target && target != quietList ? inverseListOf(target, index) : -1;
+    notifyWillChange(index);
+    if (oldList >= 0)
+        old->notifyWillChange(oldList);
+    if (newList >= 0)
+        target->notifyWillChange(newList);
     if (old) {
         auto& list = old->m_referrers;
         const auto it = std::find(list.begin(), list.end(), this);
@@ -301,16 +331,10 @@ void Record::setLink(int index, Record* target, const Record* quietList)
     markChanged(index);
     notifyChanged(index);
     // The lists on both ends changed with it.
-    if (old && old != target && old != quietList) {
-        const int list = inverseListOf(old, index);
-        if (list >= 0)
-            old->notifyChanged(list);
-    }
-    if (target && target != quietList) {
-        const int list = inverseListOf(target, index);
-        if (list >= 0)
-            target->notifyChanged(list);
-    }
+    if (oldList >= 0)
+        old->notifyChanged(oldList);
+    if (newList >= 0)
+        target->notifyChanged(newList);
 }
 
 QList<Record*> Record::toManyAt(int index) const
@@ -349,6 +373,7 @@ void Record::setToManyAt(int index, const QList<Record*>& records)
                 StoreError::Kind::InvalidRequest,
                 QStringLiteral("%1.%2 holds only %3 records").arg(m_entity->name, p.name, p.target));
     }
+    notifyWillChange(index);
     const QList<Record*> current = relatedList(index);
     const QSet<Record*> wanted(records.begin(), records.end());
     for (Record* r : current) {

@@ -38,8 +38,10 @@ inline size_t qHash(const PersistentIdentifier& id, size_t seed = 0)
 // exactly when the pointers are equal; property values are never compared.
 //
 // Ownership: a record made in code (new T) belongs to its creator until it is inserted into a
-// context, which then owns it. Linking it to a record of a context inserts it there. Records stay
-// alive (marked deleted) after deletion until their context goes.
+// context, which then owns it. Linking it to a record of a context inserts it there. The context
+// keeps it while it is in use: held (Held, a live query's results), read by a view that is still
+// watching it, or carrying a pending insert, change or delete. Context::trim() releases the others,
+// deleted ones included; a later fetch gives a new object for the same stored record.
 //
 // Typed record classes derive from this and declare their properties with RecordDeclaration.h; the
 // generic accessors below (by property name) serve schemas without classes and migration steps.
@@ -105,6 +107,8 @@ private:
     friend class Context;
     friend class Observation;
     friend class ObservationTracker;
+    friend class LiveQuery;
+    template <typename> friend class Held;
 
     enum Flag : quint32 { Stored = 1, Deleted = 2, Observed = 4, InChangedList = 8, Inserted = 16 };
 
@@ -126,14 +130,18 @@ private:
     void reportUndecodable(int index) const;
     void writeStorage(int index, QVariant stored);
     void markChanged(int index);
+    void notifyWillChange(int index);
     void notifyChanged(int index);
+    bool inUse() const;
 
     const EntityDescription* m_entity;
     Context* m_context = nullptr;
     qint64 m_key = 0;
     quint64 m_dirty = 0;
     mutable quint32 m_flags = 0;
-    int m_entityIndex = -1; // in the context's schema
+    int m_entityIndex = -1;     // in the context's schema
+    int m_holds = 0;            // Held handles and live queries that keep it
+    mutable int m_watchers = 0; // (property, tracker) pairs waiting for a change of it
     // Backing data, one slot per property in storage form. A to-one slot holds the target's key as
     // read from the store, or a RecordLink once resolved or set; a to-many slot stays empty.
     std::vector<QVariant> m_values;

@@ -189,5 +189,16 @@ QVariant fromStorage(AttributeType type, const QVariant& stored, bool* ok)
     return {};
 }
 
+void noteFailedKey(const QString& key)
+{
+    failedKey() = key;
+}
+
+QString& failedKey()
+{
+    static QString key;
+    return key;
+}
+
 } // namespace coding
 } // namespace store

@@ -58,6 +58,12 @@ QByteArray compactJson(const QJsonObject& object);
 std::optional<QJsonArray> parseArray(const QVariant& stored);
 std::optional<QJsonObject> parseObject(const QVariant& stored);
 
+// The key a value type's decoding failed at, so that the log can name it. fromJson notes the key of
+// the field it could not read; decoding a value clears it first and a list puts the element's
+// position in front ("[2].text"). Main thread, like every record access.
+void noteFailedKey(const QString& key);
+QString& failedKey();
+
 } // namespace coding
 
 // ValueTraits<T>: the attribute type of a C++ property type and its coding. decode() gives nullopt
@@ -214,6 +220,7 @@ template <JsonValueType T> struct ValueTraits<T> {
     {
         if (s.isNull())
             return T{};
+        coding::failedKey().clear();
         const auto object = coding::parseObject(s);
         if (!object)
             return std::nullopt;
@@ -234,6 +241,7 @@ template <JsonValueType T> struct ValueTraits<QList<T>> {
     {
         if (s.isNull())
             return QList<T>();
+        coding::failedKey().clear();
         const auto array = coding::parseArray(s);
         if (!array)
             return std::nullopt;
@@ -241,8 +249,11 @@ template <JsonValueType T> struct ValueTraits<QList<T>> {
         list.reserve(array->size());
         for (const auto& item : *array) {
             std::optional<T> value = item.isObject() ? T::fromJson(item.toObject()) : std::nullopt;
-            if (!value)
+            if (!value) {
+                QString& key = coding::failedKey();
+                key = QStringLiteral("[%1]").arg(list.size()) + (key.isEmpty() ? QString() : '.' + key);
                 return std::nullopt;
+            }
             list.append(std::move(*value));
         }
         return list;

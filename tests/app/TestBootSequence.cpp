@@ -2,6 +2,7 @@
 #include "kit/HoloCore.h"
 #include "tests/support/TestSupport.h"
 
+#include <QPointer>
 #include <QtTest>
 #include <vector>
 
@@ -99,6 +100,47 @@ private slots:
         boot.finishNow();
         QCOMPARE(boot.lines(), BootSequence::script());
         QCOMPARE(done, 1);
+    }
+
+    void closingTheWindowMidwayStillCompletesOnce_data()
+    {
+        QTest::addColumn<int>("linesShown");
+        QTest::newRow("before the first line") << 0;
+        QTest::newRow("after two lines") << 2;
+    }
+    void closingTheWindowMidwayStillCompletesOnce()
+    {
+        QFETCH(int, linesShown);
+        ManualClock clock;
+        int done = 0;
+        QPointer<QWidget> window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(1440, 900);
+        auto* boot = new BootSequence([&] { ++done; }, window);
+        boot->resize(window->size());
+        window->show();
+        for (int i = 0; i < linesShown; ++i)
+            QVERIFY(clock.advance());
+        QCOMPARE(boot->lines().size(), linesShown);
+
+        window->close();
+        QCOMPARE(done, 1);
+        QCOMPARE(boot->lines(), BootSequence::script());
+        QCOMPARE(boot->progress(), 1.0);
+        QTRY_VERIFY(!window); // the window goes, and nothing completes a second time
+        QCOMPARE(done, 1);
+    }
+
+    void minimisingDoesNotCutTheScriptShort()
+    {
+        ManualClock clock;
+        int done = 0;
+        QWidget window;
+        BootSequence boot([&] { ++done; }, &window);
+        window.show();
+        window.showMinimized();
+        QCOMPARE(done, 0);
+        QVERIFY(boot.lines().size() < BootSequence::script().size());
     }
 
     void runsOnTheRealTimers()

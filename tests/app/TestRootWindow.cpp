@@ -305,6 +305,29 @@ private slots:
         QCOMPARE(state.digInEntryID(), pending);
     }
 
+    void recordsNothingUsesAreReleasedWhenAContentGoes()
+    {
+        auto root = m_fixture->bootedWindow();
+        QVERIFY(root);
+        MacAppState& state = m_fixture->state;
+        store::Context& context = m_fixture->context();
+        QList<Entry*> entries = context.fetch<Entry>();
+        QVERIFY(entries.size() > 10);
+        const int loaded = context.registeredCount();
+        Entry* kept = entries.last();
+        const QUuid keptId = kept->id();
+        state.setDigInEntryID(keptId);
+        QCOMPARE(root->digInEntry(), kept);
+        entries.clear();
+
+        state.setSpace(state.space() == MacSpace::journal ? MacSpace::home : MacSpace::journal);
+        QTRY_VERIFY(context.registeredCount() < loaded - 10);
+        // The open dig-in sheet holds its entry: it is still the one object for its record.
+        QCOMPARE(context.fetch<Entry>(store::FetchDescriptor().where("id", keptId)).value(0), kept);
+        QCOMPARE(root->digInEntry(), kept);
+        QCOMPARE(kept->id(), keptId);
+    }
+
     void noticeShowsThenClears()
     {
         auto root = m_fixture->bootedWindow();

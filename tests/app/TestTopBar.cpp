@@ -88,6 +88,24 @@ private slots:
         QTRY_COMPARE(bar.briefsReadyCount(), before + counted);
     }
 
+    void briefsDotFollowsTheOwnerVerdictsAtOnce()
+    {
+        TopBar bar(m_fixture->context(), m_fixture->state);
+        const int before = bar.briefsReadyCount();
+        auto* todo =
+            new TodoItem(QUuid::createUuid(), QStringLiteral("Draft the launch plan"), TodoSource::Typed,
+                         QDateTime::currentDateTime(), QDateTime::currentDateTime(), 99);
+        const QString key = MacAI::todoKey(todo->id());
+        MacAICache::shared().setOwner(key, QStringLiteral("CLAUDE"));
+        m_fixture->context().insert(todo);
+        QTRY_COMPARE(briefsText(bar), QString::number(before + 1) + QStringLiteral(" briefs ready"));
+        // No waiting for the next second: the verdict's change rebuilds the bar.
+        MacAICache::shared().setOwner(key, QStringLiteral("YOU"));
+        QCOMPARE(briefsText(bar), QString::number(before) + QStringLiteral(" briefs ready"));
+        MacAICache::shared().setOwner(key, QStringLiteral("ASSIST"));
+        QCOMPARE(briefsText(bar), QString::number(before + 1) + QStringLiteral(" briefs ready"));
+    }
+
     void syncDotNeverClaimsASync()
     {
         TopBar bar(m_fixture->context(), m_fixture->state);

@@ -4,6 +4,7 @@
 #include "kit/HoloRenderer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPainter>
 #include <QtTest>
@@ -107,6 +108,19 @@ private slots:
     {
         QFETCH(QSize, size);
         QCOMPARE(HoloRenderer::frame(size, 12.5, 1.0).size(), size);
+    }
+
+    void hiddenFromAssistiveTechnology()
+    {
+        QWidget parent;
+        auto* core = new HoloCore(0.6, &parent);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(core);
+        QVERIFY(iface);
+        QVERIFY(iface->state().invisible);
+        QCOMPARE(iface->role(), QAccessible::NoRole);
+        QVERIFY(iface->text(QAccessible::Name).isEmpty());
+        QVERIFY(iface->text(QAccessible::Description).isEmpty());
+        QCOMPARE(iface->childCount(), 0);
     }
 
     void reduceMotionStillsTheWidget()

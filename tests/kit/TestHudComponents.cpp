@@ -107,6 +107,27 @@ private slots:
         QCOMPARE(qGreen(edge) > qGreen(inside), lineOnRightEdge);
     }
 
+    void backdropsOfOneSizeShareOnePicture()
+    {
+        const QSize size(640, 400);
+        const QPixmap first = HUDBackground::picture(size);
+        QCOMPARE(HUDBackground::picture(size).cacheKey(), first.cacheKey());
+        QVERIFY(HUDBackground::picture(QSize(641, 400)).cacheKey() != first.cacheKey());
+        QCOMPARE(HUDBackground::picture(size).cacheKey(), first.cacheKey()); // another size in between
+
+        // The widget and the painter for widgets that draw their own show that same picture.
+        HUDBackground widget;
+        widget.resize(size);
+        const QImage expected = first.toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(widget.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+        QImage painted(size, QImage::Format_RGB32);
+        QPainter painter(&painted);
+        HUDBackground::paint(painter, QRectF(QPointF(0, 0), size));
+        painter.end();
+        QCOMPARE(painted, expected);
+        QCOMPARE(HUDBackground::render(size).convertToFormat(QImage::Format_RGB32), expected);
+    }
+
     void prominentButtonIsFilledWithItsLabelInOnInk()
     {
         const QImage image = paintButton(true, false, Theme::accent());

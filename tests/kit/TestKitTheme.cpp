@@ -1,4 +1,5 @@
 #include "kit/Fonts.h"
+#include "kit/SizedText.h"
 #include "kit/Theme.h"
 #include "resources/ResourceAssets.h"
 #include "tests/support/TestSupport.h"
@@ -6,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QtTest>
 
 namespace {
@@ -93,6 +95,49 @@ private slots:
         const QFontInfo info(font);
         QCOMPARE(info.family(), QStringLiteral("JetBrains Mono"));
         QCOMPARE(info.weight(), expected);
+    }
+
+    void halfSizesAreDrawnAtTheirSize_data()
+    {
+        QTest::addColumn<qreal>("size");
+        QTest::newRow("space title, clock, banner") << 10.5;
+        QTest::newRow("dock captions") << 9.5;
+    }
+    void halfSizesAreDrawnAtTheirSize()
+    {
+        QFETCH(qreal, size);
+        // The ink of a row of capitals, drawn as the interface draws text: wider than at the whole size
+        // below, narrower than at the one above. Qt alone would draw 10.5 as 11.
+        const QString text = QStringLiteral("HHHHHHHHHHHH");
+        auto inkWidth = [&](qreal s) {
+            QImage image(400, 60, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setPen(Qt::black);
+            SizedText::draw(painter, QRectF(10, 10, 380, 40), Qt::AlignLeft | Qt::AlignVCenter, text,
+                            monoFont(s, 500));
+            painter.end();
+            int left = image.width();
+            int right = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(image.pixel(x, y)) > 60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            return right - left;
+        };
+        const int below = inkWidth(std::floor(size));
+        const int half = inkWidth(size);
+        const int above = inkWidth(std::ceil(size));
+        QVERIFY2(below < half && half < above,
+                 qPrintable(QStringLiteral("%1 < %2 < %3").arg(below).arg(half).arg(above)));
+        const QSizeF measured = SizedText::size(monoFont(size, 500), text);
+        QVERIFY(SizedText::size(monoFont(std::floor(size), 500), text).width() < measured.width());
+        QVERIFY(measured.width() < SizedText::size(monoFont(std::ceil(size), 500), text).width());
+        QCOMPARE(logicalFontSize(monoFont(size, 500)), size);
     }
 
     void monoFontFallsBackToTheSystemMonospaceAtRegularWeight_data()

@@ -1,4 +1,5 @@
 #include "state/MacAppState.h"
+#include "state/SleepCountingTimer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QMetaMethod>
@@ -166,6 +167,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!repeated.notice(), 1900);            // by 4.8 s, not 5 s
         QCOMPARE(replaced.notice(), QStringLiteral("3 briefs built")); // the first flash left it alone
         QTRY_VERIFY_WITH_TIMEOUT(!replaced.notice(), 3000);
+    }
+
+    void timeAsleepCountsTowardsTheNotice_data()
+    {
+        QTest::addColumn<int>("sleptMs");
+        QTest::addColumn<int>("goneWithinMs"); // after waking
+        QTest::newRow("slept past its time: gone at once") << 5000 << 300;
+        QTest::newRow("slept a second: gone a second early") << 1000 << 2500;
+    }
+    void timeAsleepCountsTowardsTheNotice()
+    {
+        QFETCH(int, sleptMs);
+        QFETCH(int, goneWithinMs);
+        MacAppState state;
+        state.flash(QStringLiteral("Copied"));
+        QTest::qWait(100);
+        SleepCountingTimer::advanceForTesting(sleptMs);
+        if (sleptMs < MacAppState::kFlashDuration.count()) {
+            QTest::qWait(100);
+            QCOMPARE(state.notice(), QStringLiteral("Copied"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!state.notice(), goneWithinMs);
     }
 
     void spaces_data()

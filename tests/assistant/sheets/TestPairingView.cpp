@@ -122,7 +122,7 @@ private slots:
 
         const QStringList done = visibleTexts(&view);
         QVERIFY(done.contains("PAIRED"));
-        QVERIFY(done.contains("This Mac is now using your Quorvel account."));
+        QVERIFY(done.contains("This computer is now using your Quorvel account."));
         QVERIFY(done.contains("Done"));
         QVERIFY(!done.contains("Cancel"));
         view.grab().save(testOutputPath("pairing-sheet-paired.png"));

@@ -29,10 +29,10 @@ const QString kFirstName = QStringLiteral("profile.firstName");
 const QString kSyncDisabled = QStringLiteral("sync.disabled");
 const QString kAccountRole = QStringLiteral("accountRole");
 
-const QString kPairedText =
-    QStringLiteral("This Mac uses your Quorvel account for Claude: task sorting, briefs, Ask and Dig in.");
+const QString kPairedText = QStringLiteral(
+    "This computer uses your Quorvel account for Claude: task sorting, briefs, Ask and Dig in.");
 const QString kNotPairedText =
-    QStringLiteral("Pair with your iPhone to use Claude on this Mac. Open Quorvel on your "
+    QStringLiteral("Pair with your iPhone to use Claude on this computer. Open Quorvel on your "
                    "iPhone \u203A Settings \u203A Pair a Mac, and scan the code.");
 
 // The window the root view would be: the settings sheet centred on a larger backdrop.
@@ -218,7 +218,7 @@ private slots:
         QVERIFY(texts.contains(kNotPairedText));
         QVERIFY(texts.contains("Pair with iPhone"));
         QVERIFY(!texts.contains(kPairedText));
-        QVERIFY(!texts.contains("Unpair this Mac"));
+        QVERIFY(!texts.contains("Unpair this computer"));
     }
 
     void doneAndEscapeCloseTheSheet_data()
@@ -261,7 +261,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pairing->phase(), PairingView::Phase::paired, 10000);
         QCOMPARE(accountMeta(view), QStringLiteral("// paired"));
         QVERIFY(visibleTexts(&view).contains(kPairedText));
-        QVERIFY(visibleTexts(&view).contains("Unpair this Mac"));
+        QVERIFY(visibleTexts(&view).contains("Unpair this computer"));
         QCOMPARE(UserDefaults::standard().string(kAccountRole), QStringLiteral("member"));
 
         clickButton(pairing->findChild<HUDButton*>("doneButton"));

@@ -14,8 +14,10 @@ struct Item {
     QJsonObject toJson() const { return {{"text", text}, {"done", done}}; }
     static std::optional<Item> fromJson(const QJsonObject& object)
     {
-        if (!object.value("text").isString())
+        if (!object.value("text").isString()) {
+            store::coding::noteFailedKey("text");
             return std::nullopt;
+        }
         return Item{object.value("text").toString(), object.value("done").toBool()};
     }
     bool operator==(const Item&) const = default;

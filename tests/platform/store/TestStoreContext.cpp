@@ -1,4 +1,6 @@
+#include "platform/store/Held.h"
 #include "platform/store/LiveQuery.h"
+#include "platform/store/ObservationTracker.h"
 #include "platform/store/StoreFaults.h"
 #include "tests/platform/store/StoreTestRecords.h"
 #include "tests/support/TestSupport.h"
@@ -376,6 +378,118 @@ private slots:
         context().insert(score);
         QTest::qWait(20);
         QCOMPARE(spy.count(), 2);
+    }
+
+    void trimReleasesWhatNobodyUses()
+    {
+        {
+            for (int i = 0; i < 10000; ++i) {
+                auto* journal = new Journal;
+                journal->setTitle(QString::number(i));
+                context().insert(journal);
+            }
+            context().save();
+        }
+        QCOMPARE(context().trim(), 10000); // saved inserts are no longer pending
+        QCOMPARE(context().registeredCount(), 0);
+
+        QList<Journal*> all = context().fetch<Journal>();
+        QCOMPARE(all.size(), 10000);
+        Held<Journal> held(all[1234]);
+        const QUuid heldId = held->id();
+        all.clear();
+        QCOMPARE(context().trim(), 9999);
+        QCOMPARE(context().registeredCount(), 1);
+
+        const auto again = context().fetch<Journal>(FetchDescriptor().where("title", QStringLiteral("1234")));
+        QCOMPARE(again, QList<Journal*>{held.get()});
+        QCOMPARE(held->id(), heldId);
+        const auto other = context().fetch<Journal>(FetchDescriptor().where("title", QStringLiteral("7")));
+        QCOMPARE(other.size(), 1);
+        QCOMPARE(other[0]->title(), QStringLiteral("7"));
+
+        held = Held<Journal>();
+        QCOMPARE(context().trim(), 2);
+    }
+
+    void recordsInUseSurviveTrim_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::newRow("held") << "held";
+        QTest::newRow("in a live query") << "query";
+        QTest::newRow("watched by a tracker") << "watched";
+        QTest::newRow("changed, not saved") << "changed";
+        QTest::newRow("deleted, not saved") << "deleted";
+        QTest::newRow("inserted, not saved") << "inserted";
+    }
+    void recordsInUseSurviveTrim()
+    {
+        QFETCH(QString, use);
+        for (const char* title : {"kept", "other"}) {
+            auto* journal = new Journal;
+            journal->setTitle(title);
+            context().insert(journal);
+        }
+        context().save();
+        context().trim();
+
+        Journal* kept = nullptr;
+        Held<Journal> held;
+        std::unique_ptr<Query<Journal>> query;
+        ObservationTracker tracker;
+        if (use == "query") {
+            query = std::make_unique<Query<Journal>>(context(), FetchDescriptor().where("title", "kept"));
+            kept = query->results().value(0);
+        } else if (use == "inserted") {
+            kept = new Journal;
+            context().insert(kept);
+        } else {
+            kept = context().fetch<Journal>(FetchDescriptor().where("title", "kept")).value(0);
+        }
+        QVERIFY(kept);
+        if (use == "held")
+            held = kept;
+        else if (use == "watched")
+            tracker.track([&] { return kept->title(); });
+        else if (use == "changed")
+            kept->setIsReviewed(true);
+        else if (use == "deleted")
+            context().remove(kept);
+        context().fetch<Journal>(); // the stored records nobody uses come into memory
+
+        QCOMPARE(context().trim(), use == "inserted" ? 2 : 1);
+        QCOMPARE(context().registeredCount(), 1);
+        if (use == "deleted" || use == "inserted") {
+            QCOMPARE(kept->isDeleted(), use == "deleted");
+            return;
+        }
+        QCOMPARE(context().fetch<Journal>(FetchDescriptor().where("title", "kept")), QList<Journal*>{kept});
+        if (use == "changed") {
+            context().save();
+            QCOMPARE(context().trim(), 1); // saved: no longer pending
+            QCOMPARE(context().registeredCount(), 0);
+        }
+    }
+
+    void linksSurviveTheirTargetsRelease()
+    {
+        {
+            auto* journal = new Journal;
+            journal->setTitle("parent");
+            auto* score = new Score;
+            score->setEntry(journal);
+            context().insert(journal);
+            context().save();
+        }
+        context().trim();
+        Held<Score> score(context().fetch<Score>().value(0));
+        QVERIFY(score);
+        Journal* parent = score->entry(); // resolves the link to an object
+        QCOMPARE(parent->title(), QStringLiteral("parent"));
+        QCOMPARE(context().trim(), 1); // the journal nobody holds goes; the score's link stays
+        QCOMPARE(score->entry()->title(), QStringLiteral("parent"));
+        QCOMPARE(score->entry(), context().fetch<Journal>().value(0));
+        QCOMPARE(score->entry()->scoresStore(), QList<Score*>{score.get()});
     }
 
 private:

@@ -92,6 +92,56 @@ private slots:
         QCOMPARE(spy.count(), 2);
     }
 
+    void observersHearBeforeAndAfterEveryWrite_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("attribute") << "attribute";
+        QTest::newRow("to-one, and the list it joins") << "to-one";
+        QTest::newRow("to-many") << "to-many";
+    }
+    void observersHearBeforeAndAfterEveryWrite()
+    {
+        QFETCH(QString, write);
+        Context& context = m_container->mainContext();
+        auto* journal = new Journal;
+        journal->setTitle("before");
+        context.insert(journal);
+        auto* score = new Score;
+        context.insert(score);
+
+        // What each observer saw, in order: "will:<value read>" and "did:<value read>".
+        QStringList heard;
+        auto read = [&] {
+            return write == "attribute" ? journal->title() : QString::number(journal->scoresStore().size());
+        };
+        ObservationTracker tracker;
+        connect(&tracker, &ObservationTracker::willChange, this, [&] { heard << "will:" + read(); });
+        connect(&tracker, &ObservationTracker::changed, this, [&] { heard << "did:" + read(); });
+        tracker.track(read);
+        QSignalSpy willSpy(&context, &Context::propertyWillChange);
+        QSignalSpy didSpy(&context, &Context::propertyChanged);
+
+        if (write == "attribute")
+            journal->setTitle("after");
+        else if (write == "to-one")
+            score->setEntry(journal);
+        else
+            journal->setScoresStore({score});
+
+        QCOMPARE(heard, (QStringList{"will:" + QString(write == "attribute" ? "before" : "0"),
+                                     "did:" + QString(write == "attribute" ? "after" : "1")}));
+        // Every property told of the change was told beforehand too.
+        auto told = [](const QSignalSpy& spy) {
+            QStringList list;
+            for (const auto& args : spy)
+                list << args[0].value<Record*>()->entity().name + "." + args[1].toString();
+            list.sort();
+            return list;
+        };
+        QVERIFY(!didSpy.isEmpty());
+        QCOMPARE(told(willSpy), told(didSpy));
+    }
+
     void trackerIgnoresPropertiesItDidNotRead()
     {
         Journal journal;
@@ -176,26 +226,28 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<bool>("firstOfProperty"); // the log line comes once per property and process
+        QTest::addColumn<QString>("failedAt");     // the key the log names, if any
         QTest::newRow("one bad list element") << "tomorrows"
-                                              << R"([{"text":"ok"},{"done":true}])" << true;
+                                              << R"([{"text":"ok"},{"done":true}])" << true << "[1].text";
         QTest::newRow("not json") << "tomorrows"
-                                  << "[{" << false;
+                                  << "[{" << false << "";
         QTest::newRow("object for a list") << "tomorrows"
-                                           << R"({"text":"x"})" << false;
+                                           << R"({"text":"x"})" << false << "";
         QTest::newRow("bad value type") << "pinned"
-                                        << R"({"done":1})" << true;
+                                        << R"({"done":1})" << true << "text";
         QTest::newRow("bad uuid") << "id"
-                                  << "not-a-uuid" << true;
+                                  << "not-a-uuid" << true << "";
         QTest::newRow("text for a date") << "day"
-                                         << "yesterday" << true;
+                                         << "yesterday" << true << "";
         QTest::newRow("string list of numbers") << "photoIDs"
-                                                << "[1,2]" << true;
+                                                << "[1,2]" << true << "";
     }
     void undecodableValuesReadAsDefaultAndLogOnce()
     {
         QFETCH(QString, column);
         QFETCH(QString, sql);
         QFETCH(bool, firstOfProperty);
+        QFETCH(QString, failedAt);
         {
             auto* journal = new Journal;
             journal->setTomorrows({{"keep", false}});
@@ -209,8 +261,12 @@ private slots:
         m_container = Container::open({m_dir->filePath("Test.store")}, testSchema());
         Journal* journal = m_container->mainContext().fetch<Journal>().at(0);
         if (firstOfProperty)
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression("Journal." + column + " cannot be decoded"));
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression("Journal." + column + " cannot be decoded" +
+                                   (failedAt.isEmpty()
+                                        ? QString("; ")
+                                        : " at key \"" + QRegularExpression::escape(failedAt) + "\"")));
         auto read = [&]() -> QVariant {
             if (column == "tomorrows")
                 return QVariant(journal->tomorrows().size());
