@@ -169,6 +169,19 @@ void TalkView::buildRecordingItems()
     palette.setColor(QPalette::Text, Theme::ink2());
     palette.setColor(QPalette::Base, Qt::transparent);
     m_transcript->setPalette(palette);
+    // Scroll indicators in the overlay's own quiet look, not the desktop's bright default.
+    const QColor handle = Theme::withOpacity(Theme::ink3(), 0.5);
+    m_transcript->verticalScrollBar()->setStyleSheet(
+        QStringLiteral(
+            "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+            "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, %4); border-radius: 3px;"
+            " min-height: 24px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(handle.red())
+            .arg(handle.green())
+            .arg(handle.blue())
+            .arg(handle.alpha()));
     items->addWidget(m_transcript);
 
     buildSaveFailedItems();
