@@ -5,6 +5,7 @@
 #include "tests/dictation/RecorderRig.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSignalSpy>
 #include <QTest>
