@@ -66,7 +66,18 @@ private slots:
         m_phrases = phrases();
         QVERIFY(m_samples.size() > 10 * kRecognitionRate);
         QCOMPARE(m_phrases.size(), 3);
+    }
+
+    // Without what the decoder needs, recognition is not ready, and a later attempt loads afresh.
+    void missingFilesAreNotReady()
+    {
+        PocketSphinxRecognizer::useGrammar(kPhrases + QStringLiteral("/no-such-grammar.jsgf"));
+        PocketSphinxRecognizer recognizer;
+        QVERIFY(!prepared(recognizer));
+        QCOMPARE(PocketSphinxRecognizer::loadCount(), 0);
         PocketSphinxRecognizer::useGrammar(kPhrases + QStringLiteral("/phrases.jsgf"));
+        QVERIFY(prepared(recognizer));
+        QCOMPARE(PocketSphinxRecognizer::loadCount(), 1);
     }
 
     // Two recognisers share one decoder, loaded by whichever asked first.
