@@ -12,9 +12,9 @@
 #include "tests/dictation/ScriptedRecognizer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAudioDevice>
 #include <QLabel>
 #include <QMainWindow>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QTest>
