@@ -24,7 +24,7 @@ class MacRecorder : public QObject {
 public:
     struct State {
         enum Kind { failed, idle, starting, recording };
-        State(Kind kind = idle, QString message = {}) : kind(kind), message(std::move(message)) {}
+        State(Kind k = idle, QString why = {}) : kind(k), message(std::move(why)) {}
         static State failedWith(QString message) { return {failed, std::move(message)}; }
 
         Kind kind;

@@ -37,8 +37,8 @@ struct PocketSphinxRecognizer::Mailbox {
     {
         auto answers = std::move(waiting);
         waiting.clear();
-        for (auto& [receiver, answer] : answers)
-            if (receiver)
+        for (auto& [waiter, answer] : answers)
+            if (waiter)
                 answer(ready);
     }
 

@@ -133,8 +133,8 @@ private slots:
         QObject receiver;
         std::vector<Heard> heard;
         const auto run =
-            recognizer.beginRun(&receiver, [&](SpeechRecognizer::Run run, const RecognitionResult& result) {
-                heard.push_back({run, result});
+            recognizer.beginRun(&receiver, [&](SpeechRecognizer::Run which, const RecognitionResult& result) {
+                heard.push_back({which, result});
             });
         feed(recognizer, run, m_samples, 0, std::size_t(2.6 * kRecognitionRate)); // into the first phrase
         recognizer.endAudio(run);
