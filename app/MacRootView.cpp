@@ -274,7 +274,12 @@ void MacRootView::followTalking()
         m_talkContent = RootContent::shared().talkFactory()(environment(), m_talkLayer);
         m_talkLayer->layout()->addWidget(m_talkContent);
         m_talkLayer->show();
-        m_talkLayer->setFocus(Qt::OtherFocusReason);
+        // The overlay takes the keyboard when it handles keys of its own (Space records); Escape
+        // reaches the layer either way.
+        if (m_talkContent->focusPolicy() != Qt::NoFocus)
+            m_talkContent->setFocus(Qt::OtherFocusReason);
+        else
+            m_talkLayer->setFocus(Qt::OtherFocusReason);
     }
     m_talkOpacity->setOpacity(from);
     m_talkOpacity->setEnabled(true);

@@ -1,6 +1,8 @@
 #include "app/RootContent.h"
 
 #include "assistant/sheets/SettingsView.h"
+#include "dictation/RecorderLayers.h"
+#include "dictation/TalkView.h"
 #include "features/TaskOwner.h"
 #include "kit/HUDBackground.h"
 #include "model/TodoItem.h"
@@ -29,6 +31,13 @@ RootContent RootContent::standard()
     RootContent content;
     content.sheets[RootSheet::settings] = [](const RootEnvironment& environment, QWidget* parent) {
         return new SettingsView(environment.state, parent);
+    };
+    content.talk = [](const RootEnvironment& environment, QWidget* parent) {
+        const DictationClock clock = DictationClock::system();
+        return new TalkView(
+            environment.context, environment.state,
+            [clock] { return std::make_shared<MacRecorder>(RecorderLayers::standard(), clock); }, clock,
+            parent);
     };
     content.assistantCanTake = [](const TodoItem& todo) { return TaskOwner::of(todo) != TaskOwner::you; };
     return content;

@@ -22,6 +22,8 @@ const QList<Mapping>& table()
          {"view-statistics-symbolic", "network-cellular-signal-excellent-symbolic",
           "x-office-spreadsheet-symbolic"}},
         {"mic.fill", {"audio-input-microphone-symbolic"}},
+        {"stop.fill", {"media-playback-stop-symbolic", "process-stop-symbolic"}},
+        {"checkmark.circle", {"emblem-ok-symbolic", "object-select-symbolic"}},
         {"gearshape", {"emblem-system-symbolic", "preferences-system-symbolic"}},
         {"magnifyingglass", {"system-search-symbolic", "edit-find-symbolic"}},
         {"sparkles", {"star-new-symbolic", "starred-symbolic"}},

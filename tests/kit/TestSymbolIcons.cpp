@@ -13,10 +13,11 @@ private slots:
     void drawsEverySymbolInItsColour_data()
     {
         QTest::addColumn<QString>("symbol");
-        for (const char* symbol : {"house", "book.closed", "checkmark.square", "lightbulb", "chart.bar.xaxis",
-                                   "mic.fill", "gearshape", "magnifyingglass", "sparkles", "arrow.up.right",
-                                   "arrow.down.to.line", "doc.on.doc", "viewfinder", "plus", "square",
-                                   "checkmark.square.fill", "iphone.and.arrow.forward"})
+        for (const char* symbol :
+             {"house", "book.closed", "checkmark.square", "lightbulb", "chart.bar.xaxis", "mic.fill",
+              "gearshape", "magnifyingglass", "sparkles", "arrow.up.right", "arrow.down.to.line",
+              "doc.on.doc", "viewfinder", "plus", "square", "checkmark.square.fill",
+              "iphone.and.arrow.forward", "stop.fill", "checkmark.circle"})
             QTest::newRow(symbol) << QString::fromLatin1(symbol);
     }
 

@@ -1,0 +1,87 @@
+#include "dictation/RecordButton.h"
+
+#include "kit/Glow.h"
+#include "kit/SymbolIcons.h"
+#include "kit/Theme.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+#include <algorithm>
+
+namespace {
+
+constexpr qreal kDisc = 96;
+constexpr qreal kGlowRadius = 20;
+constexpr qreal kLargestRing = 158;
+constexpr int kSymbolSize = 30;
+
+} // namespace
+
+RecordButton::RecordButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("recordButton"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus); // Space belongs to the overlay, not to a focused button
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void RecordButton::setLevel(float level)
+{
+    level = std::clamp(level, 0.0f, 1.0f);
+    if (level == m_level)
+        return;
+    m_level = level;
+    update();
+}
+
+void RecordButton::setSymbol(const QString& symbol)
+{
+    if (symbol == m_symbol)
+        return;
+    m_symbol = symbol;
+    update();
+}
+
+QSize RecordButton::sizeHint() const
+{
+    const int side = int(std::max(kLargestRing, kDisc + 2 * Glow::margin(kGlowRadius))) + 4;
+    return {side, side};
+}
+
+bool RecordButton::hitButton(const QPoint& pos) const
+{
+    const QPointF offset = QPointF(pos) - QRectF(rect()).center();
+    const qreal radius = std::max(ringDiameter(), kDisc) / 2;
+    return offset.x() * offset.x() + offset.y() * offset.y() <= radius * radius;
+}
+
+void RecordButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+
+    const qreal ring = ringDiameter();
+    painter.setPen(QPen(Theme::withOpacity(Theme::accent(), 0.6), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, ring / 2, ring / 2);
+
+    const QRectF disc(centre - QPointF(kDisc / 2, kDisc / 2), QSizeF(kDisc, kDisc));
+    Glow::paint(painter, disc.topLeft(), disc.size(), kGlowRadius, Theme::withOpacity(Theme::accent(), 0.9),
+                QStringLiteral("recordDisc"), [&](QPainter& shape) {
+                    shape.setRenderHint(QPainter::Antialiasing);
+                    shape.setPen(Qt::NoPen);
+                    shape.setBrush(Qt::black);
+                    shape.drawEllipse(QRectF(QPointF(0, 0), disc.size()));
+                });
+    QRadialGradient fill(centre, 50);
+    fill.setColorAt(0, QColor::fromRgbF(1.0f, 0.45f, 0.40f));
+    fill.setColorAt(1, QColor::fromRgbF(0.85f, 0.12f, 0.10f));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(disc);
+
+    const QPixmap symbol = SymbolIcons::pixmap(m_symbol, kSymbolSize, Qt::white, devicePixelRatioF());
+    if (!symbol.isNull())
+        painter.drawPixmap(QPointF(centre.x() - kSymbolSize / 2.0, centre.y() - kSymbolSize / 2.0), symbol);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "dictation/MacRecorder.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// What the talk overlay shows, worked out from the clock and the recorder; no widgets.
+namespace TalkLook {
+
+// "// MORNING SESSION" before 15:00 local time, else "// EVENING SESSION".
+QString header(const QDateTime& now);
+// Whole seconds since `startedAt` as minutes and seconds, "%02d:%02d", minutes not capped; "00:00"
+// before recording starts.
+QString timerText(const std::optional<QDateTime>& startedAt, const QDateTime& now);
+
+// The recording items for one recorder state.
+struct Recording {
+    QString symbol;   // of the record button
+    bool timerAccent; // the timer in the accent colour, else ink3
+    QString hint;
+    QString message; // under the hint; empty for none
+};
+Recording recording(const MacRecorder::State& state);
+
+inline const QString kIdleHint =
+    QStringLiteral("Press the mic or space to start. Talk for as long as you like.");
+inline const QString kRecordingHint = QStringLiteral("Talking. Press stop when you're done.");
+inline const QString kSavedNote = QStringLiteral(
+    "Saved on this computer as a session awaiting write-up. This computer does not sync with your phone.");
+inline const QString kSaveFailed = QStringLiteral("Couldn't save this session: ");
+
+} // namespace TalkLook

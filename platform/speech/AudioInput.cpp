@@ -1,0 +1,3 @@
+#include "platform/speech/AudioInput.h"
+
+AudioInput::~AudioInput() = default;

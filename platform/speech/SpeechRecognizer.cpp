@@ -1,0 +1,3 @@
+#include "platform/speech/SpeechRecognizer.h"
+
+SpeechRecognizer::~SpeechRecognizer() = default;

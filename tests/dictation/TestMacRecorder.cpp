@@ -1,0 +1,389 @@
+#include "dictation/MacRecorder.h"
+#include "dictation/RecorderTexts.h"
+#include "platform/speech/AudioConverter.h"
+#include "platform/speech/QtAudioInput.h"
+#include "tests/dictation/RecorderRig.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using State = MacRecorder::State;
+
+Q_DECLARE_METATYPE(std::vector<float>)
+
+class TestMacRecorder : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { enterTestMode(); }
+
+    void bufferLevel_data()
+    {
+        QTest::addColumn<bool>("hasData");
+        QTest::addColumn<std::vector<float>>("samples");
+        QTest::addColumn<float>("level");
+        QTest::newRow("no float data") << false << std::vector<float>(2048, 0.5f) << 0.0f;
+        QTest::newRow("no frames") << true << std::vector<float>() << 0.0f;
+        QTest::newRow("all 0.05") << true << std::vector<float>(2048, 0.05f) << 0.4f;
+        QTest::newRow("all 0.2, capped") << true << std::vector<float>(2048, 0.2f) << 1.0f;
+        std::vector<float> alternating(2048);
+        for (std::size_t i = 0; i < alternating.size(); ++i)
+            alternating[i] = i % 2 ? 0.125f : -0.125f;
+        QTest::newRow("RMS 0.125") << true << alternating << 1.0f;
+        QTest::newRow("silence") << true << std::vector<float>(2048, 0.0f) << 0.0f;
+    }
+
+    void bufferLevel()
+    {
+        QFETCH(bool, hasData);
+        QFETCH(std::vector<float>, samples);
+        QFETCH(float, level);
+        const float measured = MacRecorder::bufferLevel(hasData ? samples.data() : nullptr, samples.size());
+        QVERIFY2(std::abs(measured - level) < 1e-5f, qPrintable(QString::number(measured)));
+    }
+
+    // 16-bit capture measures as the same sound in float does.
+    void bufferLevelOfSixteenBitCapture()
+    {
+        const int16_t sample = int16_t(0.05 * 32768);
+        std::vector<int16_t> frames(2048, sample);
+        AudioConverter converter({16000, 1, AudioFormat::Sample::int16});
+        const AudioBuffer buffer =
+            converter.convert(reinterpret_cast<const char*>(frames.data()), frames.size());
+        const float level = MacRecorder::bufferLevel(buffer.channel0.data(), buffer.channel0.size());
+        QVERIFY2(std::abs(level - 0.4f) < 1e-3f, qPrintable(QString::number(level)));
+    }
+
+    void commitAndTranscript_data()
+    {
+        QTest::addColumn<QString>("committed");
+        QTest::addColumn<QString>("partial");
+        QTest::addColumn<QString>("afterCommit");
+        QTest::addColumn<QString>("transcript");
+        QTest::newRow("trimmed, one space apart") << "Good morning."
+                                                  << " hello world\n"
+                                                  << "Good morning. hello world"
+                                                  << "Good morning.  hello world\n";
+        QTest::newRow("spaces only") << "Good morning."
+                                     << "   "
+                                     << "Good morning."
+                                     << "Good morning.    ";
+        QTest::newRow("first words") << ""
+                                     << " hello "
+                                     << "hello"
+                                     << " hello ";
+        QTest::newRow("both") << "A"
+                              << "b"
+                              << "A b"
+                              << "A b";
+        QTest::newRow("no partial") << "A"
+                                    << ""
+                                    << "A"
+                                    << "A";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("leading spaces joined as they are") << "A"
+                                                           << "  b"
+                                                           << "A b"
+                                                           << "A   b";
+    }
+
+    void commitAndTranscript()
+    {
+        QFETCH(QString, committed);
+        QFETCH(QString, partial);
+        QFETCH(QString, afterCommit);
+        QFETCH(QString, transcript);
+        QCOMPARE(MacRecorder::commitPartial(committed, partial), afterCommit);
+        QCOMPARE(MacRecorder::transcript(committed, partial), transcript);
+    }
+
+    void startFailures_data()
+    {
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<bool>("recognizerReady");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QString>("startError");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("tapInstalls");
+        QTest::newRow("microphone refused")
+            << false << true << 1 << "" << RecorderTexts::microphoneRefused() << 0;
+        QTest::newRow("no recogniser") << true << false << 1 << "" << RecorderTexts::speechUnavailable() << 0;
+        QTest::newRow("no channels") << true << true << 0 << ""
+                                     << "No microphone is available." << 0;
+        QTest::newRow("start error") << true << true << 1 << "The audio device could not be opened."
+                                     << "Couldn't start the microphone: The audio device could not be opened."
+                                     << 1;
+    }
+
+    void startFailures()
+    {
+        QFETCH(bool, granted);
+        QFETCH(bool, recognizerReady);
+        QFETCH(int, channels);
+        QFETCH(QString, startError);
+        QFETCH(QString, message);
+        QFETCH(int, tapInstalls);
+        RecorderRig rig;
+        rig.input->granted = granted;
+        rig.recognizer->ready = recognizerReady;
+        rig.input->format.channels = channels;
+        rig.input->startError = startError;
+
+        rig.recorder->start();
+        QCOMPARE(rig.recorder->state(), State::failedWith(message));
+        QCOMPARE(rig.microphone->tapInstalls, tapInstalls);
+        QVERIFY(!rig.microphone->tapped); // an installed tap was removed again
+        QVERIFY(!rig.microphone->running);
+        QVERIFY(!rig.recorder->startedAt());
+        QVERIFY(rig.runs->runs.empty());
+
+        // Trying again asks again, and clears the message while it does.
+        rig.input->holdAccess = true;
+        rig.recorder->start();
+        QCOMPARE(rig.recorder->state(), State{State::starting});
+        QCOMPARE(rig.microphone->accessRequests, 2);
+    }
+
+    // A run ends at a final result or an error; its text is committed and exactly one new run
+    // starts: at once after a final, after a short pause after an error.
+    void runsFollowOneAnother_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<int>("pauseMs");
+        QTest::newRow("final") << false << 0;
+        QTest::newRow("error") << true << int(MacRecorder::kRetryAfterError.count());
+    }
+
+    void runsFollowOneAnother()
+    {
+        QFETCH(bool, error);
+        QFETCH(int, pauseMs);
+        RecorderRig rig;
+        rig.recorder->start();
+        QCOMPARE(rig.recorder->state(), State{State::recording});
+        QCOMPARE(rig.runs->runs.size(), std::size_t(1));
+        rig.input->send(0.05f);
+        QCOMPARE(rig.runs->runs[0].samples, std::size_t(2048));
+        QVERIFY(std::abs(rig.recorder->level() - 0.4f) < 1e-5f);
+
+        rig.say(QStringLiteral("hello"));
+        rig.say(QStringLiteral("hello there"));
+        QCOMPARE(rig.recorder->partial(), QStringLiteral("hello there"));
+        QCOMPARE(rig.recorder->transcript(), QStringLiteral("hello there"));
+        if (error)
+            ScriptedRecognizer::say(*rig.runs, {std::nullopt, false, QStringLiteral("failed")});
+        else
+            rig.say(QStringLiteral("hello there"), true);
+        QCOMPARE(rig.recorder->committed(), QStringLiteral("hello there"));
+        QCOMPARE(rig.recorder->partial(), QString());
+
+        QCOMPARE(rig.runs->runs.size(), std::size_t(error ? 1 : 2));
+        rig.time.advance(std::chrono::milliseconds(pauseMs));
+        rig.time.advance(10s);
+        QCOMPARE(rig.runs->runs.size(), std::size_t(2));
+        QVERIFY(!rig.runs->runs[0].cancelled);
+        rig.say(QStringLiteral("again"), true);
+        QCOMPARE(rig.recorder->committed(), QStringLiteral("hello there again"));
+        QCOMPARE(rig.runs->runs.size(), std::size_t(3));
+        QCOMPARE(rig.recorder->state(), State{State::recording});
+    }
+
+    // A result of a run that already ended changes nothing.
+    void staleResultsAreDropped()
+    {
+        RecorderRig rig;
+        rig.recorder->start();
+        rig.say(QStringLiteral("first"), true);
+        rig.say(QStringLiteral("second"));
+        rig.say(QStringLiteral("late words"), false, 1);
+        ScriptedRecognizer::say(*rig.runs, {QStringLiteral("late end"), true, std::nullopt}, 1);
+        QCOMPARE(rig.recorder->transcript(), QStringLiteral("first second"));
+        QCOMPARE(rig.runs->runs.size(), std::size_t(2));
+    }
+
+    void stopWaitsForTheLastWords_data()
+    {
+        QTest::addColumn<bool>("finalArrives");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("final within the wait") << true << "one two three four";
+        QTest::newRow("no final: the partial counts") << false << "one two three";
+    }
+
+    void stopWaitsForTheLastWords()
+    {
+        QFETCH(bool, finalArrives);
+        QFETCH(QString, text);
+        RecorderRig rig;
+        rig.recorder->start();
+        rig.say(QStringLiteral("one"), true);
+        rig.time.advance(10s);
+        rig.input->send(0.1f);
+        rig.say(QStringLiteral("two three"));
+        rig.stop();
+        QCOMPARE(rig.recorder->state(), State{State::idle});
+        QVERIFY(rig.recorder->startedAt()); // the timer still counts during the wait
+        QVERIFY(!rig.microphone->running && !rig.microphone->tapped);
+        QVERIFY(rig.runs->runs.back().endedAudio);
+        QVERIFY(!rig.stopped);
+
+        rig.time.advance(500ms);
+        if (finalArrives)
+            rig.say(QStringLiteral("two three four"), true);
+        QCOMPARE(rig.runs->runs.size(), std::size_t(2)); // no new run once stopped
+        rig.time.advance(399ms);
+        QVERIFY(!rig.stopped);
+        rig.time.advance(1ms);
+        QVERIFY(rig.stopped);
+        QCOMPARE(rig.stopped->text, text);
+        QCOMPARE(rig.stopped->seconds, 10.9);
+        QCOMPARE(rig.recorder->level(), 0.0f);
+        QVERIFY(!rig.recorder->startedAt());
+        QCOMPARE(rig.runs->runs.back().cancelled, !finalArrives);
+    }
+
+    // Stop when nothing records answers at once with the transcript and 0, and leaves the state.
+    void stopWhenNotRecording()
+    {
+        RecorderRig rig;
+        rig.input->format.channels = 0;
+        rig.recorder->start();
+        rig.stop();
+        QVERIFY(rig.stopped);
+        QCOMPARE(rig.stopped->seconds, 0.0);
+        QCOMPARE(rig.recorder->state(), State::failedWith(RecorderTexts::noMicrophone()));
+    }
+
+    void cancelFromEachState_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::newRow("idle") << int(State::idle);
+        QTest::newRow("starting") << int(State::starting);
+        QTest::newRow("failed") << int(State::failed);
+        QTest::newRow("recording") << int(State::recording);
+    }
+
+    void cancelFromEachState()
+    {
+        QFETCH(int, from);
+        RecorderRig rig;
+        if (from == State::starting)
+            rig.input->holdAccess = true;
+        if (from == State::failed)
+            rig.input->format.channels = 0;
+        if (from != State::idle)
+            rig.recorder->start();
+        QCOMPARE(int(rig.recorder->state().kind), from);
+        if (from == State::recording) {
+            rig.say(QStringLiteral("words"), true);
+            rig.say(QStringLiteral("more"));
+            rig.input->send(0.1f);
+        }
+
+        rig.recorder->cancel();
+        QCOMPARE(rig.recorder->state(), State{State::idle});
+        QCOMPARE(rig.recorder->transcript(), QString());
+        QCOMPARE(rig.recorder->level(), 0.0f);
+        QVERIFY(!rig.recorder->startedAt());
+        QVERIFY(!rig.microphone->running && !rig.microphone->tapped);
+        if (from == State::recording)
+            QVERIFY(rig.runs->runs.back().cancelled);
+        rig.time.advance(10s);
+        QCOMPARE(rig.recorder->state(), State{State::idle});
+    }
+
+    // A start gives up after each wait when it was cancelled meanwhile: the microphone never starts.
+    void cancelDuringTheWaits_data()
+    {
+        QTest::addColumn<bool>("duringAccess");
+        QTest::newRow("waiting for access") << true;
+        QTest::newRow("loading the recogniser") << false;
+    }
+
+    void cancelDuringTheWaits()
+    {
+        QFETCH(bool, duringAccess);
+        RecorderRig rig;
+        rig.input->holdAccess = duringAccess;
+        rig.recognizer->holdPrepare = !duringAccess;
+        rig.recorder->start();
+        rig.recorder->start(); // a second press while starting asks nothing again
+        QCOMPARE(rig.microphone->accessRequests, 1);
+        rig.recorder->cancel();
+        if (duringAccess)
+            rig.input->answerAccess(true);
+        else
+            rig.recognizer->answerPrepare(true);
+        QCOMPARE(rig.recorder->state(), State{State::idle});
+        QCOMPARE(rig.microphone->tapInstalls, 0);
+        QCOMPARE(rig.microphone->starts, 0);
+        QVERIFY(rig.runs->runs.empty());
+    }
+
+    // A press during stop's wait does not empty the dictation being stopped.
+    void startDuringStopIsRefused()
+    {
+        RecorderRig rig;
+        rig.recorder->start();
+        rig.say(QStringLiteral("keep these words"));
+        rig.stop();
+        rig.recorder->start();
+        QCOMPARE(rig.recorder->state(), State{State::idle});
+        rig.time.advance(MacRecorder::kStopWait);
+        QCOMPARE(rig.stopped->text, QStringLiteral("keep these words"));
+        QCOMPARE(rig.microphone->starts, 1);
+
+        rig.recorder->start(); // once stopped, a new dictation starts afresh
+        QCOMPARE(rig.recorder->state(), State{State::recording});
+        QCOMPARE(rig.recorder->transcript(), QString());
+    }
+
+    // One recorder records at a time; the others are told why, and can start once it is done.
+    void oneRecorderAtATime()
+    {
+        RecorderRig first;
+        RecorderRig second;
+        first.recorder->start();
+        second.recorder->start();
+        QCOMPARE(second.recorder->state(), State::failedWith(RecorderTexts::alreadyRunning()));
+        QCOMPARE(second.microphone->accessRequests, 0);
+
+        first.stop();
+        second.recorder->start(); // the first still waits for its last words
+        QCOMPARE(second.recorder->state(), State::failedWith(RecorderTexts::alreadyRunning()));
+        first.time.advance(MacRecorder::kStopWait);
+        second.recorder->start();
+        QCOMPARE(second.recorder->state(), State{State::recording});
+
+        // Destroying the recorder that records stops its microphone and lets the other start.
+        const auto microphone = second.microphone;
+        second.recorder.reset();
+        QVERIFY(!microphone->running && !microphone->tapped);
+        first.recorder->start();
+        QCOMPARE(first.recorder->state(), State{State::recording});
+    }
+
+    // Without a sound server there is no input: the start fails before any tap.
+    void qtInputWithoutSoundDevice()
+    {
+        if (!QMediaDevices::audioInputs().isEmpty())
+            QSKIP("this machine has a microphone");
+        auto input = std::make_unique<QtAudioInput>();
+        QtAudioInput* qtInput = input.get();
+        FakeDictationClock time;
+        MacRecorder recorder(RecorderLayers{std::move(input), std::make_unique<ScriptedRecognizer>()},
+                             time.clock());
+        recorder.start();
+        QTRY_COMPARE(recorder.state(), State::failedWith(RecorderTexts::noMicrophone()));
+        QVERIFY(!qtInput->hasTap());
+        QCOMPARE(qtInput->start(), QtAudioInput::errorText(QAudio::OpenError));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMacRecorder)
+#include "TestMacRecorder.moc"

@@ -1,0 +1,70 @@
+#include "dictation/MacRecorder.h"
+#include "platform/speech/PocketSphinxRecognizer.h"
+#include "platform/speech/WavFileInput.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+// The recorder with the real decoder, hearing spoken phrases from a file instead of a microphone.
+class TestRecorderWithSpeech : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        enterTestMode();
+        PocketSphinxRecognizer::useGrammar(QStringLiteral(QUORVEL_TEST_PHRASES "/phrases.jsgf"));
+        QFile file(QStringLiteral(QUORVEL_TEST_PHRASES "/phrases.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        m_phrases = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(m_phrases.size(), 3);
+    }
+
+    void dictatesSpokenPhrases()
+    {
+        // Four times faster than heard: the decoder keeps up and there is time to begin each run.
+        const auto fast = [](std::chrono::microseconds played, std::function<void()> next) {
+            QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(played / 4),
+                               std::move(next));
+        };
+        const QString wav = QStringLiteral(QUORVEL_TEST_PHRASES "/phrases.wav");
+        MacRecorder recorder(RecorderLayers{std::make_unique<WavFileInput>(wav, fast),
+                                            std::make_unique<PocketSphinxRecognizer>()},
+                             DictationClock::system());
+        MacRecorder other(RecorderLayers{std::make_unique<WavFileInput>(wav, fast),
+                                         std::make_unique<PocketSphinxRecognizer>()},
+                          DictationClock::system());
+        int finals = 0;
+        float loudest = 0;
+        connect(&recorder, &MacRecorder::committedChanged, this, [&] { ++finals; });
+        connect(&recorder, &MacRecorder::levelChanged, this,
+                [&] { loudest = std::max(loudest, recorder.level()); });
+
+        recorder.start();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.state().kind, MacRecorder::State::recording, 60000);
+        // The whole file is 15 s long; played four times faster it ends within 4 s.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.committed().contains(m_phrases.at(2)), 30000);
+        std::optional<QString> text;
+        recorder.stop([&](const QString& said, double) { text = said; });
+        QTRY_VERIFY(text.has_value());
+
+        for (const QString& phrase : m_phrases)
+            QVERIFY2(text->contains(phrase), qPrintable(*text));
+        QVERIFY2(finals >= 2, qPrintable(QString::number(finals)));
+        QVERIFY2(loudest > 0.3f, qPrintable(QString::number(loudest)));
+        QCOMPARE(recorder.level(), 0.0f);
+
+        // A second recorder uses the decoder the first one loaded.
+        other.start();
+        QTRY_COMPARE_WITH_TIMEOUT(other.state().kind, MacRecorder::State::recording, 60000);
+        other.cancel();
+        QCOMPARE(PocketSphinxRecognizer::loadCount(), 1);
+    }
+
+private:
+    QStringList m_phrases;
+};
+
+QTEST_GUILESS_MAIN(TestRecorderWithSpeech)
+#include "TestRecorderWithSpeech.moc"
