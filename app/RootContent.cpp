@@ -4,6 +4,8 @@
 #include "features/TaskOwner.h"
 #include "kit/HUDBackground.h"
 #include "model/TodoItem.h"
+#include "screens/AskView.h"
+#include "screens/DigInView.h"
 
 #include <QWidget>
 
@@ -29,6 +31,13 @@ RootContent RootContent::standard()
     RootContent content;
     content.sheets[RootSheet::settings] = [](const RootEnvironment& environment, QWidget* parent) {
         return new SettingsView(environment.state, parent);
+    };
+    content.sheets[RootSheet::ask] = [](const RootEnvironment& environment, QWidget* parent) {
+        return new AskView(environment.context, environment.state, parent);
+    };
+    content.digIn = [](Entry& entry, const RootEnvironment& environment, std::function<void()> dismiss,
+                       QWidget* parent) {
+        return new DigInView(entry, environment.context, environment.state, std::move(dismiss), parent);
     };
     content.assistantCanTake = [](const TodoItem& todo) { return TaskOwner::of(todo) != TaskOwner::you; };
     return content;
@@ -67,5 +76,7 @@ RootContent::DigInFactory RootContent::digInFactory() const
 {
     if (digIn)
         return digIn;
-    return [](Entry&, store::Context&, std::function<void()>, QWidget* parent) { return emptySheet(parent); };
+    return [](Entry&, const RootEnvironment&, std::function<void()>, QWidget* parent) {
+        return emptySheet(parent);
+    };
 }
