@@ -149,11 +149,12 @@ AskView::AskView(store::Context& context, MacAppState& state, QWidget* parent)
     scroll->viewport()->setAutoFillBackground(false);
     m_turnsHolder = new QWidget;
     m_turnsHolder->setObjectName(QStringLiteral("turns"));
-    m_turnsHolder->setAutoFillBackground(false);
     m_turnsColumn = new QVBoxLayout(m_turnsHolder);
     m_turnsColumn->setContentsMargins(0, 0, 0, 0);
     m_turnsColumn->setSpacing(22);
     scroll->setWidget(m_turnsHolder);
+    // setWidget() makes the holder paint a background of its own; the sheet's shows through instead.
+    m_turnsHolder->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     showMiddle();

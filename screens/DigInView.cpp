@@ -16,7 +16,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -38,36 +37,31 @@ void discard(QWidget* widget)
     widget->deleteLater();
 }
 
-// An answer field: plain text on the sheet's own backdrop inside a faint cyan frame.
+// An answer field: plain text on the sheet's own backdrop inside a faint cyan frame, 8 in from it.
 class AnswerField : public QPlainTextEdit {
 public:
     AnswerField()
     {
         setFont(SheetText::systemFont(14));
-        setFrameShape(QFrame::NoFrame);
         setTabChangesFocus(true);
         setMinimumHeight(70);
-        setFixedHeight(70 + 2 * 8);
-        setViewportMargins(8, 8, 8, 8);
+        setFixedHeight(86);
+        const QColor border = Theme::withOpacity(Theme::cyan(), 0.3);
         const QColor selection = Theme::withOpacity(Theme::cyan(), 0.35);
         setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1;"
-                                     " selection-background-color: rgba(%2, %3, %4, %5); }")
+                                     " border: 1px solid rgba(%2, %3, %4, %5); padding: 7px;"
+                                     " selection-background-color: rgba(%6, %7, %8, %9); }")
                           .arg(Theme::ink().name())
+                          .arg(border.red())
+                          .arg(border.green())
+                          .arg(border.blue())
+                          .arg(border.alphaF())
                           .arg(selection.red())
                           .arg(selection.green())
                           .arg(selection.blue())
                           .arg(selection.alphaF()));
         viewport()->setAutoFillBackground(false);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPlainTextEdit::paintEvent(event);
-        QPainter painter(viewport());
-        painter.setPen(QPen(Theme::withOpacity(Theme::cyan(), 0.3), 1));
-        // The frame belongs to the whole field, margins included: drawn around the viewport.
-        painter.drawRect(QRectF(viewport()->rect()).adjusted(-7.5, -7.5, 7.5, 7.5));
+        document()->setDocumentMargin(0);
     }
 };
 
@@ -234,7 +228,6 @@ QWidget* DigInView::questionsWidget()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
     auto* blocks = new QVBoxLayout(holder);
     blocks->setContentsMargins(0, 0, 0, 0);
     blocks->setSpacing(18);
@@ -254,6 +247,8 @@ QWidget* DigInView::questionsWidget()
     }
     blocks->addStretch(1);
     scroll->setWidget(holder);
+    // setWidget() makes the holder paint a background of its own; the sheet's shows through instead.
+    holder->setAutoFillBackground(false);
     return scroll;
 }
 
