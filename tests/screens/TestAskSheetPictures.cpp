@@ -131,8 +131,9 @@ private slots:
             QVERIFY(view->session().turns()[1].answer);
             QCOMPARE(view->session().turns()[1].answer->sourceDates.size(), 2);
         }
+        // The question field holds the keyboard focus (drawn with its cursor), not the Close button.
         if (kind == QLatin1String("suggestions"))
-            QTRY_VERIFY(view->questionField()->hasFocus());
+            QTRY_COMPARE(shown->focusWidget(), view->questionField());
         QTest::qWait(50);
         const QImage image = ScreenPicture::save(*shown, QStringLiteral("ask-sheet-") + kind);
         QCOMPARE(image.size() / image.devicePixelRatio(), shown->size());

@@ -1,5 +1,6 @@
 #include "assistant/AccountNotifications.h"
 #include "kit/HUDButton.h"
+#include "kit/SheetLayer.h"
 #include "model/Entry.h"
 #include "platform/keychain/MemorySecretStore.h"
 #include "platform/store/StoreFaults.h"
@@ -121,6 +122,20 @@ private slots:
         TestAccount::forget();
         m_store.reset();
         m_server.reset();
+    }
+
+    // Raised on a window, the sheet gives the keyboard to the question field, not to Close.
+    void questionFieldTakesTheFocus()
+    {
+        QWidget window;
+        window.resize(1200, 800);
+        auto* layer = new SheetLayer(&window);
+        layer->resize(window.size());
+        auto* view = new AskView(m_store->context(), *m_state);
+        layer->setContent(view);
+        window.show();
+        layer->show();
+        QTRY_COMPARE(window.focusWidget(), view->questionField());
     }
 
     void secondQuestionIsSentWithTheFirstTurn()
