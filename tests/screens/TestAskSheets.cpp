@@ -124,7 +124,8 @@ private slots:
         m_server.reset();
     }
 
-    // Raised on a window, the sheet gives the keyboard to the question field, not to Close.
+    // Raised on a window, the sheet gives the keyboard to the question field, not to Close, and
+    // Escape there reaches the layer.
     void questionFieldTakesTheFocus()
     {
         QWidget window;
@@ -136,6 +137,10 @@ private slots:
         window.show();
         layer->show();
         QTRY_COMPARE(window.focusWidget(), view->questionField());
+        // Escape in the field still closes the sheet.
+        QSignalSpy dismissed(layer, &SheetLayer::dismissRequested);
+        QTest::keyClick(view->questionField(), Qt::Key_Escape);
+        QCOMPARE(dismissed.size(), 1);
     }
 
     void secondQuestionIsSentWithTheFirstTurn()
@@ -289,6 +294,22 @@ private slots:
         QCOMPARE(m_dismissed, 0);
         QTest::qWait(100);
         QCOMPARE(m_server->requests().size(), 0);
+    }
+
+    // Paired from the settings sheet while the dig-in sheet waited: its questions come once the
+    // settings sheet closes.
+    void digInLoadsOncePaired()
+    {
+        TestAccount::forget();
+        m_server->enqueue(kMessages, FakeServer::messagesReply(kQuestions));
+        const auto view = makeDigIn();
+        QVERIFY(view->findChild<NotPairedNote*>());
+        m_state->setShowSettings(true);
+        TestAccount::useOwnKey();
+        m_state->setShowSettings(false);
+        QVERIFY(!view->findChild<NotPairedNote*>());
+        QTRY_COMPARE_WITH_TIMEOUT(view->questions().size(), 3, 10000);
+        QCOMPARE(m_server->requests(kMessages).size(), 1);
     }
 
     void digInFailureOffersTryAgain_data()
