@@ -340,7 +340,7 @@ void MacRootView::followDigIn()
         return;
     m_digInSheet->resize(size());
     m_digInSheet->setContent(RootContent::shared().digInFactory()(
-        *entry, m_context, [this] { m_state.setDigInEntryID(std::nullopt); }, m_digInSheet));
+        *entry, environment(), [this] { m_state.setDigInEntryID(std::nullopt); }, m_digInSheet));
     m_digInSheet->raise();
     m_digInSheet->show();
 }

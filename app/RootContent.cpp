@@ -6,6 +6,8 @@
 #include "features/TaskOwner.h"
 #include "kit/HUDBackground.h"
 #include "model/TodoItem.h"
+#include "screens/AskView.h"
+#include "screens/DigInView.h"
 
 #include <QWidget>
 
@@ -38,6 +40,13 @@ RootContent RootContent::standard()
             environment.context, environment.state,
             [clock] { return std::make_shared<MacRecorder>(RecorderLayers::standard(), clock); }, clock,
             parent);
+    };
+    content.sheets[RootSheet::ask] = [](const RootEnvironment& environment, QWidget* parent) {
+        return new AskView(environment.context, environment.state, parent);
+    };
+    content.digIn = [](Entry& entry, const RootEnvironment& environment, std::function<void()> dismiss,
+                       QWidget* parent) {
+        return new DigInView(entry, environment.context, environment.state, std::move(dismiss), parent);
     };
     content.assistantCanTake = [](const TodoItem& todo) { return TaskOwner::of(todo) != TaskOwner::you; };
     return content;
@@ -76,5 +85,7 @@ RootContent::DigInFactory RootContent::digInFactory() const
 {
     if (digIn)
         return digIn;
-    return [](Entry&, store::Context&, std::function<void()>, QWidget* parent) { return emptySheet(parent); };
+    return [](Entry&, const RootEnvironment&, std::function<void()>, QWidget* parent) {
+        return emptySheet(parent);
+    };
 }

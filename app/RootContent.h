@@ -35,8 +35,9 @@ enum class RootSheet { ask, settings, lifeMap };
 // themselves by clearing their state flag; Escape on a sheet does the same.
 struct RootContent {
     using Factory = std::function<QWidget*(const RootEnvironment& environment, QWidget* parent)>;
-    // The dig-in sheet is given its entry and no state: `dismiss` clears the state's digInEntryID.
-    using DigInFactory = std::function<QWidget*(Entry& entry, store::Context& context,
+    // The dig-in sheet is given its entry and the window's environment: `dismiss` clears the state's
+    // digInEntryID.
+    using DigInFactory = std::function<QWidget*(Entry& entry, const RootEnvironment& environment,
                                                 std::function<void()> dismiss, QWidget* parent)>;
 
     std::map<MacSpace, Factory> spaces;

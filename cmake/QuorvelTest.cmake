@@ -32,3 +32,19 @@ function(quorvel_add_folder_library target)
     add_library(${target} STATIC ${sources})
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
 endfunction()
+
+# quorvel_add_xvfb_test(<test target> [ARGS <arguments...>])
+# Runs a picture test again on a real X server (Xvfb), so people can compare its pictures with the
+# offscreen ones; registered as <test target>_xvfb.
+find_program(XVFB_RUN xvfb-run)
+function(quorvel_add_xvfb_test target)
+    cmake_parse_arguments(ARG "" "" "ARGS" ${ARGN})
+    if(NOT XVFB_RUN)
+        return()
+    endif()
+    add_test(NAME ${target}_xvfb COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${target}> ${ARG_ARGS})
+    set_tests_properties(${target}_xvfb PROPERTIES
+        # libdbus, loaded by the xcb platform, keeps a small allocation to the end of the process.
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;ASAN_OPTIONS=detect_leaks=0"
+        TIMEOUT 300)
+endfunction()

@@ -100,7 +100,7 @@ private slots:
             talk->setObjectName(QStringLiteral("talk"));
             return talk;
         };
-        content.digIn = [this](Entry& entry, store::Context&, std::function<void()>, QWidget* parent) {
+        content.digIn = [this](Entry& entry, const RootEnvironment&, std::function<void()>, QWidget* parent) {
             m_digInEntries << &entry;
             auto* sheet = new QWidget(parent);
             sheet->setFixedSize(500, 300);
