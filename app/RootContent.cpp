@@ -6,6 +6,8 @@
 #include "features/TaskOwner.h"
 #include "kit/HUDBackground.h"
 #include "model/TodoItem.h"
+#include "screens/JournalSpaceView.h"
+#include "screens/LifeMapView.h"
 
 #include <QWidget>
 
@@ -38,6 +40,12 @@ RootContent RootContent::standard()
             environment.context, environment.state,
             [clock] { return std::make_shared<MacRecorder>(RecorderLayers::standard(), clock); }, clock,
             parent);
+    };
+    content.spaces[MacSpace::journal] = [](const RootEnvironment& environment, QWidget* parent) {
+        return new JournalSpaceView(environment.context, environment.state, parent);
+    };
+    content.sheets[RootSheet::lifeMap] = [](const RootEnvironment& environment, QWidget* parent) {
+        return new LifeMapView(environment.context, environment.state, parent);
     };
     content.assistantCanTake = [](const TodoItem& todo) { return TaskOwner::of(todo) != TaskOwner::you; };
     return content;
