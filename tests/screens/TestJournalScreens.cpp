@@ -61,6 +61,13 @@ void clickNode(LifeMapCanvas& map, qsizetype index)
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&map, point));
 }
 
+// Lets the window settle before a picture: on a display server the screen shows a repaint only once
+// it has been flushed, which takes longer than offscreen on a busy machine.
+void settle()
+{
+    QTest::qWait(QGuiApplication::platformName() == QLatin1String("offscreen") ? 50 : 600);
+}
+
 QString labelText(QWidget& parent, const QString& name)
 {
     auto* label = parent.findChild<QLabel*>(name);
@@ -238,22 +245,22 @@ private slots:
         fixture.state.setSpace(MacSpace::journal);
         QVERIFY(journalSpace(*root));
         clickRow(*journalSpace(*root)->list(), 1);
-        QTest::qWait(50);
+        settle();
         QVERIFY(!ScreenPicture::save(*root, QStringLiteral("journal-space")).isNull());
 
         fixture.state.setShowLifeMap(true);
         LifeMapView* view = lifeMap(*root);
         QVERIFY(view);
-        QTest::qWait(50);
+        settle();
         QVERIFY(!ScreenPicture::save(*root, QStringLiteral("life-map")).isNull());
         clickNode(*view->map(), 0);
-        QTest::qWait(50);
+        settle();
         QVERIFY(!ScreenPicture::save(*root, QStringLiteral("life-map-project")).isNull());
         const QList<LifeMapCanvas::Node>& nodes = view->map()->nodes();
         const auto person = std::find_if(nodes.begin(), nodes.end(), [](auto& n) { return n.person; });
         QVERIFY(person != nodes.end());
         clickNode(*view->map(), person - nodes.begin());
-        QTest::qWait(50);
+        settle();
         QVERIFY(!ScreenPicture::save(*root, QStringLiteral("life-map-person")).isNull());
     }
 };
