@@ -6,6 +6,7 @@
 #include "kit/SheetText.h"
 #include "kit/Theme.h"
 #include "model/Entity.h"
+#include "screens/BriefField.h"
 #include "screens/LifeMapEntryRow.h"
 #include "screens/logic/LifeMap.h"
 
@@ -17,21 +18,6 @@ namespace {
 constexpr int kPadding = 16;
 constexpr int kSpacing = 14;
 constexpr int kRowSpacing = 8;
-
-// A titled block of text: a small cyan caption over the text.
-QWidget* titledText(const QString& title, const QString& text)
-{
-    auto* block = new QWidget;
-    block->setObjectName(QStringLiteral("openTodos"));
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
-    column->addWidget(SheetText::label(title.toUpper(), withTracking(monoFont(9, 500), 1.4), Theme::cyan()));
-    auto* body = SheetText::label(text, SheetText::systemFont(13), Theme::ink2());
-    body->setObjectName(QStringLiteral("openTodosText"));
-    column->addWidget(body);
-    return block;
-}
 
 } // namespace
 
@@ -94,8 +80,11 @@ QWidget* LifeMapSidePanel::describe(const Entity& entity, const QList<TodoItem*>
     auto* name = SheetText::label(entity.name(), SheetText::systemFont(26, QFont::Medium), Theme::ink());
     name->setObjectName(QStringLiteral("entityName"));
     column->addWidget(name);
-    if (const std::optional<QString> open = LifeMap::openTodosText(entity, todos))
-        column->addWidget(titledText(QStringLiteral("Open to-dos"), *open));
+    if (const std::optional<QString> open = LifeMap::openTodosText(entity, todos)) {
+        auto* field = new BriefField(QStringLiteral("Open to-dos"), *open);
+        field->setObjectName(QStringLiteral("openTodos"));
+        column->addWidget(field);
+    }
 
     auto* recent = new QVBoxLayout;
     recent->setSpacing(kRowSpacing);

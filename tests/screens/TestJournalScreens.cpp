@@ -2,6 +2,7 @@
 #include "kit/HUDLabel.h"
 #include "kit/SheetLayer.h"
 #include "model/Entity.h"
+#include "screens/BriefField.h"
 #include "screens/JournalEntryModel.h"
 #include "screens/JournalPage.h"
 #include "screens/JournalSpaceView.h"
@@ -191,7 +192,13 @@ private slots:
         QVERIFY(label);
         QCOMPARE(label->title(), person ? QStringLiteral("Person") : QStringLiteral("Project"));
         QCOMPARE(label->meta(), LifeMap::mentionsMeta(LifeMap::mentionCount(*entity)));
-        QCOMPARE(side->findChild<QWidget*>(QStringLiteral("openTodos")) != nullptr, !person);
+        auto* openTodos = side->findChild<BriefField*>(QStringLiteral("openTodos"));
+        QCOMPARE(openTodos != nullptr, !person);
+        if (openTodos) {
+            const QList<TodoItem*> todos = fixture.context().fetch<TodoItem>(
+                store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder")));
+            QCOMPARE(openTodos->text(), LifeMap::openTodosText(*entity, todos).value());
+        }
         const int rows = int(side->findChildren<LifeMapEntryRow*>().size());
         QCOMPARE(rows, int(std::min<qsizetype>(5, LifeMap::mentionedEntries(*entity).size())));
     }
