@@ -10,22 +10,37 @@
 
 JournalEntryDelegate::JournalEntryDelegate(QAbstractItemView* view)
     : QStyledItemDelegate(view), m_view(view), m_dateFont(withTracking(monoFont(10, 500), 1.2)),
-      m_titleFont(displayFont(QStringLiteral("Rajdhani-SemiBold"), 17))
+      m_titleFont(displayFont(QStringLiteral("Rajdhani-SemiBold"), 17)),
+      m_dateHeight(QFontMetrics(m_dateFont).height()), m_titleMetrics(m_titleFont)
 {
 }
 
 int JournalEntryDelegate::titleHeight(const QString& title, int width) const
 {
-    const QFontMetrics metrics(m_titleFont);
-    return metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, title).height();
+    // The list asks for every row's height whenever it lays out; most titles fit on one line, which is
+    // cheap to tell, and the wrapped ones are kept until the width changes.
+    if (width != m_heightsWidth) {
+        m_heights.clear();
+        m_heightsWidth = width;
+    }
+    if (m_titleMetrics.horizontalAdvance(title) <= width)
+        return m_titleMetrics.height();
+    const auto known = m_heights.constFind(title);
+    if (known != m_heights.constEnd())
+        return *known;
+    const int height =
+        m_titleMetrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, title)
+            .height();
+    m_heights.insert(title, height);
+    return height;
 }
 
 QSize JournalEntryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const int width = m_view->viewport()->width();
     const int text = width - 2 * kInset;
-    const int height = kInset + QFontMetrics(m_dateFont).height() + kDateToTitle +
-                       titleHeight(index.data().toString(), text) + kInset;
+    const int height =
+        kInset + m_dateHeight + kDateToTitle + titleHeight(index.data().toString(), text) + kInset;
     return QSize(width, height + kGap);
 }
 
@@ -43,7 +58,7 @@ void JournalEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->drawRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5));
     }
     const QRect text = row.adjusted(kInset, kInset, -kInset, -kInset);
-    const int dateHeight = QFontMetrics(m_dateFont).height();
+    const int dateHeight = m_dateHeight;
     painter->setFont(m_dateFont);
     painter->setPen(Theme::ink3());
     painter->drawText(QRect(text.left(), text.top(), text.width(), dateHeight),

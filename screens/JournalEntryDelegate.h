@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -27,4 +29,9 @@ private:
     QAbstractItemView* m_view;
     QFont m_dateFont;
     QFont m_titleFont;
+    int m_dateHeight;
+    QFontMetrics m_titleMetrics;
+    // Heights of wrapped titles at m_heightsWidth.
+    mutable QHash<QString, int> m_heights;
+    mutable int m_heightsWidth = -1;
 };

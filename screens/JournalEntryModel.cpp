@@ -11,12 +11,14 @@ void JournalEntryModel::setEntries(const QList<Entry*>& entries, Entry* selected
         // The same rows with new texts: laid out again where they are, the list keeps its place.
         emit layoutAboutToBeChanged();
         m_selected = selected;
+        m_titles = QList<std::optional<QString>>(m_entries.size());
         emit layoutChanged();
         return;
     }
     beginResetModel();
     m_entries = entries;
     m_selected = selected;
+    m_titles = QList<std::optional<QString>>(m_entries.size());
     endResetModel();
 }
 
@@ -54,8 +56,13 @@ QVariant JournalEntryModel::data(const QModelIndex& index, int role) const
     if (!entry)
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return JournalSpace::displayTitle(entry->title());
+    case Qt::DisplayRole: {
+        // Laying out the list asks every row for its title, more than once; the store is read once.
+        std::optional<QString>& title = m_titles[index.row()];
+        if (!title)
+            title = JournalSpace::displayTitle(entry->title());
+        return *title;
+    }
     case DateRole:
         return JournalSpace::rowDate(entry->day());
     case SelectedRole:

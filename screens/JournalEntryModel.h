@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <optional>
 
 class Entry;
 
@@ -30,4 +31,6 @@ public:
 private:
     QList<Entry*> m_entries;
     Entry* m_selected = nullptr;
+    // Each row's title as shown, read when first asked for.
+    mutable QList<std::optional<QString>> m_titles;
 };

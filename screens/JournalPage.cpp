@@ -122,12 +122,12 @@ public:
         setFont(SheetText::systemFont(15));
         document()->setDocumentMargin(0);
         viewport()->setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: %1;"
-                                     " selection-background-color: rgba(%2, %3, %4, 0.35); }")
-                          .arg(Theme::ink2().name())
-                          .arg(Theme::cyan().red())
-                          .arg(Theme::cyan().green())
-                          .arg(Theme::cyan().blue()));
+        QPalette colours = palette();
+        colours.setColor(QPalette::Base, Qt::transparent);
+        colours.setColor(QPalette::Text, Theme::ink2());
+        colours.setColor(QPalette::Highlight, Theme::withOpacity(Theme::cyan(), 0.35));
+        colours.setColor(QPalette::HighlightedText, Theme::ink());
+        setPalette(colours);
         // The document is laid out at the widget's width; the widget then takes the document's height.
         connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                 [this] { fitHeight(); });
@@ -179,7 +179,7 @@ JournalPage::JournalPage(QWidget* parent) : HUDPanel(Theme::cyan(), kPadding, pa
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->setAutoFillBackground(false);
     auto* inner = new QWidget;
     inner->setAutoFillBackground(false);
     auto* row = new QHBoxLayout(inner);

@@ -54,7 +54,7 @@ JournalSpaceView::JournalSpaceView(store::Context& context, MacAppState& state, 
     m_list->setResizeMode(QListView::Adjust);
     m_list->setMouseTracking(false);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_list->setAutoFillBackground(false);
     m_model = new JournalEntryModel(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new JournalEntryDelegate(m_list));

@@ -53,7 +53,7 @@ const bool scrolled = ScreenBench::add({
         QScrollBar* bar = list->verticalScrollBar();
         for (int step = 1; step <= kScrollSteps; ++step) {
             bar->setValue(bar->maximum() * step / kScrollSteps);
-            list->viewport()->repaint();
+            list->viewport()->grab();
         }
         return nullptr;
     },
