@@ -203,6 +203,25 @@ private slots:
         QCOMPARE(rows, int(std::min<qsizetype>(5, LifeMap::mentionedEntries(*entity).size())));
     }
 
+    void entityWithoutMentions()
+    {
+        JournalStoreFixture store;
+        auto* entity = new Entity;
+        entity->setName(QStringLiteral("Quiet"));
+        entity->setKindRaw(QStringLiteral("project"));
+        store.context().insert(entity);
+        auto* tag = new Tag; // a mention whose entry is gone
+        store.context().insert(tag);
+        tag->setLinkedEntity(entity);
+        LifeMapSidePanel side;
+        side.showEntity(entity, {});
+        QCOMPARE(side.findChild<HUDLabel*>(QStringLiteral("entityLabel"))->meta(),
+                 QStringLiteral("// 0 mentions"));
+        QCOMPARE(labelText(side, QStringLiteral("notMentioned")), QStringLiteral("Not mentioned yet."));
+        QCOMPARE(side.findChild<BriefField*>(QStringLiteral("openTodos"))->text(), QStringLiteral("None"));
+        QVERIFY(side.findChildren<LifeMapEntryRow*>().isEmpty());
+    }
+
     void recentEntryOpensItInJournal()
     {
         RootWindowFixture fixture;
