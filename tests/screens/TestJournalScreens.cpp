@@ -131,8 +131,7 @@ private slots:
     void untitledIsShownNeverWritten()
     {
         RootWindowFixture fixture;
-        Entry* newest = newestFirst(fixture.context()).first();
-        newest->setTitle(QString());
+        newestFirst(fixture.context()).first()->setTitle(QString());
         fixture.context().save();
         auto root = fixture.bootedWindow();
         QVERIFY(root);
@@ -142,7 +141,7 @@ private slots:
         root->grab(); // the list and the page drawn
         QCOMPARE(space->list()->model()->index(0, 0).data().toString(), QStringLiteral("Untitled"));
         QCOMPARE(space->page()->titleText(), QStringLiteral("UNTITLED"));
-        QCOMPARE(newest->title(), QString());
+        QCOMPARE(space->shownEntry()->title(), QString());
         QVERIFY(!fixture.context().hasChanges());
     }
 
