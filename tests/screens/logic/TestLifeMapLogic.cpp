@@ -10,11 +10,11 @@
 namespace {
 
 // "name:kind:status" (status optional), stored in this order.
-QList<Entity*> storeEntities(store::Context& context, const QStringList& specs)
+QList<Entity*> storeEntities(store::Context& context, const QStringList& lines)
 {
     QList<Entity*> entities;
-    for (const QString& spec : specs) {
-        const QStringList parts = spec.split(QLatin1Char(':'));
+    for (const QString& line : lines) {
+        const QStringList parts = line.split(QLatin1Char(':'));
         auto* entity = new Entity;
         entity->setId(QUuid::createUuid());
         entity->setName(parts.value(0));
