@@ -8,6 +8,8 @@
 #include "model/TodoItem.h"
 #include "screens/AskView.h"
 #include "screens/DigInView.h"
+#include "screens/JournalSpaceView.h"
+#include "screens/LifeMapView.h"
 
 #include <QWidget>
 
@@ -47,6 +49,12 @@ RootContent RootContent::standard()
     content.digIn = [](Entry& entry, const RootEnvironment& environment, std::function<void()> dismiss,
                        QWidget* parent) {
         return new DigInView(entry, environment.context, environment.state, std::move(dismiss), parent);
+    };
+    content.spaces[MacSpace::journal] = [](const RootEnvironment& environment, QWidget* parent) {
+        return new JournalSpaceView(environment.context, environment.state, parent);
+    };
+    content.sheets[RootSheet::lifeMap] = [](const RootEnvironment& environment, QWidget* parent) {
+        return new LifeMapView(environment.context, environment.state, parent);
     };
     content.assistantCanTake = [](const TodoItem& todo) { return TaskOwner::of(todo) != TaskOwner::you; };
     return content;

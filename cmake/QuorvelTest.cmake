@@ -33,16 +33,20 @@ function(quorvel_add_folder_library target)
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# quorvel_add_xvfb_test(<test target> [ARGS <arguments...>])
+# quorvel_add_xvfb_test(<test target> [SCREEN <WxHxD>] [ARGS <arguments...>])
 # Runs a picture test again on a real X server (Xvfb), so people can compare its pictures with the
 # offscreen ones; registered as <test target>_xvfb.
 find_program(XVFB_RUN xvfb-run)
 function(quorvel_add_xvfb_test target)
-    cmake_parse_arguments(ARG "" "" "ARGS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SCREEN" "ARGS" ${ARGN})
     if(NOT XVFB_RUN)
         return()
     endif()
-    add_test(NAME ${target}_xvfb COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${target}> ${ARG_ARGS})
+    set(server_args)
+    if(ARG_SCREEN)
+        set(server_args -s "-screen 0 ${ARG_SCREEN}")
+    endif()
+    add_test(NAME ${target}_xvfb COMMAND ${XVFB_RUN} -a ${server_args} $<TARGET_FILE:${target}> ${ARG_ARGS})
     set_tests_properties(${target}_xvfb PROPERTIES
         # libdbus, loaded by the xcb platform, keeps a small allocation to the end of the process.
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;ASAN_OPTIONS=detect_leaks=0"

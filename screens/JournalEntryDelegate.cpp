@@ -1,0 +1,72 @@
+#include "screens/JournalEntryDelegate.h"
+
+#include "kit/Fonts.h"
+#include "kit/Theme.h"
+#include "screens/JournalEntryModel.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QPainter>
+
+JournalEntryDelegate::JournalEntryDelegate(QAbstractItemView* view)
+    : QStyledItemDelegate(view), m_view(view), m_dateFont(withTracking(monoFont(10, 500), 1.2)),
+      m_titleFont(displayFont(QStringLiteral("Rajdhani-SemiBold"), 17)),
+      m_dateHeight(QFontMetrics(m_dateFont).height()), m_titleMetrics(m_titleFont)
+{
+}
+
+int JournalEntryDelegate::titleHeight(const QString& title, int width) const
+{
+    // The list asks for every row's height whenever it lays out; most titles fit on one line, which is
+    // cheap to tell, and the wrapped ones are kept until the width changes.
+    if (width != m_heightsWidth) {
+        m_heights.clear();
+        m_heightsWidth = width;
+    }
+    if (m_titleMetrics.horizontalAdvance(title) <= width)
+        return m_titleMetrics.height();
+    const auto known = m_heights.constFind(title);
+    if (known != m_heights.constEnd())
+        return *known;
+    const int height =
+        m_titleMetrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, title)
+            .height();
+    m_heights.insert(title, height);
+    return height;
+}
+
+QSize JournalEntryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const int width = m_view->viewport()->width();
+    const int text = width - 2 * kInset;
+    const int height =
+        kInset + m_dateHeight + kDateToTitle + titleHeight(index.data().toString(), text) + kInset;
+    return QSize(width, height + kGap);
+}
+
+void JournalEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
+{
+    const bool selected = index.data(JournalEntryModel::SelectedRole).toBool();
+    const QRect row = option.rect.adjusted(0, 0, 0, -kGap);
+    painter->save();
+    painter->fillRect(row,
+                      selected ? Theme::withOpacity(Theme::cyan(), 0.09) : QColor::fromRgbF(1, 1, 1, 0.02));
+    if (selected) {
+        painter->setPen(QPen(Theme::withOpacity(Theme::cyan(), 0.6), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    const QRect text = row.adjusted(kInset, kInset, -kInset, -kInset);
+    const int dateHeight = m_dateHeight;
+    painter->setFont(m_dateFont);
+    painter->setPen(Theme::ink3());
+    painter->drawText(QRect(text.left(), text.top(), text.width(), dateHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter, index.data(JournalEntryModel::DateRole).toString());
+    painter->setFont(m_titleFont);
+    painter->setPen(Theme::ink());
+    painter->drawText(QRect(text.left(), text.top() + dateHeight + kDateToTitle, text.width(),
+                            text.height() - dateHeight - kDateToTitle),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data().toString());
+    painter->restore();
+}

@@ -1,0 +1,105 @@
+#include "screens/JournalSpaceView.h"
+
+#include "kit/BleedLayout.h"
+#include "kit/HUDLabel.h"
+#include "kit/HUDPanel.h"
+#include "kit/Theme.h"
+#include "model/Entry.h"
+#include "screens/JournalEntryDelegate.h"
+#include "screens/JournalEntryModel.h"
+#include "screens/JournalPage.h"
+#include "screens/logic/JournalSpace.h"
+#include "state/MacAppState.h"
+
+#include <QHBoxLayout>
+#include <QListView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kColumnSpacing = 18;
+constexpr int kListInset = 16;
+constexpr int kListSpacing = 10;
+
+store::FetchDescriptor newestFirst()
+{
+    return store::FetchDescriptor().sortedBy(QStringLiteral("day"), false);
+}
+
+} // namespace
+
+JournalSpaceView::JournalSpaceView(store::Context& context, MacAppState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_entries(context, newestFirst())
+{
+    setObjectName(QStringLiteral("journalSpace"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kColumnSpacing);
+
+    auto* listPanel = new HUDPanel(Theme::cyan(), kListInset);
+    listPanel->setObjectName(QStringLiteral("journalList"));
+    listPanel->setFixedWidth(kListWidth + 2 * HUDPanel::bleed());
+    listPanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    auto* listColumn = new QVBoxLayout;
+    listColumn->setSpacing(kListSpacing);
+    m_label = new HUDLabel(QStringLiteral("Journal"), {}, Theme::ink());
+    listColumn->addWidget(m_label);
+    m_list = new QListView;
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setMouseTracking(false);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    m_model = new JournalEntryModel(m_list);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new JournalEntryDelegate(m_list));
+    listColumn->addWidget(m_list, 1);
+    listPanel->setContentLayout(listColumn);
+    auto* panelLayout = static_cast<QVBoxLayout*>(listPanel->layout());
+    // The list fills the column's height rather than sitting on a stretch.
+    panelLayout->setStretch(0, 1);
+    panelLayout->setStretch(1, 0);
+    row->addLayout(new BleedLayout(listPanel, HUDPanel::bleed()));
+
+    m_page = new JournalPage;
+    row->addLayout(new BleedLayout(m_page, HUDPanel::bleed()), 1);
+
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (Entry* entry = m_model->entryAt(index))
+            m_state.setSelectedEntryID(entry->id());
+    });
+    connect(m_page, &JournalPage::digIn, this,
+            [this](Entry* entry) { m_state.setDigInEntryID(entry->id()); });
+    connect(&m_entries, &store::LiveQuery::changed, this, &JournalSpaceView::showEntries);
+    connect(&m_state, &MacAppState::selectedEntryIDChanged, this, &JournalSpaceView::showSelection);
+    showEntries();
+}
+
+Entry* JournalSpaceView::shownEntry() const
+{
+    return m_page->entry();
+}
+
+void JournalSpaceView::showEntries()
+{
+    const QList<Entry*> entries = m_entries.results();
+    m_label->setMeta(JournalSpace::entriesMeta(entries.size()));
+    Entry* shown = JournalSpace::selectedEntry(entries, m_state.selectedEntryID());
+    m_model->setEntries(entries, shown);
+    m_page->showEntry(shown);
+}
+
+void JournalSpaceView::showSelection()
+{
+    Entry* shown = JournalSpace::selectedEntry(m_entries.results(), m_state.selectedEntryID());
+    m_model->setSelected(shown);
+    m_page->showEntry(shown);
+    const QModelIndex index = m_model->indexOf(shown);
+    if (index.isValid())
+        m_list->scrollTo(index);
+}

@@ -1,0 +1,74 @@
+#include "screens/LifeMapEntryRow.h"
+
+#include "kit/Fonts.h"
+#include "kit/SheetText.h"
+#include "kit/SymbolIcons.h"
+#include "kit/Theme.h"
+#include "model/Entry.h"
+#include "platform/format/DateFormatter.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+constexpr int kDateWidth = 52;
+constexpr int kSpacing = 8;
+constexpr int kArrow = 10;
+
+QFont dateFont()
+{
+    return monoFont(10, 500);
+}
+
+QFont titleFont()
+{
+    return SheetText::systemFont(13);
+}
+
+} // namespace
+
+LifeMapEntryRow::LifeMapEntryRow(const Entry& entry, QWidget* parent)
+    : QAbstractButton(parent), m_id(entry.id()), m_date(dayMonthFormatter().string(entry.day()))
+{
+    setObjectName(QStringLiteral("recentEntry"));
+    // An empty title shows nothing.
+    setText(entry.title());
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize LifeMapEntryRow::sizeHint() const
+{
+    const int height = std::max(QFontMetrics(dateFont()).height(), QFontMetrics(titleFont()).height());
+    return QSize(kDateWidth + kSpacing + QFontMetrics(titleFont()).horizontalAdvance(text()) + kSpacing +
+                     kArrow,
+                 height);
+}
+
+QSize LifeMapEntryRow::minimumSizeHint() const
+{
+    return QSize(kDateWidth + 2 * kSpacing + kArrow, sizeHint().height());
+}
+
+void LifeMapEntryRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(dateFont());
+    painter.setPen(Theme::ink3());
+    painter.drawText(QRect(0, 0, kDateWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, m_date);
+
+    const int arrowLeft = width() - kArrow;
+    const QRect title(kDateWidth + kSpacing, 0, std::max(0, arrowLeft - kSpacing - kDateWidth - kSpacing),
+                      height());
+    painter.setFont(titleFont());
+    painter.setPen(Theme::ink2());
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(titleFont()).elidedText(text(), Qt::ElideRight, title.width()));
+
+    const QPixmap arrow =
+        SymbolIcons::pixmap(QStringLiteral("arrow.up.right"), kArrow, Theme::ink3(), devicePixelRatioF());
+    if (!arrow.isNull())
+        painter.drawPixmap(QPointF(arrowLeft, (height() - kArrow) / 2.0), arrow);
+}

@@ -1,0 +1,294 @@
+#include "kit/HUDButton.h"
+#include "kit/HUDLabel.h"
+#include "kit/SheetLayer.h"
+#include "model/Entity.h"
+#include "screens/BriefField.h"
+#include "screens/JournalEntryModel.h"
+#include "screens/JournalPage.h"
+#include "screens/JournalSpaceView.h"
+#include "screens/LifeMapCanvas.h"
+#include "screens/LifeMapEntryRow.h"
+#include "screens/LifeMapSidePanel.h"
+#include "screens/LifeMapView.h"
+#include "screens/logic/LifeMap.h"
+#include "tests/app/RootWindowFixture.h"
+#include "tests/screens/ScreenPicture.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+JournalSpaceView* journalSpace(MacRootView& root)
+{
+    return qobject_cast<JournalSpaceView*>(root.spaceContent());
+}
+
+LifeMapView* lifeMap(MacRootView& root)
+{
+    SheetLayer* layer = root.sheet(RootSheet::lifeMap);
+    return layer->isVisible() ? qobject_cast<LifeMapView*>(layer->content()) : nullptr;
+}
+
+QList<Entry*> newestFirst(store::Context& context)
+{
+    return context.fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day"), false));
+}
+
+void clickRow(QListView& list, int row)
+{
+    const QRect rect = list.visualRect(list.model()->index(row, 0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Clicks the node of the map's `index`-th node at the point the map's geometry gives it.
+void clickNode(LifeMapCanvas& map, qsizetype index)
+{
+    const QList<LifeMapCanvas::Node>& nodes = map.nodes();
+    const bool person = nodes[index].person;
+    qsizetype k = index;
+    qsizetype n = 0;
+    for (const LifeMapCanvas::Node& node : nodes)
+        n += node.person == person ? 1 : 0;
+    if (person)
+        k -= nodes.size() - n;
+    const QPoint point =
+        LifeMap::nodePoint(k, n, map.size(), person ? LifeMap::Ring::people : LifeMap::Ring::projects)
+            .toPoint();
+    QWidget* target = map.childAt(point);
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&map, point));
+}
+
+// Lets the window settle before a picture: on a display server the screen shows a repaint only once
+// it has been flushed, which takes longer than offscreen on a busy machine.
+void settle()
+{
+    QTest::qWait(QGuiApplication::platformName() == QLatin1String("offscreen") ? 50 : 600);
+}
+
+QString labelText(QWidget& parent, const QString& name)
+{
+    auto* label = parent.findChild<QLabel*>(name);
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+// The Journal space and the life map, driven through the real window over a seeded journal; and
+// their pictures, offscreen and under Xvfb (test_JournalScreens_xvfb).
+class TestJournalScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { enterTestMode(); }
+
+    void rowClickSelectsAndPageFollows()
+    {
+        RootWindowFixture fixture;
+        auto root = fixture.bootedWindow();
+        QVERIFY(root);
+        fixture.state.setSpace(MacSpace::journal);
+        JournalSpaceView* space = journalSpace(*root);
+        QVERIFY(space);
+        const QList<Entry*> entries = newestFirst(fixture.context());
+        QVERIFY(entries.size() > 3);
+        QCOMPARE(space->listLabel()->meta(), QStringLiteral("// %1 entries").arg(entries.size()));
+        QCOMPARE(space->shownEntry(), entries[0]);
+
+        clickRow(*space->list(), 3);
+        QCOMPARE(fixture.state.selectedEntryID(), std::optional<QUuid>(entries[3]->id()));
+        QCOMPARE(space->shownEntry(), entries[3]);
+        QCOMPARE(space->page()->body()->toPlainText(), entries[3]->text());
+        const auto* model = static_cast<JournalEntryModel*>(space->list()->model());
+        QVERIFY(model->index(3).data(JournalEntryModel::SelectedRole).toBool());
+        QVERIFY(!model->index(0).data(JournalEntryModel::SelectedRole).toBool());
+
+        // Its entry gone, the page falls back to the newest while the stale id stays.
+        fixture.context().remove(entries[3]);
+        QTRY_COMPARE(space->shownEntry(), entries[0]);
+        QCOMPARE(fixture.state.selectedEntryID(), std::optional<QUuid>(entries[3]->id()));
+    }
+
+    void digInTakesTheEntryShown()
+    {
+        RootWindowFixture fixture;
+        auto root = fixture.bootedWindow();
+        QVERIFY(root);
+        fixture.state.setSpace(MacSpace::journal);
+        JournalSpaceView* space = journalSpace(*root);
+        QVERIFY(space);
+        QVERIFY(!fixture.state.selectedEntryID());
+        Entry* newest = newestFirst(fixture.context()).first();
+        HUDButton* digIn = space->page()->digInButton();
+        QTest::mouseClick(digIn, Qt::LeftButton, {}, digIn->bodyRect().center());
+        QCOMPARE(fixture.state.digInEntryID(), std::optional<QUuid>(newest->id()));
+        QCOMPARE(root->digInEntry(), newest);
+    }
+
+    void untitledIsShownNeverWritten()
+    {
+        RootWindowFixture fixture;
+        newestFirst(fixture.context()).first()->setTitle(QString());
+        fixture.context().save();
+        auto root = fixture.bootedWindow();
+        QVERIFY(root);
+        fixture.state.setSpace(MacSpace::journal);
+        JournalSpaceView* space = journalSpace(*root);
+        QVERIFY(space);
+        root->grab(); // the list and the page drawn
+        QCOMPARE(space->list()->model()->index(0, 0).data().toString(), QStringLiteral("Untitled"));
+        QCOMPARE(space->page()->titleText(), QStringLiteral("UNTITLED"));
+        QCOMPARE(space->shownEntry()->title(), QString());
+        QVERIFY(!fixture.context().hasChanges());
+    }
+
+    void emptyJournal()
+    {
+        JournalStoreFixture store;
+        MacAppState state;
+        JournalSpaceView space(store.context(), state);
+        space.resize(1200, 700);
+        space.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&space));
+        QCOMPARE(space.listLabel()->meta(), QStringLiteral("// 0 entries"));
+        QVERIFY(!space.shownEntry());
+        QVERIFY(space.page()->findChild<QLabel*>(QStringLiteral("noEntries"))->isVisible());
+    }
+
+    void nodeClickDescribesItsEntity_data()
+    {
+        QTest::addColumn<bool>("person");
+        QTest::newRow("project") << false;
+        QTest::newRow("person") << true;
+    }
+
+    void nodeClickDescribesItsEntity()
+    {
+        QFETCH(bool, person);
+        RootWindowFixture fixture;
+        auto root = fixture.bootedWindow();
+        QVERIFY(root);
+        fixture.state.setShowLifeMap(true);
+        LifeMapView* view = lifeMap(*root);
+        QVERIFY(view);
+        LifeMapSidePanel* side = view->sidePanel();
+        QVERIFY(side->findChild<QLabel*>(QStringLiteral("pickPrompt")));
+        const QList<LifeMapCanvas::Node>& nodes = view->map()->nodes();
+        const auto node =
+            std::find_if(nodes.begin(), nodes.end(), [&](auto& n) { return n.person == person; });
+        QVERIFY(node != nodes.end());
+        const QUuid id = node->id;
+        clickNode(*view->map(), node - nodes.begin());
+        QCOMPARE(view->selectedID(), std::optional<QUuid>(id));
+
+        Entity* entity = LifeMap::selectedEntity(fixture.context().fetch<Entity>(), id);
+        QVERIFY(entity);
+        QCOMPARE(labelText(*side, QStringLiteral("entityName")), entity->name());
+        auto* label = side->findChild<HUDLabel*>(QStringLiteral("entityLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->title(), person ? QStringLiteral("Person") : QStringLiteral("Project"));
+        QCOMPARE(label->meta(), LifeMap::mentionsMeta(LifeMap::mentionCount(*entity)));
+        auto* openTodos = side->findChild<BriefField*>(QStringLiteral("openTodos"));
+        QCOMPARE(openTodos != nullptr, !person);
+        if (openTodos) {
+            const QList<TodoItem*> todos = fixture.context().fetch<TodoItem>(
+                store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder")));
+            QCOMPARE(openTodos->text(), LifeMap::openTodosText(*entity, todos).value());
+        }
+        const int rows = int(side->findChildren<LifeMapEntryRow*>().size());
+        QCOMPARE(rows, int(std::min<qsizetype>(5, LifeMap::mentionedEntries(*entity).size())));
+    }
+
+    void entityWithoutMentions()
+    {
+        JournalStoreFixture store;
+        auto* entity = new Entity;
+        entity->setName(QStringLiteral("Quiet"));
+        entity->setKindRaw(QStringLiteral("project"));
+        store.context().insert(entity);
+        auto* tag = new Tag; // a mention whose entry is gone
+        store.context().insert(tag);
+        tag->setLinkedEntity(entity);
+        LifeMapSidePanel side;
+        side.showEntity(entity, {});
+        QCOMPARE(side.findChild<HUDLabel*>(QStringLiteral("entityLabel"))->meta(),
+                 QStringLiteral("// 0 mentions"));
+        QCOMPARE(labelText(side, QStringLiteral("notMentioned")), QStringLiteral("Not mentioned yet."));
+        QCOMPARE(side.findChild<BriefField*>(QStringLiteral("openTodos"))->text(), QStringLiteral("None"));
+        QVERIFY(side.findChildren<LifeMapEntryRow*>().isEmpty());
+    }
+
+    void recentEntryOpensItInJournal()
+    {
+        RootWindowFixture fixture;
+        auto root = fixture.bootedWindow();
+        QVERIFY(root);
+        fixture.state.setShowLifeMap(true);
+        LifeMapView* view = lifeMap(*root);
+        QVERIFY(view);
+        // The first person drawn has the most mentions.
+        const QList<LifeMapCanvas::Node>& nodes = view->map()->nodes();
+        const auto person = std::find_if(nodes.begin(), nodes.end(), [](auto& n) { return n.person; });
+        QVERIFY(person != nodes.end());
+        clickNode(*view->map(), person - nodes.begin());
+        const QList<LifeMapEntryRow*> rows = view->sidePanel()->findChildren<LifeMapEntryRow*>();
+        QVERIFY(rows.size() > 1);
+        LifeMapEntryRow* row = rows[1];
+        const QUuid id = row->entryID();
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+
+        QVERIFY(!fixture.state.showLifeMap());
+        QVERIFY(!root->sheet(RootSheet::lifeMap)->isVisible());
+        QCOMPARE(fixture.state.space(), MacSpace::journal);
+        JournalSpaceView* space = journalSpace(*root);
+        QVERIFY(space);
+        QVERIFY(space->shownEntry());
+        QCOMPARE(space->shownEntry()->id(), id);
+    }
+
+    void escapeClosesTheLifeMap()
+    {
+        RootWindowFixture fixture;
+        auto root = fixture.bootedWindow();
+        QVERIFY(root);
+        fixture.state.setShowLifeMap(true);
+        QVERIFY(lifeMap(*root));
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : root->sheet(RootSheet::lifeMap), Qt::Key_Escape);
+        QVERIFY(!fixture.state.showLifeMap());
+        QVERIFY(!root->sheet(RootSheet::lifeMap)->isVisible());
+    }
+
+    void pictures()
+    {
+        RootWindowFixture fixture;
+        auto root = fixture.bootedWindow();
+        QVERIFY(root);
+        fixture.state.setSpace(MacSpace::journal);
+        QVERIFY(journalSpace(*root));
+        clickRow(*journalSpace(*root)->list(), 1);
+        settle();
+        QVERIFY(!ScreenPicture::save(*root, QStringLiteral("journal-space")).isNull());
+
+        fixture.state.setShowLifeMap(true);
+        LifeMapView* view = lifeMap(*root);
+        QVERIFY(view);
+        settle();
+        QVERIFY(!ScreenPicture::save(*root, QStringLiteral("life-map")).isNull());
+        clickNode(*view->map(), 0);
+        settle();
+        QVERIFY(!ScreenPicture::save(*root, QStringLiteral("life-map-project")).isNull());
+        const QList<LifeMapCanvas::Node>& nodes = view->map()->nodes();
+        const auto person = std::find_if(nodes.begin(), nodes.end(), [](auto& n) { return n.person; });
+        QVERIFY(person != nodes.end());
+        clickNode(*view->map(), person - nodes.begin());
+        settle();
+        QVERIFY(!ScreenPicture::save(*root, QStringLiteral("life-map-person")).isNull());
+    }
+};
+
+QTEST_MAIN(TestJournalScreens)
+#include "TestJournalScreens.moc"
