@@ -232,7 +232,8 @@ Task ask(QObject* receiver, const QString& question, const QList<AskTurn>& earli
                 return Outcome{send(*request, client, stop), std::nullopt};
             } catch (...) {
                 // The client's errors and any other failure as it stands; nothing when cancelled.
-                const std::optional<RequestFailure> sendFailure = RequestFailure::of(std::current_exception());
+                const std::optional<RequestFailure> sendFailure =
+                    RequestFailure::of(std::current_exception());
                 if (!sendFailure)
                     return std::nullopt;
                 return Outcome{std::nullopt, sendFailure->description()};
