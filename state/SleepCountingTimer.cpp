@@ -77,10 +77,10 @@ void SleepCountingTimer::arm()
     // The kernel's clock lacks the test offset; never arm at 0, which would disarm.
     const qint64 at = std::max<qint64>(m_deadline - offset(), 1);
     if (m_fd >= 0) {
-        itimerspec spec{};
-        spec.it_value.tv_sec = time_t(at / 1000);
-        spec.it_value.tv_nsec = long(at % 1000) * 1000000;
-        timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        itimerspec wake{};
+        wake.it_value.tv_sec = time_t(at / 1000);
+        wake.it_value.tv_nsec = long(at % 1000) * 1000000;
+        timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &wake, nullptr);
         m_notifier->setEnabled(true);
     } else {
         m_fallback->start(int(std::max<qint64>(at - kernelNow(), 0)));
@@ -92,8 +92,8 @@ void SleepCountingTimer::stop()
     m_active = false;
     activeTimers().removeAll(this);
     if (m_fd >= 0) {
-        itimerspec spec{};
-        timerfd_settime(m_fd, 0, &spec, nullptr);
+        itimerspec wake{};
+        timerfd_settime(m_fd, 0, &wake, nullptr);
         m_notifier->setEnabled(false);
     } else {
         m_fallback->stop();

@@ -72,8 +72,8 @@ private slots:
         entry->setText(QStringLiteral("Slept well."));
         entry->setCreatedAt(QDateTime(QDate(2026, 3, 3), QTime(7, 42)));
         fixture.context().insert(entry);
-        for (const QString& spec : scores) {
-            const QStringList parts = spec.split(QRegularExpression(QStringLiteral("[=>]")));
+        for (const QString& row : scores) {
+            const QStringList parts = row.split(QRegularExpression(QStringLiteral("[=>]")));
             auto* score = new Score;
             score->setDimensionRaw(parts[0]);
             score->setProposedValue(parts[1].toLongLong());

@@ -17,8 +17,8 @@ QList<Entity*> makePeople(store::Context& context, const QStringList& specs)
     const QDate base(2026, 3, 1);
     QHash<QString, Entry*> entries;
     QList<Entity*> people;
-    for (const QString& spec : specs) {
-        const QStringList parts = spec.split(QLatin1Char(':'));
+    for (const QString& row : specs) {
+        const QStringList parts = row.split(QLatin1Char(':'));
         auto* person = new Entity;
         person->setId(QUuid::createUuid());
         person->setKindRaw(QStringLiteral("person"));

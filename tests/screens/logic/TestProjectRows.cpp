@@ -14,8 +14,8 @@ namespace {
 QList<Entity*> makeProjects(store::Context& context, const QStringList& specs)
 {
     QList<Entity*> projects;
-    for (const QString& spec : specs) {
-        const QStringList parts = spec.split(QLatin1Char('/'));
+    for (const QString& row : specs) {
+        const QStringList parts = row.split(QLatin1Char('/'));
         auto* project = new Entity;
         project->setId(QUuid::createUuid());
         project->setKindRaw(QStringLiteral("project"));
