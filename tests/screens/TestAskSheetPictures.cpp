@@ -1,4 +1,3 @@
-#include "assistant/AccountNotifications.h"
 #include "kit/SheetLayer.h"
 #include "model/Entry.h"
 #include "platform/keychain/MemorySecretStore.h"
@@ -64,8 +63,7 @@ private slots:
     {
         enterTestMode();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        SecretStore::setShared(&m_keychain);
-        AccountNotifications::instance();
+        TestAccount::useKeychain(m_keychain);
     }
 
     void cleanupTestCase() { SecretStore::setShared(nullptr); }
@@ -73,8 +71,7 @@ private slots:
     void init()
     {
         m_server = std::make_unique<FakeServer>();
-        qputenv("QUORVEL_ASSISTANT_URL", m_server->url().toEncoded());
-        qputenv("QUORVEL_SERVER_URL", m_server->url().toEncoded());
+        TestAccount::useServer(*m_server);
         TestAccount::useOwnKey();
         m_store = std::make_unique<JournalStoreFixture>();
         m_state = std::make_unique<MacAppState>();

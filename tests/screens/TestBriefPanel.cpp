@@ -1,4 +1,3 @@
-#include "assistant/AccountNotifications.h"
 #include "features/MacAI.h"
 #include "features/MacAICache.h"
 #include "features/TaskBrief.h"
@@ -95,8 +94,7 @@ private slots:
     {
         enterTestMode();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        SecretStore::setShared(&m_keychain);
-        AccountNotifications::instance();
+        TestAccount::useKeychain(m_keychain);
     }
 
     void cleanupTestCase() { SecretStore::setShared(nullptr); }
@@ -104,8 +102,7 @@ private slots:
     void init()
     {
         m_server = std::make_unique<FakeServer>();
-        qputenv("QUORVEL_ASSISTANT_URL", m_server->url().toEncoded());
-        qputenv("QUORVEL_SERVER_URL", m_server->url().toEncoded());
+        TestAccount::useServer(*m_server);
         qputenv("QUORVEL_WEBCHAT_URL", "https://chat.example.org/new");
         TestAccount::useOwnKey();
         MacAICache::shared().setOwners({});
