@@ -15,6 +15,25 @@ JournalEntryDelegate::JournalEntryDelegate(QAbstractItemView* view)
 {
 }
 
+bool JournalEntryDelegate::surelyFits(const QString& title, int width) const
+{
+    // Shaping each title to learn whether it fits on one line was most of the cost of laying out a
+    // long journal. For Latin text the sum of the letters' own advances does not fall short of the
+    // shaped width by more than kerning can take away, so a sum that fits with a margin fits; every
+    // other title is shaped.
+    constexpr char16_t kLastLatin = 0x024F;
+    int sum = 0;
+    for (const QChar letter : title) {
+        if (letter.unicode() > kLastLatin)
+            return false;
+        auto advance = m_advances.constFind(letter.unicode());
+        if (advance == m_advances.constEnd())
+            advance = m_advances.insert(letter.unicode(), m_titleMetrics.horizontalAdvance(letter));
+        sum += *advance;
+    }
+    return sum + sum / 16 + 2 <= width;
+}
+
 int JournalEntryDelegate::titleHeight(const QString& title, int width) const
 {
     // The list asks for every row's height whenever it lays out; most titles fit on one line, which is
@@ -23,7 +42,7 @@ int JournalEntryDelegate::titleHeight(const QString& title, int width) const
         m_heights.clear();
         m_heightsWidth = width;
     }
-    if (m_titleMetrics.horizontalAdvance(title) <= width)
+    if (surelyFits(title, width) || m_titleMetrics.horizontalAdvance(title) <= width)
         return m_titleMetrics.height();
     const auto known = m_heights.constFind(title);
     if (known != m_heights.constEnd())

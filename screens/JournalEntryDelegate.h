@@ -25,6 +25,7 @@ public:
 
 private:
     int titleHeight(const QString& title, int width) const;
+    bool surelyFits(const QString& title, int width) const;
 
     QAbstractItemView* m_view;
     QFont m_dateFont;
@@ -34,4 +35,6 @@ private:
     // Heights of wrapped titles at m_heightsWidth.
     mutable QHash<QString, int> m_heights;
     mutable int m_heightsWidth = -1;
+    // Advances of single characters of the title font, for surelyFits.
+    mutable QHash<char16_t, int> m_advances;
 };
