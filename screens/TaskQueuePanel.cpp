@@ -87,17 +87,17 @@ void TaskQueuePanel::setItems(const QList<TodoItem*>& items, const std::optional
     m_rows.clear();
     int index = 0;
     for (const TodoItem* item : items) {
-        TaskRow::Data data;
-        data.id = item->id();
-        data.index = ++index;
-        data.title = item->title();
-        data.owner = ownerOf ? ownerOf(*item) : QString();
+        TaskRow::Data shown;
+        shown.id = item->id();
+        shown.index = ++index;
+        shown.title = item->title();
+        shown.owner = ownerOf ? ownerOf(*item) : QString();
         if (const Entity* project = item->project())
-            data.project = project->name();
-        data.carried = item->carriedOverCount() >= 1;
-        data.done = item->isDone();
-        data.selected = selectedID && item->id() == *selectedID;
-        auto* row = new TaskRow(data, m_list->parentWidget());
+            shown.project = project->name();
+        shown.carried = item->carriedOverCount() >= 1;
+        shown.done = item->isDone();
+        shown.selected = selectedID && item->id() == *selectedID;
+        auto* row = new TaskRow(shown, m_list->parentWidget());
         connect(row, &TaskRow::clicked, this, &TaskQueuePanel::selectRequested);
         connect(row, &TaskRow::toggleRequested, this, &TaskQueuePanel::toggleRequested);
         m_list->insertWidget(index - 1, row);

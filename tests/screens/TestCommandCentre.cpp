@@ -193,12 +193,14 @@ private slots:
     }
 
     // One batch at a time in the application: a second press, and a Home shown again meanwhile, start
-    // nothing; a brief already being built elsewhere is left to that build.
+    // nothing; a brief already being built elsewhere is left to that build, and a deleted to-do is
+    // not asked for.
     void oneBatchAtATime()
     {
         addTodo(QStringLiteral("Write the talk"), 0, QStringLiteral("CLAUDE"));
         TodoItem* elsewhere = addTodo(QStringLiteral("Draft the menu"), 0, QStringLiteral("CLAUDE"));
         addTodo(QStringLiteral("Reply to Sam"), 0, QStringLiteral("ASSIST"));
+        TodoItem* deleted = addTodo(QStringLiteral("Plan the trip"), 0, QStringLiteral("CLAUDE"));
         MacAICache::shared().insertBuilding(MacAI::todoKey(elsewhere->id()));
         m_server->setDefault(kMessages, briefReply(200, std::chrono::milliseconds(400)));
         auto view = makeView();
@@ -209,6 +211,9 @@ private slots:
         QCOMPARE(view->taskQueue()->buildButton()->text(), QStringLiteral("Building…"));
         QVERIFY(!view->taskQueue()->buildButton()->isEnabled());
         view->buildAll();
+        // A to-do deleted before its turn is not asked for.
+        context().remove(deleted);
+        context().save();
         view.reset(); // leaving Home does not stop the batch
         auto again = makeView();
         QCOMPARE(again->taskQueue()->buildButton()->text(), QStringLiteral("Building…"));
