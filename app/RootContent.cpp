@@ -7,6 +7,7 @@
 #include "kit/HUDBackground.h"
 #include "model/TodoItem.h"
 #include "screens/AskView.h"
+#include "screens/CommandCentreView.h"
 #include "screens/DigInView.h"
 #include "screens/JournalSpaceView.h"
 #include "screens/LifeMapView.h"
@@ -49,6 +50,9 @@ RootContent RootContent::standard()
     content.digIn = [](Entry& entry, const RootEnvironment& environment, std::function<void()> dismiss,
                        QWidget* parent) {
         return new DigInView(entry, environment.context, environment.state, std::move(dismiss), parent);
+    };
+    content.spaces[MacSpace::home] = [](const RootEnvironment& environment, QWidget* parent) {
+        return new CommandCentreView(environment.context, environment.state, parent);
     };
     content.spaces[MacSpace::journal] = [](const RootEnvironment& environment, QWidget* parent) {
         return new JournalSpaceView(environment.context, environment.state, parent);

@@ -1,0 +1,53 @@
+// The Home space, built through its space factory and painted, against the bare fetch of its five
+// queries with what its panels read: the entries' days and titles, every to-do and its project, each
+// closed day's items, the entities' names and kinds and the loops' states.
+#include "app/RootContent.h"
+#include "bench/screens/ScreenBench.h"
+#include "model/DayRecord.h"
+#include "model/Entity.h"
+#include "model/Entry.h"
+#include "model/Signal.h"
+#include "model/TodoItem.h"
+#include "platform/store/Context.h"
+#include "state/MacAppState.h"
+
+namespace {
+
+void fetchHome(store::Context& context)
+{
+    qsizetype read = 0;
+    for (Entry* entry : context.fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day"), false)))
+        read += entry->title().size() + (entry->day().isValid() ? 1 : 0);
+    for (TodoItem* todo :
+         context.fetch<TodoItem>(store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder")))) {
+        read += todo->title().size() + (todo->isDone() ? 1 : 0) + (todo->day().isValid() ? 1 : 0);
+        if (Entity* project = todo->project())
+            read += project->name().size();
+    }
+    for (DayRecord* record : context.fetch<DayRecord>())
+        read += record->items().size() + (record->day().isValid() ? 1 : 0);
+    for (Entity* entity : context.fetch<Entity>(store::FetchDescriptor().sortedBy(QStringLiteral("name"))))
+        read += entity->name().size() + entity->kindRaw().size();
+    for (Signal* loop : context.fetch<Signal>(store::FetchDescriptor()
+                                                  .where(QStringLiteral("kindRaw"), QStringLiteral("loop"))
+                                                  .sortedBy(QStringLiteral("createdAt"), false)))
+        read += loop->statusRaw().size() + (loop->followUpDate() ? 1 : 0);
+    ScreenBench::keep(read);
+}
+
+const bool registered = ScreenBench::add({
+    QStringLiteral("home build"),
+    4,
+    fetchHome,
+    [](store::Context& context, MacAppState& state, QWidget*) {
+        auto host = std::make_unique<QWidget>();
+        const RootEnvironment environment{context, state, *host};
+        QWidget* space = RootContent::standard().spaceFactory(MacSpace::home)(environment, host.get());
+        space->setGeometry(QRect(QPoint(), ScreenBench::kSpaceSize));
+        ScreenBench::showAndPaint(*host, ScreenBench::kSpaceSize);
+        return host;
+    },
+    nullptr,
+});
+
+} // namespace

@@ -1,0 +1,265 @@
+#include "screens/CommandCentreView.h"
+
+#include "features/MacAI.h"
+#include "features/MacAICache.h"
+#include "features/TaskBrief.h"
+#include "features/TaskOwner.h"
+#include "kit/BleedLayout.h"
+#include "kit/HUDPanel.h"
+#include "model/DayRecord.h"
+#include "model/Entity.h"
+#include "model/Entry.h"
+#include "model/LocalDay.h"
+#include "model/Signal.h"
+#include "model/TodoItem.h"
+#include "platform/defaults/UserDefaults.h"
+#include "screens/BriefBatch.h"
+#include "screens/BriefPanel.h"
+#include "screens/Greeting.h"
+#include "screens/LifeCore.h"
+#include "screens/OwnerSorting.h"
+#include "screens/PeopleLoopsPanel.h"
+#include "screens/ProjectsPanel.h"
+#include "screens/ScreenSave.h"
+#include "screens/TaskQueuePanel.h"
+#include "screens/ThisMorningPanel.h"
+#include "screens/logic/BriefBatchPlan.h"
+#include "screens/logic/CommandCentre.h"
+#include "screens/logic/DayList.h"
+#include "screens/logic/HomeStatistics.h"
+#include "screens/logic/NameOrder.h"
+#include "state/MacAppState.h"
+#include "state/SleepCountingTimer.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+constexpr int kColumnSpacing = 30;
+constexpr int kSideSpacing = 16;
+constexpr int kCentreSpacing = 14;
+
+const QString kPairFirst = QStringLiteral("Pair with your iPhone to build briefs");
+
+QDateTime now()
+{
+    return QDateTime::currentDateTime();
+}
+
+TaskOwner ownerOf(const TodoItem& todo)
+{
+    return TaskOwner::of(todo);
+}
+
+// A side panel of the fixed column width, its glow spilling into the space around it.
+BleedLayout* sidePanel(HUDPanel* panel)
+{
+    panel->setFixedWidth(CommandCentreView::kSideWidth + 2 * HUDPanel::bleed());
+    return new BleedLayout(panel, HUDPanel::bleed());
+}
+
+} // namespace
+
+CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state, QWidget* parent)
+    : QWidget(parent), m_context(context), m_state(state),
+      m_entries(context, store::FetchDescriptor().sortedBy(QStringLiteral("day"), false)),
+      m_todos(context, store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder"))), m_records(context),
+      m_entities(context, store::FetchDescriptor().sortedBy(QStringLiteral("name"))),
+      m_loops(context, store::FetchDescriptor()
+                           .where(QStringLiteral("kindRaw"), QStringLiteral("loop"))
+                           .sortedBy(QStringLiteral("createdAt"), false)),
+      m_sent(readSent())
+{
+    setObjectName(QStringLiteral("commandCentre"));
+
+    m_projects = new ProjectsPanel(state);
+    m_morning = new ThisMorningPanel(state);
+    m_greeting = new Greeting;
+    m_core = new LifeCore;
+    m_core->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_brief = new BriefPanel(
+        nullptr, nullptr, [this](const QUuid& id) { markSent(id); }, state);
+    m_queue = new TaskQueuePanel;
+    m_people = new PeopleLoopsPanel;
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kColumnSpacing);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(kSideSpacing);
+    left->addLayout(sidePanel(m_projects));
+    left->addLayout(sidePanel(m_morning));
+    left->addStretch(1);
+    row->addLayout(left);
+
+    auto* centre = new QVBoxLayout;
+    centre->setSpacing(kCentreSpacing);
+    centre->addWidget(m_greeting);
+    centre->addWidget(m_core, 1);
+    centre->addLayout(new BleedLayout(m_brief, HUDPanel::bleed()));
+    row->addLayout(centre, 1);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(kSideSpacing);
+    right->addLayout(sidePanel(m_queue), 1);
+    right->addLayout(sidePanel(m_people));
+    row->addLayout(right);
+
+    connect(m_queue, &TaskQueuePanel::selectRequested, this, &CommandCentreView::select);
+    connect(m_queue, &TaskQueuePanel::toggleRequested, this, &CommandCentreView::toggle);
+    connect(m_queue, &TaskQueuePanel::copyDayRequested, this, &CommandCentreView::copyDay);
+    connect(m_queue, &TaskQueuePanel::buildAllRequested, this, &CommandCentreView::buildAll);
+
+    for (store::LiveQuery* query :
+         {static_cast<store::LiveQuery*>(&m_entries), static_cast<store::LiveQuery*>(&m_todos),
+          static_cast<store::LiveQuery*>(&m_records)})
+        connect(query, &store::LiveQuery::changed, this, [this] { schedule(true); });
+    for (store::LiveQuery* query :
+         {static_cast<store::LiveQuery*>(&m_entities), static_cast<store::LiveQuery*>(&m_loops)})
+        connect(query, &store::LiveQuery::changed, this, [this] { schedule(false); });
+    // Owner tags and the projects' assistant counts follow the verdicts.
+    connect(&MacAICache::shared(), &MacAICache::ownersChanged, this, [this] { schedule(false); });
+    BriefBatch& batch = BriefBatch::shared();
+    connect(&batch, &BriefBatch::runningChanged, this,
+            [this, &batch] { m_queue->setBuilding(batch.running()); });
+    m_queue->setBuilding(batch.running());
+
+    m_sorting =
+        new OwnerSorting([this] { return CommandCentre::openFromToday(m_todos.results(), now()); }, this);
+
+    m_dayTurn = new SleepCountingTimer(this);
+    connect(m_dayTurn, &SleepCountingTimer::timeout, this, [this] {
+        refreshStats();
+        refresh();
+        followDayTurn();
+    });
+    followDayTurn();
+
+    refreshStats();
+    refresh();
+}
+
+CommandCentreView::~CommandCentreView() = default;
+
+QSet<QString> CommandCentreView::readSent() const
+{
+    const QStringList sent = UserDefaults::standard().stringList(TaskBrief::sentKey);
+    return QSet<QString>(sent.begin(), sent.end());
+}
+
+QList<TodoItem*> CommandCentreView::todayTodos() const
+{
+    return CommandCentre::todayTodos(m_todos.results(), now());
+}
+
+TodoItem* CommandCentreView::selectedTodo() const
+{
+    return CommandCentre::selectedTodo(todayTodos(), m_selectedID);
+}
+
+void CommandCentreView::schedule(bool stats)
+{
+    m_statsPending = m_statsPending || stats;
+    if (m_pending)
+        return;
+    m_pending = true;
+    // One refresh after a burst of writes (a sync, a batch of edits) touching several queries.
+    QTimer::singleShot(0, this, [this] {
+        m_pending = false;
+        if (m_statsPending)
+            refreshStats();
+        refresh();
+    });
+}
+
+void CommandCentreView::refreshStats()
+{
+    m_statsPending = false;
+    const QList<Entry*> entries = m_entries.results();
+    m_stats = HomeStatistics::coreStats(entries, m_todos.results(), m_records.results(), m_sent, now());
+    m_subtitle =
+        HomeStatistics::greetingSubtitle(m_stats, entries.isEmpty() ? QString() : entries.first()->title());
+    m_core->setStats(m_stats);
+    m_greeting->setSubtitle(m_subtitle);
+}
+
+void CommandCentreView::refresh()
+{
+    const QList<TodoItem*> todos = m_todos.results();
+    const QList<TodoItem*> today = CommandCentre::todayTodos(todos, now());
+    const QList<Entry*> entries = m_entries.results();
+    Entry* newest = entries.value(0);
+    const QList<Entity*> entities = NameOrder::sorted(m_entities.results());
+    TodoItem* selected = CommandCentre::selectedTodo(today, m_selectedID);
+
+    m_projects->setData(CommandCentre::ofKind(entities, QStringLiteral("project")), todos);
+    m_morning->setEntry(newest);
+    m_brief->setTodo(selected, newest);
+    m_queue->setItems(today, selected ? std::optional<QUuid>(selected->id()) : std::nullopt,
+                      [](const TodoItem& todo) { return TaskOwner::of(todo).rawValue(); });
+    m_people->setData(CommandCentre::ofKind(entities, QStringLiteral("person")),
+                      CommandCentre::openLoops(m_loops.results(), now()));
+    m_sorting->setKey(CommandCentre::idsOf(today));
+}
+
+void CommandCentreView::followDayTurn()
+{
+    // A second past midnight, so that the new day has surely begun by the local clock.
+    const QDateTime current = now();
+    const qint64 wait = qMax<qint64>(0, current.msecsTo(startOfLocalDay(current.addDays(1)))) + 1000;
+    m_dayTurn->startAt(SleepCountingTimer::now() + wait);
+}
+
+void CommandCentreView::select(const QUuid& id)
+{
+    const QList<TodoItem*> today = todayTodos();
+    const bool known =
+        std::any_of(today.begin(), today.end(), [&](TodoItem* todo) { return todo->id() == id; });
+    if (!known)
+        return;
+    m_selectedID = id;
+    refresh();
+}
+
+void CommandCentreView::toggle(const QUuid& id)
+{
+    for (TodoItem* todo : todayTodos()) {
+        if (todo->id() != id)
+            continue;
+        const std::optional<QDateTime> before = todo->completedAt();
+        todo->setCompletedAt(before ? std::nullopt : std::optional<QDateTime>(now()));
+        ScreenSave::saveOrFlash(m_context, m_state, [todo, before] { todo->setCompletedAt(before); });
+        return;
+    }
+}
+
+void CommandCentreView::copyDay()
+{
+    QGuiApplication::clipboard()->setText(DayList::text(todayTodos(), ownerOf));
+}
+
+void CommandCentreView::buildAll()
+{
+    if (!MacAI::isAvailable()) {
+        m_state.setShowSettings(true);
+        m_state.flash(kPairFirst);
+        return;
+    }
+    BriefBatch& batch = BriefBatch::shared();
+    if (batch.running())
+        return;
+    batch.start(m_context, m_state, BriefBatchPlan::workList(todayTodos(), ownerOf));
+}
+
+void CommandCentreView::markSent(const QUuid& id)
+{
+    TaskBrief::markSent(id);
+    m_sent = readSent();
+    refreshStats();
+}

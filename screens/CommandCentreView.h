@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/store/LiveQuery.h"
+#include "screens/logic/CoreStats.h"
+
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+#include <optional>
+
+class BriefPanel;
+class DayRecord;
+class Entity;
+class Entry;
+class Greeting;
+class LifeCore;
+class MacAppState;
+class OwnerSorting;
+class PeopleLoopsPanel;
+class ProjectsPanel;
+class Signal;
+class SleepCountingTimer;
+class TaskQueuePanel;
+class ThisMorningPanel;
+class TodoItem;
+
+// The Home space, "Command centre": projects and the newest entry on the left, the greeting, the
+// statistics and the selected to-do's brief in the middle, today's task queue and people and loops
+// on the right. It owns the live queries every home panel draws from, the to-do the person picked
+// and the set of to-dos whose brief was handed over; the panels show, the space decides.
+//
+// Everything shown is worked out when the journal changes or the day turns, never while painting.
+// While shown, it keeps the owners of the open to-dos of today and later sorted, asking again when
+// today's list changes.
+class CommandCentreView : public QWidget {
+    Q_OBJECT
+
+public:
+    CommandCentreView(store::Context& context, MacAppState& state, QWidget* parent = nullptr);
+    ~CommandCentreView() override;
+
+    static constexpr int kSideWidth = 362;
+
+    // Today's to-dos in queue order, and the one the queue and the brief panel show as selected.
+    QList<TodoItem*> todayTodos() const;
+    TodoItem* selectedTodo() const;
+    const CoreStats& stats() const { return m_stats; }
+    QString greetingSubtitle() const { return m_subtitle; }
+    const QSet<QString>& briefsSent() const { return m_sent; }
+
+    // The queue's actions, by to-do id: an id not among today's to-dos does nothing.
+    void select(const QUuid& id);
+    // Ticks the to-do done, or open again, and saves; a failed save puts it back and says so.
+    void toggle(const QUuid& id);
+    // The day's open to-dos on the clipboard as one prompt.
+    void copyDay();
+    // Has the assistant build every missing brief of today's open to-dos it can take on.
+    void buildAll();
+    // Records a hand-over reported by the brief panel.
+    void markSent(const QUuid& id);
+
+    TaskQueuePanel* taskQueue() const { return m_queue; }
+    BriefPanel* briefPanel() const { return m_brief; }
+    LifeCore* lifeCore() const { return m_core; }
+    Greeting* greeting() const { return m_greeting; }
+    ProjectsPanel* projectsPanel() const { return m_projects; }
+    ThisMorningPanel* morningPanel() const { return m_morning; }
+    PeopleLoopsPanel* peopleLoopsPanel() const { return m_people; }
+    OwnerSorting* ownerSorting() const { return m_sorting; }
+
+private:
+    void schedule(bool stats);
+    void refresh();
+    void refreshStats();
+    void followDayTurn();
+    QSet<QString> readSent() const;
+
+    store::Context& m_context;
+    MacAppState& m_state;
+    store::Query<Entry> m_entries;
+    store::Query<TodoItem> m_todos;
+    store::Query<DayRecord> m_records;
+    store::Query<Entity> m_entities;
+    store::Query<Signal> m_loops;
+
+    std::optional<QUuid> m_selectedID;
+    QSet<QString> m_sent;
+    CoreStats m_stats;
+    QString m_subtitle;
+    bool m_pending = false;
+    bool m_statsPending = false;
+
+    ProjectsPanel* m_projects;
+    ThisMorningPanel* m_morning;
+    Greeting* m_greeting;
+    LifeCore* m_core;
+    BriefPanel* m_brief;
+    TaskQueuePanel* m_queue;
+    PeopleLoopsPanel* m_people;
+    OwnerSorting* m_sorting;
+    SleepCountingTimer* m_dayTurn;
+};

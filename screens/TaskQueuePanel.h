@@ -1,0 +1,61 @@
+#pragma once
+
+#include "screens/TaskRow.h"
+#include "screens/TitledPanel.h"
+
+#include <QList>
+#include <QUuid>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class HUDButton;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class TodoItem;
+
+// Today's to-dos as a numbered queue, with "Build out all" and "Copy day" for the whole day. The
+// panel decides nothing about the day: the home screen gives it the rows and the selection and acts
+// on what the panel asks for. It keeps only the short-lived "Copied" of its copy button.
+class TaskQueuePanel : public TitledPanel {
+    Q_OBJECT
+
+public:
+    using OwnerOf = std::function<QString(const TodoItem& todo)>;
+
+    // How long the copy button reads "Copied".
+    static constexpr std::chrono::milliseconds kCopiedDuration{1500};
+
+    explicit TaskQueuePanel(QWidget* parent = nullptr);
+
+    // The rows of `items` in their order, `ownerOf` giving each one's owner raw value. The values are
+    // read now; the home screen gives the items again when they change.
+    void setItems(const QList<TodoItem*>& items, const std::optional<QUuid>& selectedID,
+                  const OwnerOf& ownerOf);
+    // While building, the build button reads "Building…" and cannot be pressed.
+    void setBuilding(bool building);
+
+    QList<TaskRow*> rows() const { return m_rows; }
+    HUDButton* buildButton() const { return m_build; }
+    HUDButton* copyButton() const { return m_copy; }
+    bool copied() const { return m_copied; }
+
+signals:
+    void selectRequested(const QUuid& id);
+    void toggleRequested(const QUuid& id);
+    void copyDayRequested();
+    void buildAllRequested();
+
+private:
+    void copyDay();
+    void showCopied();
+
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_list;
+    QLabel* m_empty;
+    QList<TaskRow*> m_rows;
+    HUDButton* m_build;
+    HUDButton* m_copy;
+    bool m_copied = false;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+
+class LineClampText;
+
+// One to-do of the task queue: its number, title (struck through once done), a meta line with the
+// owner tag, the project and the carried-over mark, and the done dot. A click on the dot asks for a
+// toggle; a click anywhere else on the row asks for the selection. The row keeps the values it shows,
+// not the record, so a click always names the to-do by id.
+class TaskRow : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Data {
+        QUuid id;
+        int index = 1; // counted from 1
+        QString title;
+        QString owner;   // "CLAUDE", "ASSIST" or "YOU"
+        QString project; // empty without a project
+        bool carried = false;
+        bool done = false;
+        bool selected = false;
+    };
+
+    explicit TaskRow(const Data& data, QWidget* parent = nullptr);
+
+    const Data& data() const { return m_data; }
+    // "01", "02", … "10", "100".
+    QString number() const;
+    // The meta line as written, before the display puts it in capitals: "[YOU]", the project,
+    // "· carried" when carried over.
+    QStringList metaPieces() const;
+    QAbstractButton* doneDot() const { return m_dot; }
+
+signals:
+    void clicked(const QUuid& id);
+    void toggleRequested(const QUuid& id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Data m_data;
+    QAbstractButton* m_dot;
+    bool m_pressed = false;
+};

@@ -1,0 +1,82 @@
+#include "screens/logic/CommandCentre.h"
+
+#include "model/Entity.h"
+#include "model/LocalDay.h"
+#include "model/Signal.h"
+#include "model/TodoItem.h"
+
+namespace CommandCentre {
+
+QList<TodoItem*> todayTodos(const QList<TodoItem*>& todos, const QDateTime& now)
+{
+    const QDateTime today = startOfLocalDay(now);
+    QList<TodoItem*> result;
+    for (TodoItem* todo : todos) {
+        if (todo->day() == today)
+            result.append(todo);
+    }
+    return result;
+}
+
+TodoItem* selectedTodo(const QList<TodoItem*>& today, const std::optional<QUuid>& selectedID)
+{
+    if (selectedID) {
+        for (TodoItem* todo : today) {
+            if (todo->id() == *selectedID)
+                return todo;
+        }
+    }
+    for (TodoItem* todo : today) {
+        if (!todo->isDone())
+            return todo;
+    }
+    return nullptr;
+}
+
+QList<QUuid> idsOf(const QList<TodoItem*>& todos)
+{
+    QList<QUuid> ids;
+    ids.reserve(todos.size());
+    for (const TodoItem* todo : todos)
+        ids.append(todo->id());
+    return ids;
+}
+
+QList<TodoItem*> openFromToday(const QList<TodoItem*>& todos, const QDateTime& now)
+{
+    const QDateTime today = startOfLocalDay(now);
+    QList<TodoItem*> result;
+    for (TodoItem* todo : todos) {
+        if (todo->day() >= today && !todo->isDone())
+            result.append(todo);
+    }
+    return result;
+}
+
+QList<Signal*> openLoops(const QList<Signal*>& loops, const QDateTime& now)
+{
+    QList<Signal*> result;
+    for (Signal* loop : loops) {
+        const QString status = loop->statusRaw();
+        if (status == QLatin1String("proposed")) {
+            result.append(loop);
+        } else if (status == QLatin1String("parked")) {
+            const std::optional<QDateTime> followUp = loop->followUpDate();
+            if (followUp && *followUp <= now)
+                result.append(loop);
+        }
+    }
+    return result;
+}
+
+QList<Entity*> ofKind(const QList<Entity*>& entities, const QString& kindRaw)
+{
+    QList<Entity*> result;
+    for (Entity* entity : entities) {
+        if (entity->kindRaw() == kindRaw)
+            result.append(entity);
+    }
+    return result;
+}
+
+} // namespace CommandCentre

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QUuid>
+#include <optional>
+
+class Entity;
+class Signal;
+class TodoItem;
+
+// What the home screen hands its panels, apart from its widgets: today's queue and its selection,
+// the open loops, the people and projects, and the to-dos the owner sorting sends.
+namespace CommandCentre {
+
+// The to-dos, in the order given, whose day is exactly the start of `now`'s local day: the same rule
+// the top bar counts ready briefs by, so the two never disagree about what "today" holds.
+QList<TodoItem*> todayTodos(const QList<TodoItem*>& todos, const QDateTime& now);
+
+// The picked to-do while it is among today's (done or not); else the first open one of today;
+// nullptr when there is none.
+TodoItem* selectedTodo(const QList<TodoItem*>& today, const std::optional<QUuid>& selectedID);
+
+// The ids of `todos` in their order: what restarts the owner sorting when it changes.
+QList<QUuid> idsOf(const QList<TodoItem*>& todos);
+
+// The open to-dos dated today or later, in the order given: what the owner sorting sends. Open
+// to-dos of earlier days are never sent.
+QList<TodoItem*> openFromToday(const QList<TodoItem*>& todos, const QDateTime& now);
+
+// The loops the people and loops panel is given, in the order given (newest first): every proposed
+// loop, and every parked one whose follow-up date has come (a parked loop without a date waits for
+// ever). Loops of any other status are left out.
+QList<Signal*> openLoops(const QList<Signal*>& loops, const QDateTime& now);
+
+// The entities of `kindRaw` ("person" or "project"), in the order given.
+QList<Entity*> ofKind(const QList<Entity*>& entities, const QString& kindRaw);
+
+} // namespace CommandCentre
