@@ -187,6 +187,7 @@ QWidget* TodoSpaceView::buildTable()
             setFilter(owner);
         });
         m_chips.append(chip);
+        m_chipFilters.append(owner);
         header->addWidget(chip);
     };
     addChip(QStringLiteral("All"), std::nullopt);
@@ -346,8 +347,6 @@ void TodoSpaceView::toggle(TodoItem& todo)
 
 void TodoSpaceView::setBriefFor(TodoItem* todo)
 {
-    if (todo == m_briefFor.get() && (todo != nullptr) == m_sheet->isOpen())
-        return;
     m_briefFor = todo;
     if (!todo) {
         m_sheet->close();
@@ -417,10 +416,8 @@ void TodoSpaceView::showToday(const QList<TodoItem*>& todos, const QDateTime& to
 {
     const QList<TodoItem*> list = TodoSpace::todayList(todos, today, m_filter, &TaskOwner::of);
     m_todayLabel->setMeta(TodoSpace::todayMeta(list));
-    for (FilterChip* chip : std::as_const(m_chips)) {
-        const qsizetype index = m_chips.indexOf(chip);
-        chip->setOn(index == 0 ? !m_filter : m_filter && int(*m_filter) == index - 1);
-    }
+    for (qsizetype i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setOn(m_chipFilters[i] == m_filter);
 
     const MacAICache::Briefs& briefs = MacAICache::shared().briefs();
     clearLayout(m_rows);

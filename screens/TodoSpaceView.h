@@ -89,6 +89,7 @@ private:
 
     HUDLabel* m_todayLabel = nullptr;
     QList<FilterChip*> m_chips;
+    QList<std::optional<TaskOwner>> m_chipFilters; // what each chip sets: none for All
     QVBoxLayout* m_rows = nullptr;
     QLabel* m_emptyText = nullptr;
     QLineEdit* m_addField = nullptr;

@@ -4,6 +4,7 @@
 #include "kit/HUDButton.h"
 #include "kit/HUDLabel.h"
 #include "kit/SheetLayer.h"
+#include "model/Entity.h"
 #include "model/Entry.h"
 #include "model/LocalDay.h"
 #include "model/TodoItem.h"
@@ -320,6 +321,28 @@ private slots:
         QVERIFY(!space.filter());
         QCOMPARE(space.rows().size(), 4);
         QVERIFY(!space.emptyText()->isVisibleTo(&space));
+    }
+
+    void rowsFollowTheirProject()
+    {
+        JournalStoreFixture store;
+        TodoItem* todo = addTodo(store.context(), QStringLiteral("Call mum"));
+        auto* project = new Entity;
+        project->setName(QStringLiteral("Family"));
+        project->setColorKey(QStringLiteral("blue"));
+        store.context().insert(project);
+        todo->setProject(project);
+        store.context().save();
+        MacAppState state;
+        ShownSpace shown(store.context(), state);
+        QCOMPARE(shown.space->rows().first()->row().projectName,
+                 std::optional<QString>(QStringLiteral("Family")));
+        // Only the project changes, not the to-do: the row follows all the same.
+        project->setName(QStringLiteral("Home"));
+        project->setColorKey(QStringLiteral("violet"));
+        QTRY_COMPARE(shown.space->rows().first()->row().projectName,
+                     std::optional<QString>(QStringLiteral("Home")));
+        QCOMPARE(shown.space->rows().first()->row().projectColor, ProjectColor::Purple);
     }
 
     void upcomingAndNothingAhead()
