@@ -396,14 +396,11 @@ void TodoSpaceView::scheduleRefresh()
 void TodoSpaceView::refresh()
 {
     m_refreshScheduled = false;
-    m_tracker->reset();
-    m_tracker->track([this] {
-        const QList<TodoItem*> todos = m_todos.results();
-        const QDateTime today = startOfToday();
-        showToday(todos, today);
-        showUpcoming(todos, today);
-        m_weekBars->setBars(TodoSpace::weekBars(todos, today));
-    });
+    const QList<TodoItem*> todos = m_todos.results();
+    const QDateTime today = startOfToday();
+    showToday(todos, today);
+    showUpcoming(todos, today);
+    m_weekBars->setBars(TodoSpace::weekBars(todos, today));
     if (m_briefFor && m_briefFor->isDeleted()) {
         // Its to-do deleted (on the phone, say): nothing is left to brief.
         setBriefFor(nullptr);
@@ -421,14 +418,19 @@ void TodoSpaceView::showToday(const QList<TodoItem*>& todos, const QDateTime& to
 
     const MacAICache::Briefs& briefs = MacAICache::shared().briefs();
     clearLayout(m_rows);
-    int index = 0;
-    for (TodoItem* todo : list) {
-        ++index;
-        store::Held<TodoItem> held(todo);
-        m_rows->addWidget(new TodoTableRow(
-            index, *todo, briefs.contains(MacAI::todoKey(todo->id())), [this, held] { toggle(*held); },
-            [this, held] { setBriefFor(held); }));
-    }
+    // The to-dos' own changes reach the space through its query; what a row reads beyond them (its
+    // project's name and colour) through the tracker.
+    m_tracker->reset();
+    m_tracker->track([&] {
+        int index = 0;
+        for (TodoItem* todo : list) {
+            ++index;
+            store::Held<TodoItem> held(todo);
+            m_rows->addWidget(new TodoTableRow(
+                index, *todo, briefs.contains(MacAI::todoKey(todo->id())), [this, held] { toggle(*held); },
+                [this, held] { setBriefFor(held); }));
+        }
+    });
     m_emptyText->setText(TodoSpace::emptyTodayText(m_filter));
     m_emptyText->setVisible(list.isEmpty());
     // The ids as listed: a change of filter, day or owner that changes them sorts again.

@@ -30,8 +30,8 @@ class ObservationTracker;
 // the whole window. While it is shown it keeps the owners of the open to-dos of today and later
 // current through the assistant. Its filter, add field and sheet start afresh each time it is built.
 //
-// What it shows is made again (on the next event-loop turn) whenever a to-do, a to-do's project, an
-// entry or the cached owners and briefs change.
+// What it shows is made again (on the next event-loop turn) whenever a to-do, the project of a row,
+// an entry or the cached owners and briefs change.
 class TodoSpaceView : public QWidget {
     Q_OBJECT
 

@@ -7,14 +7,25 @@
 #include <QLocale>
 #include <algorithm>
 
+namespace {
+
+// Stored dates are UTC: compared with a UTC date, no time zone is looked up for each to-do.
+QDateTime utc(const QDateTime& moment)
+{
+    return moment.toUTC();
+}
+
+} // namespace
+
 namespace TodoSpace {
 
 QList<TodoItem*> todayList(const QList<TodoItem*>& todos, const QDateTime& today,
                            std::optional<TaskOwner> filter, const TaskOwnerOf& ownerOf)
 {
+    const QDateTime start = utc(today);
     QList<TodoItem*> list;
     for (TodoItem* todo : todos) {
-        if (todo->day() != today)
+        if (todo->day() != start)
             continue;
         if (filter && ownerOf(*todo) != *filter)
             continue;
@@ -39,9 +50,10 @@ QString emptyTodayText(std::optional<TaskOwner> filter)
 
 QList<TodoItem*> upcomingList(const QList<TodoItem*>& todos, const QDateTime& today)
 {
+    const QDateTime start = utc(today);
     QList<TodoItem*> list;
     for (TodoItem* todo : todos) {
-        if (todo->day() > today && !todo->isDone())
+        if (todo->day() > start && !todo->isDone())
             list.append(todo);
     }
     std::stable_sort(list.begin(), list.end(), [](TodoItem* a, TodoItem* b) { return a->day() < b->day(); });
@@ -60,9 +72,10 @@ QString upcomingDay(const QDateTime& day)
 
 double nextTodaySortOrder(const QList<TodoItem*>& todos, const QDateTime& today)
 {
+    const QDateTime start = utc(today);
     std::optional<double> largest;
     for (TodoItem* todo : todos) {
-        if (todo->day() == today)
+        if (todo->day() == start)
             largest = std::max(largest.value_or(todo->sortOrder()), todo->sortOrder());
     }
     return largest ? *largest + 1 : 1;
@@ -70,9 +83,10 @@ double nextTodaySortOrder(const QList<TodoItem*>& todos, const QDateTime& today)
 
 QList<TodoItem*> classifyInput(const QList<TodoItem*>& todos, const QDateTime& today)
 {
+    const QDateTime start = utc(today);
     QList<TodoItem*> list;
     for (TodoItem* todo : todos) {
-        if (todo->day() >= today && !todo->isDone())
+        if (todo->day() >= start && !todo->isDone())
             list.append(todo);
     }
     return list;
@@ -122,13 +136,18 @@ QList<WeekBar> weekBars(const QList<TodoItem*>& todos, const QDateTime& today)
         bar.today = day == last;
         bars.append(bar);
     }
+    // Where each local day starts and the last ends, as points in time.
+    QList<QDateTime> bounds;
+    for (QDate day = first; day <= last.addDays(1); day = day.addDays(1))
+        bounds.append(utc(day.startOfDay()));
     for (TodoItem* todo : todos) {
         const std::optional<QDateTime> completed = todo->completedAt();
-        if (!completed)
+        if (!completed || *completed < bounds.first() || *completed >= bounds.last())
             continue;
-        const qint64 offset = first.daysTo(completed->toLocalTime().date());
-        if (offset >= 0 && offset < bars.size())
-            ++bars[offset].count;
+        qsizetype day = 0;
+        while (*completed >= bounds[day + 1])
+            ++day;
+        ++bars[day].count;
     }
     int peak = 1;
     for (const WeekBar& bar : bars)

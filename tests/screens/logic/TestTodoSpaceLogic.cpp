@@ -270,29 +270,41 @@ private slots:
     void weekBars_data()
     {
         QTest::addColumn<QList<int>>("completedDaysAgo"); // one to-do each, completed that many days ago
+        QTest::addColumn<int>("atSecond");                // of that local day
         QTest::addColumn<QList<int>>("counts");           // oldest first, today last
         QTest::addColumn<QList<double>>("heights");
 
+        const int afternoon = 13 * 3600;
         QTest::newRow("0, 2 and 4 give 3, 45 and 90")
-            << QList<int>{4, 4, 2, 2, 2, 2} << QList<int>{0, 0, 2, 0, 4, 0, 0}
+            << QList<int>{4, 4, 2, 2, 2, 2} << afternoon << QList<int>{0, 0, 2, 0, 4, 0, 0}
             << QList<double>{3, 3, 45, 3, 90, 3, 3};
         QTest::newRow("a busiest day of one is 90 high")
-            << QList<int>{6} << QList<int>{1, 0, 0, 0, 0, 0, 0} << QList<double>{90, 3, 3, 3, 3, 3, 3};
+            << QList<int>{6} << afternoon << QList<int>{1, 0, 0, 0, 0, 0, 0}
+            << QList<double>{90, 3, 3, 3, 3, 3, 3};
         QTest::newRow("an empty week: seven stubs")
-            << QList<int>{} << QList<int>{0, 0, 0, 0, 0, 0, 0} << QList<double>{3, 3, 3, 3, 3, 3, 3};
+            << QList<int>{} << afternoon << QList<int>{0, 0, 0, 0, 0, 0, 0}
+            << QList<double>{3, 3, 3, 3, 3, 3, 3};
         QTest::newRow("a week ago and tomorrow are outside")
-            << QList<int>{7, -1, 0} << QList<int>{0, 0, 0, 0, 0, 0, 1} << QList<double>{3, 3, 3, 3, 3, 3, 90};
+            << QList<int>{7, -1, 0} << afternoon << QList<int>{0, 0, 0, 0, 0, 0, 1}
+            << QList<double>{3, 3, 3, 3, 3, 3, 90};
+        QTest::newRow("a day's first moment is its own")
+            << QList<int>{7, 6, 0} << 0 << QList<int>{1, 0, 0, 0, 0, 0, 1}
+            << QList<double>{90, 3, 3, 3, 3, 3, 90};
+        QTest::newRow("a day's last moment is its own")
+            << QList<int>{7, 6, 0} << 86399 << QList<int>{1, 0, 0, 0, 0, 0, 1}
+            << QList<double>{90, 3, 3, 3, 3, 3, 90};
     }
 
     void weekBars()
     {
         QFETCH(QList<int>, completedDaysAgo);
+        QFETCH(int, atSecond);
         JournalStoreFixture store;
         QList<TodoItem*> todos = makeTodos(store.context(), {"open 0"});
         for (const int ago : completedDaysAgo) {
             // A to-do of last week: its own day plays no part.
             TodoItem* todo = makeTodos(store.context(), {"old -10"}).first();
-            todo->setCompletedAt(dayFromToday(-ago).addSecs(13 * 3600));
+            todo->setCompletedAt(dayFromToday(-ago).addSecs(atSecond));
             todos.append(todo);
         }
         const QList<TodoSpace::WeekBar> bars = TodoSpace::weekBars(todos, today());
