@@ -475,7 +475,9 @@ private slots:
         QCOMPARE(sheet->panel()->todo(), draft);
         QCOMPARE(sheet->panel()->entry(), newest);
 
-        sheet->panel()->copyBrief();
+        auto* copy = sheet->findChild<HUDButton*>(QStringLiteral("copyButton"));
+        QVERIFY(copy);
+        QTest::mouseClick(copy, Qt::LeftButton, {}, copy->bodyRect().center());
         QCOMPARE(UserDefaults::standard().stringList(TaskBrief::sentKey),
                  QStringList{MacAI::todoKey(draft->id())});
 
