@@ -27,11 +27,11 @@ QDateTime dayFromToday(int offset)
 // To-dos written "title day [done]", in query order with sortOrder 1, 2, … The title's first letter
 // is its owner: c (claude), a (assist), anything else you. `day` counts from today; "done" completes
 // the to-do now.
-QList<TodoItem*> makeTodos(store::Context& context, const QStringList& specs)
+QList<TodoItem*> makeTodos(store::Context& context, const QStringList& lines)
 {
     QList<TodoItem*> todos;
-    for (const QString& spec : specs) {
-        const QStringList parts = spec.split(QLatin1Char(' '));
+    for (const QString& line : lines) {
+        const QStringList parts = line.split(QLatin1Char(' '));
         const QDateTime day = dayFromToday(parts[1].toInt());
         auto* todo = new TodoItem(QUuid::createUuid(), parts[0], TodoSource::Typed, day, day,
                                   double(todos.size() + 1));
