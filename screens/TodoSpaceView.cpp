@@ -163,8 +163,8 @@ TodoSpaceView::TodoSpaceView(store::Context& context, MacAppState& state, QWidge
 
 TodoSpaceView::~TodoSpaceView()
 {
-    // The sheet's panel reads the held to-do: it goes first.
-    m_sheet->close();
+    // The sheet's panel reads the held to-do: it goes at once, before the to-do is let go.
+    delete m_sheet;
 }
 
 QWidget* TodoSpaceView::buildTable()
