@@ -11,6 +11,7 @@
 #include "screens/DigInView.h"
 #include "screens/JournalSpaceView.h"
 #include "screens/LifeMapView.h"
+#include "screens/TodoSpaceView.h"
 
 #include <QWidget>
 
@@ -56,6 +57,9 @@ RootContent RootContent::standard()
     };
     content.spaces[MacSpace::journal] = [](const RootEnvironment& environment, QWidget* parent) {
         return new JournalSpaceView(environment.context, environment.state, parent);
+    };
+    content.spaces[MacSpace::todo] = [](const RootEnvironment& environment, QWidget* parent) {
+        return new TodoSpaceView(environment.context, environment.state, environment.sheetHost, parent);
     };
     content.sheets[RootSheet::lifeMap] = [](const RootEnvironment& environment, QWidget* parent) {
         return new LifeMapView(environment.context, environment.state, parent);

@@ -1,0 +1,448 @@
+#include "screens/TodoSpaceView.h"
+
+#include "features/MacAI.h"
+#include "features/MacAICache.h"
+#include "kit/BleedLayout.h"
+#include "kit/Fonts.h"
+#include "kit/HUDLabel.h"
+#include "kit/HUDPanel.h"
+#include "kit/SheetText.h"
+#include "kit/SymbolIcons.h"
+#include "kit/Theme.h"
+#include "model/Entry.h"
+#include "model/LocalDay.h"
+#include "model/TodoItem.h"
+#include "platform/store/ObservationTracker.h"
+#include "screens/BriefPanel.h"
+#include "screens/BriefSheet.h"
+#include "screens/FilterChip.h"
+#include "screens/OwnerSorting.h"
+#include "screens/ScreenSave.h"
+#include "screens/SpaceSheet.h"
+#include "screens/TodoTableRow.h"
+#include "screens/WeekBars.h"
+#include "screens/logic/TodoSpace.h"
+#include "state/MacAppState.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+constexpr int kColumnSpacing = 24;
+constexpr int kSideSpacing = 16;
+constexpr int kInset = 16;
+constexpr int kPanelSpacing = 12;
+constexpr int kUpcomingDayWidth = 56;
+constexpr int kChipSpacing = 8;
+
+QDateTime startOfToday()
+{
+    return startOfLocalDay(QDateTime::currentDateTime());
+}
+
+QList<QUuid> idsOf(const QList<TodoItem*>& todos)
+{
+    QList<QUuid> ids;
+    ids.reserve(todos.size());
+    for (const TodoItem* todo : todos)
+        ids.append(todo->id());
+    return ids;
+}
+
+// The faint cyan line between the table's header, body and add row.
+QWidget* rule()
+{
+    auto* line = new QWidget;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Theme::withOpacity(Theme::cyan(), 0.12));
+    line->setPalette(palette);
+    return line;
+}
+
+QLabel* heading(const QString& text, int width)
+{
+    auto* label = new QLabel(text.toUpper());
+    label->setFont(withTracking(monoFont(9, 500), 1.4));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Theme::ink3());
+    label->setPalette(palette);
+    if (width > 0)
+        label->setFixedWidth(width);
+    return label;
+}
+
+// One line of the Upcoming panel: the day in cyan, then the title, cut to one line.
+class UpcomingRow : public QWidget {
+public:
+    UpcomingRow(const QString& day, const QString& title) : m_day(day), m_title(title)
+    {
+        setObjectName(QStringLiteral("upcomingRow"));
+        setAccessibleName(m_day + QLatin1Char(' ') + m_title);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const qreal height = std::max(QFontMetricsF(dayFont()).height(), QFontMetricsF(titleFont()).height());
+        return QSize(kUpcomingDayWidth + 120, int(std::ceil(height)));
+    }
+    QSize minimumSizeHint() const override { return QSize(kUpcomingDayWidth, sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        // Both texts share the first line's baseline.
+        const QFontMetricsF day(dayFont());
+        const QFontMetricsF title(titleFont());
+        const qreal baseline = std::max(day.ascent(), title.ascent());
+        painter.setFont(dayFont());
+        painter.setPen(Theme::cyan());
+        painter.drawText(QPointF(0, baseline), day.elidedText(m_day, Qt::ElideRight, kUpcomingDayWidth));
+        painter.setFont(titleFont());
+        painter.setPen(Theme::ink2());
+        const qreal titleLeft = kUpcomingDayWidth + 8;
+        painter.drawText(QPointF(titleLeft, baseline),
+                         title.elidedText(m_title, Qt::ElideRight, std::max<qreal>(0, width() - titleLeft)));
+    }
+
+private:
+    static QFont dayFont() { return monoFont(10, 500); }
+    static QFont titleFont() { return SheetText::systemFont(13.5); }
+
+    QString m_day;
+    QString m_title;
+};
+
+void clearLayout(QVBoxLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+} // namespace
+
+TodoSpaceView::TodoSpaceView(store::Context& context, MacAppState& state, QWidget& sheetHost, QWidget* parent)
+    : QWidget(parent), m_context(context), m_state(state),
+      m_todos(context, store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder"))),
+      m_entries(context, store::FetchDescriptor().sortedBy(QStringLiteral("day"), false)),
+      m_tracker(new store::ObservationTracker(this)),
+      m_sorting(new OwnerSorting(
+          [this] { return TodoSpace::classifyInput(m_todos.results(), startOfToday()); }, this)),
+      m_sheet(new SpaceSheet(sheetHost, this))
+{
+    setObjectName(QStringLiteral("todoSpace"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kColumnSpacing);
+    row->addLayout(new BleedLayout(buildTable(), HUDPanel::bleed()), 1);
+    QWidget* side = buildSide();
+    row->addLayout(new BleedLayout(side, HUDPanel::bleed()));
+
+    connect(&m_todos, &store::LiveQuery::changed, this, &TodoSpaceView::scheduleRefresh);
+    connect(&m_entries, &store::LiveQuery::changed, this, &TodoSpaceView::scheduleRefresh);
+    connect(m_tracker, &store::ObservationTracker::changed, this, &TodoSpaceView::scheduleRefresh);
+    MacAICache& cache = MacAICache::shared();
+    connect(&cache, &MacAICache::ownersChanged, this, &TodoSpaceView::scheduleRefresh);
+    connect(&cache, &MacAICache::briefsChanged, this, &TodoSpaceView::scheduleRefresh);
+    connect(m_sheet, &SpaceSheet::dismissRequested, this, [this] { setBriefFor(nullptr); });
+    refresh();
+}
+
+TodoSpaceView::~TodoSpaceView()
+{
+    // The sheet's panel reads the held to-do: it goes at once, before the to-do is let go.
+    delete m_sheet;
+}
+
+QWidget* TodoSpaceView::buildTable()
+{
+    auto* panel = new HUDPanel(Theme::cyan(), 0);
+    panel->setObjectName(QStringLiteral("todayTable"));
+    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(kInset, kInset, kInset, kInset);
+    header->setSpacing(kChipSpacing);
+    m_todayLabel = new HUDLabel(QStringLiteral("Today"), {}, Theme::ink());
+    header->addWidget(m_todayLabel, 1);
+    header->addStretch(1);
+    const auto addChip = [&](const QString& title, std::optional<TaskOwner> owner) {
+        auto* chip = new FilterChip(title, false, [this, owner] {
+            // Only "All" clears the filter; an owner's chip that is on keeps it.
+            setFilter(owner);
+        });
+        m_chips.append(chip);
+        m_chipFilters.append(owner);
+        header->addWidget(chip);
+    };
+    addChip(QStringLiteral("All"), std::nullopt);
+    for (const TaskOwner owner :
+         {TaskOwner(TaskOwner::claude), TaskOwner(TaskOwner::assist), TaskOwner(TaskOwner::you)})
+        addChip(owner.rawValue(), owner);
+    column->addLayout(header);
+    column->addWidget(rule());
+
+    auto* headings = new QHBoxLayout;
+    headings->setContentsMargins(TodoTableRow::Columns::sideMargin, 10, TodoTableRow::Columns::sideMargin,
+                                 10);
+    headings->setSpacing(0);
+    headings->addWidget(heading(QStringLiteral("#"), TodoTableRow::Columns::number));
+    headings->addWidget(heading(QStringLiteral("Task"), 0), 1);
+    headings->addWidget(heading(QStringLiteral("Project"), TodoTableRow::Columns::project));
+    headings->addWidget(heading(QStringLiteral("Fit"), TodoTableRow::Columns::fit));
+    headings->addWidget(heading(QStringLiteral("Status"), TodoTableRow::Columns::status));
+    column->addLayout(headings);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("todayScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(0);
+    bodyColumn->addLayout(m_rows);
+    m_emptyText = SheetText::label({}, SheetText::systemFont(13), Theme::ink3());
+    m_emptyText->setObjectName(QStringLiteral("emptyToday"));
+    m_emptyText->setContentsMargins(kInset, kInset, kInset, kInset);
+    bodyColumn->addWidget(m_emptyText);
+    bodyColumn->addStretch(1);
+    scroll->setWidget(body);
+    // setWidget() makes the body paint a background of its own; the panel's shows through instead.
+    body->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    column->addWidget(rule());
+
+    auto* addRow = new QHBoxLayout;
+    addRow->setContentsMargins(kInset, kInset, kInset, kInset);
+    addRow->setSpacing(10);
+    auto* plus = new QLabel;
+    plus->setPixmap(SymbolIcons::pixmap(QStringLiteral("plus"), 14, Theme::cyan(), devicePixelRatioF()));
+    plus->setFixedSize(14, 14);
+    addRow->addWidget(plus, 0, Qt::AlignVCenter);
+    m_addField = new QLineEdit;
+    m_addField->setObjectName(QStringLiteral("addField"));
+    m_addField->setPlaceholderText(QStringLiteral("Add a to-do for today"));
+    m_addField->setFont(SheetText::systemFont(14));
+    m_addField->setFrame(false);
+    const QColor selection = Theme::withOpacity(Theme::cyan(), 0.35);
+    m_addField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none;"
+                                             " selection-background-color: rgba(%2, %3, %4, %5); }")
+                                  .arg(Theme::ink().name())
+                                  .arg(selection.red())
+                                  .arg(selection.green())
+                                  .arg(selection.blue())
+                                  .arg(selection.alphaF()));
+    QPalette palette = m_addField->palette();
+    palette.setColor(QPalette::PlaceholderText, Theme::ink3());
+    m_addField->setPalette(palette);
+    connect(m_addField, &QLineEdit::returnPressed, this, &TodoSpaceView::add);
+    addRow->addWidget(m_addField, 1, Qt::AlignVCenter);
+    auto* returnKey = new QLabel(QStringLiteral("↵"));
+    returnKey->setFont(monoFont(11, 500));
+    QPalette keyPalette = returnKey->palette();
+    keyPalette.setColor(QPalette::WindowText, Theme::ink3());
+    returnKey->setPalette(keyPalette);
+    addRow->addWidget(returnKey, 0, Qt::AlignVCenter);
+    column->addLayout(addRow);
+
+    panel->setContentLayout(column);
+    // The table fills the panel's height rather than sitting on the panel's stretch.
+    auto* panelLayout = static_cast<QVBoxLayout*>(panel->layout());
+    panelLayout->setStretch(0, 1);
+    panelLayout->setStretch(1, 0);
+    return panel;
+}
+
+QWidget* TodoSpaceView::buildSide()
+{
+    auto* side = new QWidget;
+    side->setObjectName(QStringLiteral("todoSide"));
+    side->setFixedWidth(kSideWidth + 2 * HUDPanel::bleed());
+    auto* column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSideSpacing - 2 * HUDPanel::bleed());
+
+    auto* upcoming = new HUDPanel(Theme::cyan(), kInset);
+    upcoming->setObjectName(QStringLiteral("upcomingPanel"));
+    auto* upcomingColumn = new QVBoxLayout;
+    upcomingColumn->setSpacing(kPanelSpacing);
+    m_upcomingLabel = new HUDLabel(QStringLiteral("Upcoming"), {}, Theme::ink());
+    upcomingColumn->addWidget(m_upcomingLabel);
+    m_upcomingRows = new QVBoxLayout;
+    m_upcomingRows->setSpacing(kPanelSpacing);
+    upcomingColumn->addLayout(m_upcomingRows);
+    m_nothingAhead = SheetText::label(QStringLiteral("Nothing scheduled ahead."), SheetText::systemFont(13),
+                                      Theme::ink3());
+    m_nothingAhead->setObjectName(QStringLiteral("nothingAhead"));
+    upcomingColumn->addWidget(m_nothingAhead);
+    upcoming->setContentLayout(upcomingColumn);
+    column->addWidget(upcoming);
+
+    auto* week = new HUDPanel(Theme::cyan(), kInset);
+    week->setObjectName(QStringLiteral("weekPanel"));
+    auto* weekColumn = new QVBoxLayout;
+    weekColumn->setSpacing(kPanelSpacing);
+    weekColumn->addWidget(
+        new HUDLabel(QStringLiteral("Last 7 days"), QStringLiteral("// done"), Theme::ink()));
+    m_weekBars = new WeekBars;
+    weekColumn->addLayout(new BleedLayout(m_weekBars, WeekBars::glowPadding()));
+    week->setContentLayout(weekColumn);
+    column->addWidget(week);
+    column->addStretch(1);
+    return side;
+}
+
+void TodoSpaceView::setFilter(std::optional<TaskOwner> filter)
+{
+    m_filter = filter;
+    refresh();
+}
+
+void TodoSpaceView::add()
+{
+    const QString title = m_addField->text().trimmed();
+    if (title.isEmpty())
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    // All of today's to-dos, whatever the filter shows; fetched, so that one inserted this very
+    // turn counts too.
+    const QList<TodoItem*> today = m_context.fetch<TodoItem>(
+        store::FetchDescriptor().where(QStringLiteral("day"), startOfLocalDay(now)));
+    auto* todo = new TodoItem(QUuid::createUuid(), title, TodoSource::Typed, now, now,
+                              TodoSpace::nextTodaySortOrder(today, startOfLocalDay(now)));
+    m_context.insert(todo);
+    // A to-do that could not be stored goes again; the text stays in the field to try once more.
+    if (ScreenSave::saveOrFlash(m_context, m_state, [this, todo] { m_context.remove(todo); }))
+        m_addField->clear();
+}
+
+void TodoSpaceView::toggle(TodoItem& todo)
+{
+    const std::optional<QDateTime> before = todo.completedAt();
+    todo.setCompletedAt(before ? std::nullopt : std::optional(QDateTime::currentDateTime()));
+    ScreenSave::saveOrFlash(m_context, m_state,
+                            [held = store::Held<TodoItem>(&todo), before] { held->setCompletedAt(before); });
+}
+
+void TodoSpaceView::setBriefFor(TodoItem* todo)
+{
+    m_briefFor = todo;
+    if (!todo) {
+        m_sheet->close();
+        return;
+    }
+    m_sheet->open(new BriefSheet(*todo, newestEntry(), m_state, [this] { setBriefFor(nullptr); }));
+}
+
+BriefSheet* TodoSpaceView::briefSheet() const
+{
+    return m_sheet->isOpen() ? qobject_cast<BriefSheet*>(m_sheet->content()) : nullptr;
+}
+
+QList<TodoTableRow*> TodoSpaceView::rows() const
+{
+    QList<TodoTableRow*> list;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        if (auto* row = qobject_cast<TodoTableRow*>(m_rows->itemAt(i)->widget()))
+            list.append(row);
+    }
+    return list;
+}
+
+QStringList TodoSpaceView::upcomingTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < m_upcomingRows->count(); ++i)
+        texts.append(m_upcomingRows->itemAt(i)->widget()->accessibleName());
+    return texts;
+}
+
+Entry* TodoSpaceView::newestEntry() const
+{
+    const QList<Entry*> entries = m_entries.results();
+    return entries.isEmpty() ? nullptr : entries.first();
+}
+
+void TodoSpaceView::scheduleRefresh()
+{
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    // Coalesced: a write notifies in the middle of whoever writes, and one edit is many writes.
+    QTimer::singleShot(0, this, &TodoSpaceView::refresh);
+}
+
+void TodoSpaceView::refresh()
+{
+    m_refreshScheduled = false;
+    const QList<TodoItem*> todos = m_todos.results();
+    const QDateTime today = startOfToday();
+    showToday(todos, today);
+    showUpcoming(todos, today);
+    m_weekBars->setBars(TodoSpace::weekBars(todos, today));
+    if (m_briefFor && m_briefFor->isDeleted()) {
+        // Its to-do deleted (on the phone, say): nothing is left to brief.
+        setBriefFor(nullptr);
+    } else if (BriefSheet* sheet = briefSheet()) {
+        sheet->panel()->setTodo(m_briefFor, newestEntry());
+    }
+}
+
+void TodoSpaceView::showToday(const QList<TodoItem*>& todos, const QDateTime& today)
+{
+    const QList<TodoItem*> list = TodoSpace::todayList(todos, today, m_filter, &TaskOwner::of);
+    m_todayLabel->setMeta(TodoSpace::todayMeta(list));
+    for (qsizetype i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setOn(m_chipFilters[i] == m_filter);
+
+    const MacAICache::Briefs& briefs = MacAICache::shared().briefs();
+    clearLayout(m_rows);
+    // The to-dos' own changes reach the space through its query; what a row reads beyond them (its
+    // project's name and colour) through the tracker.
+    m_tracker->reset();
+    m_tracker->track([&] {
+        int index = 0;
+        for (TodoItem* todo : list) {
+            ++index;
+            store::Held<TodoItem> held(todo);
+            m_rows->addWidget(new TodoTableRow(
+                index, *todo, briefs.contains(MacAI::todoKey(todo->id())), [this, held] { toggle(*held); },
+                [this, held] { setBriefFor(held); }));
+        }
+    });
+    m_emptyText->setText(TodoSpace::emptyTodayText(m_filter));
+    m_emptyText->setVisible(list.isEmpty());
+    // The ids as listed: a change of filter, day or owner that changes them sorts again.
+    m_sorting->setKey(idsOf(list));
+}
+
+void TodoSpaceView::showUpcoming(const QList<TodoItem*>& todos, const QDateTime& today)
+{
+    const QList<TodoItem*> upcoming = TodoSpace::upcomingList(todos, today);
+    m_upcomingLabel->setMeta(TodoSpace::upcomingMeta(upcoming.size()));
+    clearLayout(m_upcomingRows);
+    for (TodoItem* todo : upcoming.mid(0, TodoSpace::kUpcomingShown))
+        m_upcomingRows->addWidget(new UpcomingRow(TodoSpace::upcomingDay(todo->day()), todo->title()));
+    m_nothingAhead->setVisible(upcoming.isEmpty());
+}
