@@ -5,6 +5,7 @@
 #include "model/Entry.h"
 #include "model/Idea.h"
 #include "model/TodoItem.h"
+#include "platform/core/UuidKey.h"
 
 #include <QTimer>
 
@@ -33,7 +34,7 @@ bool isAvailable()
 
 QString todoKey(const QUuid& id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidKey(id);
 }
 
 std::optional<StructuredRequest> classifyRequest(const QList<TodoItem*>& todos)
