@@ -2,6 +2,7 @@
 
 #include "features/JournalText.h"
 #include "features/MacAICache.h"
+#include "features/TaskOwner.h"
 #include "model/Entry.h"
 #include "model/Idea.h"
 #include "model/TodoItem.h"
@@ -12,8 +13,6 @@
 namespace MacAI {
 
 namespace {
-
-const QStringList knownOwners{QStringLiteral("CLAUDE"), QStringLiteral("ASSIST"), QStringLiteral("YOU")};
 
 constexpr int briefEntryCharacters = 2000;
 
@@ -55,7 +54,7 @@ std::optional<StructuredRequest> classifyRequest(const QList<TodoItem*>& todos)
 
     const JSONValue item = JSONValue::objectSchema(members({
         {"id", JSONValue::stringSchema(QStringLiteral("The task id, copied exactly."))},
-        {"owner", JSONValue::stringSchema(std::nullopt, knownOwners)},
+        {"owner", JSONValue::stringSchema(std::nullopt, rawValues<TaskOwner::Value>())},
     }));
     return StructuredRequest{
         sortingModel,
@@ -75,7 +74,7 @@ void storeVerdicts(const Classified& answer)
 {
     MacAICache& cache = MacAICache::shared();
     for (const Classified::Item& item : answer.items) {
-        if (knownOwners.contains(item.owner))
+        if (TaskOwner::fromRawValue(item.owner))
             cache.setOwner(item.id, item.owner);
     }
 }
