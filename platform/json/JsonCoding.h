@@ -54,9 +54,11 @@ QString isoDate(const QDateTime& moment);                   // "2026-01-15T09:30
 std::optional<QDateTime> parseIsoDate(const QString& text); // with or without fractional seconds
 } // namespace JsonCoding
 
-// Reads one JSON value by the decoder's rules: keys match exactly, keys nobody asks for are
-// ignored, a required key that is missing or null fails, and a value of the wrong JSON type fails.
-// Every failure is a JsonDecodingError naming the path of the offending value.
+// The reader of JSON on the wire (replies of the assistant and the account server, and the caches
+// that keep such replies). It reads one JSON value by the decoder's rules: keys match exactly, keys
+// nobody asks for are ignored, a required key that is missing or null fails, and a value of the
+// wrong JSON type fails. Every failure is a JsonDecodingError naming the path of the offending
+// value. Values kept inside records are read by ValueCoding::FieldReader instead, which never throws.
 //
 //     const JsonReader answer = JsonReader::parse(text.toUtf8());
 //     for (const JsonReader& item : answer.array("items"))
