@@ -1,7 +1,7 @@
 #include "assistant/ClaudeError.h"
 
 ClaudeError::ClaudeError(Kind kind, int status, QString text)
-    : m_kind(kind), m_status(status), m_text(std::move(text)), m_what(description().toUtf8())
+    : DescribedError(describe(kind, status, text)), m_kind(kind), m_status(status), m_text(std::move(text))
 {
 }
 
@@ -42,20 +42,20 @@ ClaudeError ClaudeError::emptyResponse()
     return ClaudeError(Kind::emptyResponse);
 }
 
-QString ClaudeError::description() const
+QString ClaudeError::describe(Kind kind, int status, const QString& text)
 {
-    switch (m_kind) {
+    switch (kind) {
     case Kind::limitReached:
         return QStringLiteral("You’ve used this month’s allowance. It’ll be written up when it resets.");
     case Kind::http:
-        if (m_status == 401)
+        if (status == 401)
             return QStringLiteral("Your Claude API key wasn’t accepted. Check it in Settings.");
-        return QStringLiteral("Claude returned an error (") + QString::number(m_status) +
-               QStringLiteral("): ") + m_text;
+        return QStringLiteral("Claude returned an error (") + QString::number(status) +
+               QStringLiteral("): ") + text;
     case Kind::decoding:
-        return QStringLiteral("Claude’s reply couldn’t be read: ") + m_text;
+        return QStringLiteral("Claude’s reply couldn’t be read: ") + text;
     case Kind::network:
-        return QStringLiteral("Couldn’t reach Claude: ") + m_text;
+        return QStringLiteral("Couldn’t reach Claude: ") + text;
     case Kind::signedOut:
         return QStringLiteral("You’re signed out. Sign in again to continue.");
     case Kind::paused:

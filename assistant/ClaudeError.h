@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QByteArray>
+#include "platform/core/DescribedError.h"
+
 #include <QString>
-#include <exception>
 
 // The one failure of every assistant feature. description() is the sentence the screens show as it
 // stands; some kinds append a detail (the status and message, the transport's or decoder's words).
-class ClaudeError : public std::exception {
+class ClaudeError : public DescribedError {
 public:
     enum class Kind {
         limitReached, // resets(): the day the allowance renews
@@ -39,9 +39,6 @@ public:
         return m_kind == Kind::decoding || m_kind == Kind::network ? m_text : QString();
     }
 
-    QString description() const;
-    const char* what() const noexcept override { return m_what.constData(); }
-
     friend bool operator==(const ClaudeError& a, const ClaudeError& b)
     {
         return a.m_kind == b.m_kind && a.m_status == b.m_status && a.m_text == b.m_text;
@@ -49,9 +46,9 @@ public:
 
 private:
     ClaudeError(Kind kind, int status = 0, QString text = {});
+    static QString describe(Kind kind, int status, const QString& text);
 
     Kind m_kind;
     int m_status;
     QString m_text;
-    QByteArray m_what;
 };

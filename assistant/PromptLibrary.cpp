@@ -25,7 +25,7 @@ QString describe(PromptError::Kind kind, const QString& name)
 } // namespace
 
 PromptError::PromptError(Kind kind, const QString& name)
-    : m_kind(kind), m_name(name), m_description(describe(kind, name)), m_what(m_description.toUtf8())
+    : DescribedError(describe(kind, name)), m_kind(kind), m_name(name)
 {
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "platform/core/DescribedError.h"
+
 #include <QString>
-#include <exception>
 
 // Prompt templates shipped as Markdown files among the program's resources (resources/prompts/).
 // They are returned exactly as stored, "{{placeholder}}" markers included: filling them in is the
 // caller's business. Nothing is cached, so an edited file is read afresh on the next load.
 namespace PromptLibrary {
 
-class PromptError : public std::exception {
+// description() is a sentence that can be shown as it stands, naming the file.
+class PromptError : public DescribedError {
 public:
     enum class Kind {
         missing,    // there is no file of that name
@@ -20,15 +22,10 @@ public:
     Kind kind() const { return m_kind; }
     // The name as the caller gave it, without ".md".
     QString name() const { return m_name; }
-    // A sentence that can be shown as it stands, naming the file.
-    QString description() const { return m_description; }
-    const char* what() const noexcept override { return m_what.constData(); }
 
 private:
     Kind m_kind;
     QString m_name;
-    QString m_description;
-    QByteArray m_what;
 };
 
 // The folder the program's own prompts are compiled into: ":/prompts".

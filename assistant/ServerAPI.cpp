@@ -223,7 +223,8 @@ std::shared_future<ServerSession> ServerAPI::Private::startRefresh(const std::sh
     auto promise = std::make_shared<std::promise<ServerSession>>();
     std::shared_future<ServerSession> future = promise->get_future().share();
     refreshing = future;
-    Task::run([self, promise, session](std::stop_token) {
+    // The handle is let go at once: the refresh ignores its stop token and ends with the shutdown token.
+    static_cast<void>(Task::run([self, promise, session](std::stop_token) {
         std::optional<ServerSession> renewed;
         std::exception_ptr failure;
         try {
@@ -240,7 +241,7 @@ std::shared_future<ServerSession> ServerAPI::Private::startRefresh(const std::sh
             promise->set_value(*renewed);
         else
             promise->set_exception(failure);
-    });
+    }));
     return future;
 }
 

@@ -1,56 +1,54 @@
 #include "assistant/ServerError.h"
 
-ServerError::ServerError(Kind kind) : m_kind(kind) {}
+ServerError::ServerError(Kind kind, Payload payload)
+    : DescribedError(describe(kind, payload)), m_kind(kind), m_payload(std::move(payload))
+{
+}
 
 ServerError ServerError::limitReached(const QString& resets, const QString& reason)
 {
-    ServerError error(Kind::limitReached);
-    error.m_resets = resets;
-    error.m_reason = reason;
-    error.m_what = error.description().toUtf8();
-    return error;
+    Payload payload;
+    payload.resets = resets;
+    payload.reason = reason;
+    return ServerError(Kind::limitReached, std::move(payload));
 }
 
 ServerError ServerError::http(int status, const QString& code)
 {
-    ServerError error(Kind::http);
-    error.m_status = status;
-    error.m_code = code;
-    error.m_what = error.description().toUtf8();
-    return error;
+    Payload payload;
+    payload.status = status;
+    payload.code = code;
+    return ServerError(Kind::http, std::move(payload));
 }
 
 ServerError ServerError::network(const QString& message)
 {
-    ServerError error(Kind::network);
-    error.m_message = message;
-    error.m_what = error.description().toUtf8();
-    return error;
+    Payload payload;
+    payload.message = message;
+    return ServerError(Kind::network, std::move(payload));
 }
 
 ServerError ServerError::signedOut()
 {
-    ServerError error(Kind::signedOut);
-    error.m_what = error.description().toUtf8();
-    return error;
+    return ServerError(Kind::signedOut, Payload());
 }
 
 ServerError ServerError::paused()
 {
-    ServerError error(Kind::paused);
-    error.m_what = error.description().toUtf8();
-    return error;
+    return ServerError(Kind::paused, Payload());
 }
 
-QString ServerError::description() const
+QString ServerError::describe(Kind kind, const Payload& payload)
 {
-    switch (m_kind) {
+    switch (kind) {
     case Kind::limitReached:
         return QStringLiteral("You’ve used this month’s allowance.");
     case Kind::http:
-        return QStringLiteral("Quorvel’s server returned an error (%1 %2).").arg(m_status).arg(m_code);
+        return QStringLiteral("Quorvel’s server returned an error (%1 %2).")
+            .arg(payload.status)
+            .arg(payload.code);
     case Kind::network:
-        return QStringLiteral("Couldn’t reach Quorvel’s server: ") + m_message;
+        return QStringLiteral("Couldn’t reach Quorvel’s server: ") + payload.message;
     case Kind::signedOut:
         return QStringLiteral("You’re signed out. Sign in again to continue.");
     case Kind::paused:
@@ -61,6 +59,8 @@ QString ServerError::description() const
 
 bool operator==(const ServerError& a, const ServerError& b)
 {
-    return a.m_kind == b.m_kind && a.m_resets == b.m_resets && a.m_reason == b.m_reason &&
-           a.m_status == b.m_status && a.m_code == b.m_code && a.m_message == b.m_message;
+    const ServerError::Payload& x = a.m_payload;
+    const ServerError::Payload& y = b.m_payload;
+    return a.m_kind == b.m_kind && x.resets == y.resets && x.reason == y.reason && x.status == y.status &&
+           x.code == y.code && x.message == y.message;
 }

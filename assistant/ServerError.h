@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QByteArray>
+#include "platform/core/DescribedError.h"
+
 #include <QString>
-#include <exception>
 
 // A failure of the account server client. description() is the sentence the pairing sheet shows
 // as it stands (curly apostrophes); the assistant client turns these into its own errors.
-class ServerError : public std::exception {
+class ServerError : public DescribedError {
 public:
     enum class Kind {
         limitReached, // resets(), reason(): the month's allowance is used up
@@ -23,26 +23,28 @@ public:
     static ServerError paused();
 
     Kind kind() const { return m_kind; }
-    QString resets() const { return m_resets; }   // limitReached
-    QString reason() const { return m_reason; }   // limitReached
-    int status() const { return m_status; }       // http
-    QString code() const { return m_code; }       // http
-    QString message() const { return m_message; } // network
-
-    QString description() const;
-    const char* what() const noexcept override { return m_what.constData(); }
+    QString resets() const { return m_payload.resets; }   // limitReached
+    QString reason() const { return m_payload.reason; }   // limitReached
+    int status() const { return m_payload.status; }       // http
+    QString code() const { return m_payload.code; }       // http
+    QString message() const { return m_payload.message; } // network
 
     // Same kind with equal payloads.
     friend bool operator==(const ServerError& a, const ServerError& b);
 
 private:
-    explicit ServerError(Kind kind);
+    // What a kind carries; the others stay empty.
+    struct Payload {
+        QString resets;
+        QString reason;
+        int status = 0;
+        QString code;
+        QString message;
+    };
+
+    ServerError(Kind kind, Payload payload);
+    static QString describe(Kind kind, const Payload& payload);
 
     Kind m_kind;
-    QString m_resets;
-    QString m_reason;
-    int m_status = 0;
-    QString m_code;
-    QString m_message;
-    QByteArray m_what;
+    Payload m_payload;
 };

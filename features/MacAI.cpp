@@ -2,17 +2,17 @@
 
 #include "features/JournalText.h"
 #include "features/MacAICache.h"
+#include "features/TaskOwner.h"
 #include "model/Entry.h"
 #include "model/Idea.h"
 #include "model/TodoItem.h"
+#include "platform/core/UuidKey.h"
 
 #include <QTimer>
 
 namespace MacAI {
 
 namespace {
-
-const QStringList knownOwners{QStringLiteral("CLAUDE"), QStringLiteral("ASSIST"), QStringLiteral("YOU")};
 
 constexpr int briefEntryCharacters = 2000;
 
@@ -33,7 +33,7 @@ bool isAvailable()
 
 QString todoKey(const QUuid& id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidKey(id);
 }
 
 std::optional<StructuredRequest> classifyRequest(const QList<TodoItem*>& todos)
@@ -54,7 +54,7 @@ std::optional<StructuredRequest> classifyRequest(const QList<TodoItem*>& todos)
 
     const JSONValue item = JSONValue::objectSchema(members({
         {"id", JSONValue::stringSchema(QStringLiteral("The task id, copied exactly."))},
-        {"owner", JSONValue::stringSchema(std::nullopt, knownOwners)},
+        {"owner", JSONValue::stringSchema(std::nullopt, rawValues<TaskOwner::Value>())},
     }));
     return StructuredRequest{
         sortingModel,
@@ -74,7 +74,7 @@ void storeVerdicts(const Classified& answer)
 {
     MacAICache& cache = MacAICache::shared();
     for (const Classified::Item& item : answer.items) {
-        if (knownOwners.contains(item.owner))
+        if (TaskOwner::fromRawValue(item.owner))
             cache.setOwner(item.id, item.owner);
     }
 }

@@ -1,9 +1,7 @@
 #include "features/RequestFailure.h"
 
-#include "assistant/ServerError.h"
+#include "platform/core/DescribedError.h"
 #include "platform/http/TransportError.h"
-#include "platform/json/JsonCoding.h"
-#include "platform/keychain/KeychainError.h"
 
 std::optional<RequestFailure> RequestFailure::of(std::exception_ptr error)
 {
@@ -15,14 +13,8 @@ std::optional<RequestFailure> RequestFailure::of(std::exception_ptr error)
         if (transport.code() == TransportError::Code::Cancelled)
             return std::nullopt;
         return RequestFailure(ClaudeError::network(transport.description()));
-    } catch (const KeychainError& keychain) {
-        return other(keychain.description());
-    } catch (const JsonDecodingError& decoding) {
-        return other(decoding.description());
-    } catch (const JsonEncodingError& encoding) {
-        return other(encoding.description());
-    } catch (const ServerError& server) {
-        return other(server.description());
+    } catch (const DescribedError& described) {
+        return other(described.description());
     } catch (const std::exception& unexpected) {
         return other(QString::fromUtf8(unexpected.what()));
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "features/SearchMemory.h"
 #include "model/Entry.h"
 #include "model/SearchChunk.h"
+#include "platform/core/UuidKey.h"
 #include "platform/embedding/SentenceEmbedding.h"
 #include "platform/log/Log.h"
 #include "platform/store/Context.h"
@@ -40,7 +41,7 @@ struct PendingChunk {
 
 QString uuidText(const QUuid& id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidKey(id);
 }
 
 QString keyFor(const char* prefix, const QUuid& id, qsizetype position)

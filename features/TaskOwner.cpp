@@ -35,28 +35,6 @@ bool containsAny(const QString& text, const QStringList& words)
 
 } // namespace
 
-QString TaskOwner::rawValue() const
-{
-    switch (m_value) {
-    case claude:
-        return QStringLiteral("CLAUDE");
-    case assist:
-        return QStringLiteral("ASSIST");
-    case you:
-        break;
-    }
-    return QStringLiteral("YOU");
-}
-
-std::optional<TaskOwner> TaskOwner::fromRawValue(const QString& raw)
-{
-    for (const TaskOwner owner : {TaskOwner(claude), TaskOwner(assist), TaskOwner(you)}) {
-        if (owner.rawValue() == raw)
-            return owner;
-    }
-    return std::nullopt;
-}
-
 TaskOwner TaskOwner::fromKeywords(const QString& title)
 {
     const QString lowered = title.toLower();

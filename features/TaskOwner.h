@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/RawEnum.h"
+
 #include <QHashFunctions>
 #include <QString>
 #include <optional>
@@ -31,6 +33,26 @@ public:
 private:
     Value m_value;
 };
+
+template <> struct RawEnum<TaskOwner::Value> {
+    static constexpr RawCases<TaskOwner::Value, 3> cases{{
+        {TaskOwner::claude, "CLAUDE"},
+        {TaskOwner::assist, "ASSIST"},
+        {TaskOwner::you, "YOU"},
+    }};
+};
+
+inline QString TaskOwner::rawValue() const
+{
+    return toRaw(m_value);
+}
+
+inline std::optional<TaskOwner> TaskOwner::fromRawValue(const QString& raw)
+{
+    if (const std::optional<Value> value = fromRaw<Value>(raw))
+        return TaskOwner(*value);
+    return std::nullopt;
+}
 
 inline size_t qHash(TaskOwner owner, size_t seed = 0) noexcept
 {

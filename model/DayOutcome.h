@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RawEnum.h"
+#include "platform/core/RawEnum.h"
 
 // What became of a to-do when its day was closed.
 enum class DayOutcome { Done, CarriedOver };

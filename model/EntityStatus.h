@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RawEnum.h"
+#include "platform/core/RawEnum.h"
 
 // The status of a person or project; stored by raw value in Entity.statusRaw.
 enum class EntityStatus { Active, Parked, Killed, Archived };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RawEnum.h"
+#include "platform/core/RawEnum.h"
 
 // How an idea was captured; stored by raw value in Idea.captureRaw and Idea.originalSource.
 enum class IdeaCapture { Voice, Typed, Session, Note, Combined };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RawEnum.h"
+#include "platform/core/RawEnum.h"
 
 // Where an idea stands; stored by raw value in Idea.statusRaw.
 enum class IdeaStatus { New, Developing, Parked, Archived };

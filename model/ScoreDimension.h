@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RawEnum.h"
+#include "platform/core/RawEnum.h"
 
 // The eight dimensions an entry is scored on; stored by raw value in Score.dimensionRaw and
 // Insight.scoreTypeRaw.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RawEnum.h"
+#include "platform/core/RawEnum.h"
 
 // What a stretch of a recorded session was: free thinking or answers to follow-up questions.
 enum class SegmentMode { Think, DigIn };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RawEnum.h"
+#include "platform/core/RawEnum.h"
 
 // Where a to-do came from; stored by raw value in TodoItem.sourceRaw.
 enum class TodoSource { Session, Voice, Typed, Idea, Insight };

@@ -8,8 +8,6 @@ namespace ValueCoding {
 
 namespace {
 
-constexpr qint64 kDistantPastMSecs = -62135596800000LL;
-
 bool isNilUuidText(QString text)
 {
     if (text.startsWith(u'{') && text.endsWith(u'}'))
@@ -26,7 +24,7 @@ QJsonValue encodeUuid(const QUuid& uuid)
 
 QJsonValue encodeDate(const QDateTime& date)
 {
-    return date.isValid() ? date.toMSecsSinceEpoch() : kDistantPastMSecs;
+    return date.isValid() ? date.toMSecsSinceEpoch() : store::kDistantPastMSecs;
 }
 
 QJsonValue encodeNumber(double number)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "model/RawEnum.h"
+#include "platform/core/RawEnum.h"
+#include "platform/store/ValueCoding.h"
 
 #include <QDateTime>
 #include <QHashFunctions>
@@ -10,24 +11,16 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
-#include <concepts>
 #include <optional>
 
-// The coding of the small values kept inside records: one JSON object per value, keyed by field name,
-// enumerations by raw value, optional fields left out when empty. UUIDs and dates take the store's own
-// forms: lower-case text without braces (either case is read), and whole milliseconds since the Unix
-// epoch in UTC, so that a date comes back exactly.
-
-template <typename T>
-concept CodedValue = requires(const T& value, const QJsonObject& json)
-{
-    {
-        value.toJson()
-        } -> std::same_as<QJsonObject>;
-    {
-        T::fromJson(json)
-        } -> std::same_as<std::optional<T>>;
-};
+// The coding of the small values kept inside records (the store's value types, store::JsonValueType):
+// one JSON object per value, keyed by field name, enumerations by raw value, optional fields left out
+// when empty. UUIDs and dates take the store's own forms: lower-case text without braces (either case
+// is read), and whole milliseconds since the Unix epoch in UTC, so that a date comes back exactly.
+//
+// This is the reader of stored values: it never throws, and a value that does not decode reads as
+// none. JSON on the wire (the assistant, the account server) is read by JsonReader in
+// platform/json/JsonCoding.h instead, which throws a JsonDecodingError naming the path.
 
 namespace ValueCoding {
 
@@ -43,7 +36,7 @@ std::optional<QDateTime> decodeDate(const QJsonValue& value);
 // Whole numbers only: 1.5 is no Int.
 std::optional<qint64> decodeInteger(const QJsonValue& value);
 
-// Reads the fields of one coded value. The first missing or malformed field fails the reader; every
+// Reads the fields of one stored value. The first missing or malformed field fails the reader; every
 // later read then returns a default without looking, so a whole value decodes or none of it does.
 class FieldReader {
 public:
@@ -74,7 +67,7 @@ public:
         return E{};
     }
 
-    template <CodedValue T> QList<T> list(const QString& key);
+    template <store::JsonValueType T> QList<T> list(const QString& key);
 
 private:
     QJsonValue take(const QString& key) const;
@@ -96,7 +89,7 @@ template <RawEnumeration E> QJsonValue encodeEnum(E value)
 
 } // namespace ValueCoding
 
-template <CodedValue T> QJsonArray encodeList(const QList<T>& values)
+template <store::JsonValueType T> QJsonArray encodeList(const QList<T>& values)
 {
     QJsonArray array;
     for (const T& value : values)
@@ -105,7 +98,7 @@ template <CodedValue T> QJsonArray encodeList(const QList<T>& values)
 }
 
 // One element that is not an object or does not decode fails the whole list.
-template <CodedValue T> std::optional<QList<T>> decodeList(const QJsonArray& array)
+template <store::JsonValueType T> std::optional<QList<T>> decodeList(const QJsonArray& array)
 {
     QList<T> values;
     values.reserve(array.size());
@@ -120,14 +113,14 @@ template <CodedValue T> std::optional<QList<T>> decodeList(const QJsonArray& arr
     return values;
 }
 
-template <CodedValue T> std::optional<QList<T>> decodeList(const QJsonValue& value)
+template <store::JsonValueType T> std::optional<QList<T>> decodeList(const QJsonValue& value)
 {
     if (!value.isArray())
         return std::nullopt;
     return decodeList<T>(value.toArray());
 }
 
-template <CodedValue T> QList<T> ValueCoding::FieldReader::list(const QString& key)
+template <store::JsonValueType T> QList<T> ValueCoding::FieldReader::list(const QString& key)
 {
     if (auto values = decodeList<T>(take(key)))
         return *values;

@@ -1,25 +1,13 @@
 #include "state/MacSpace.h"
 
+#include <iterator>
+
 namespace {
 
-struct SpaceInfo {
-    MacSpace space;
-    const char* rawValue;
-    const char* symbolName;
-};
-
-constexpr SpaceInfo kSpaces[] = {
-    {MacSpace::home, "Home", "house"},
-    {MacSpace::journal, "Journal", "book.closed"},
-    {MacSpace::todo, "To-do", "checkmark.square"},
-    {MacSpace::ideas, "Ideas", "lightbulb"},
-    {MacSpace::insights, "Insights", "chart.bar.xaxis"},
-};
-
-const SpaceInfo& info(MacSpace space)
-{
-    return kSpaces[static_cast<int>(space)];
-}
+// In declared order, like the raw values.
+constexpr const char* kSymbolNames[] = {"house", "book.closed", "checkmark.square", "lightbulb",
+                                        "chart.bar.xaxis"};
+static_assert(std::size(kSymbolNames) == RawEnum<MacSpace>::cases.size());
 
 } // namespace
 
@@ -28,26 +16,10 @@ namespace MacSpaces {
 const QList<MacSpace>& allCases()
 {
     static const QList<MacSpace> spaces = [] {
-        QList<MacSpace> list;
-        for (const SpaceInfo& space : kSpaces)
-            list << space.space;
-        return list;
+        const auto cases = ::allCases<MacSpace>();
+        return QList<MacSpace>(cases.begin(), cases.end());
     }();
     return spaces;
-}
-
-QString rawValue(MacSpace space)
-{
-    return QString::fromLatin1(info(space).rawValue);
-}
-
-std::optional<MacSpace> fromRawValue(const QString& rawValue)
-{
-    for (const SpaceInfo& space : kSpaces) {
-        if (rawValue == QLatin1String(space.rawValue))
-            return space.space;
-    }
-    return std::nullopt;
 }
 
 QString title(MacSpace space)
@@ -57,7 +29,7 @@ QString title(MacSpace space)
 
 QString symbolName(MacSpace space)
 {
-    return QString::fromLatin1(info(space).symbolName);
+    return QString::fromLatin1(kSymbolNames[static_cast<int>(space)]);
 }
 
 QKeySequence shortcut(MacSpace space)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/RawEnum.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QString>
@@ -8,15 +10,32 @@
 // The five spaces of the window, in dock and menu order.
 enum class MacSpace { home, journal, todo, ideas, insights };
 
+// The raw value is the space's identity and dock caption.
+template <> struct RawEnum<MacSpace> {
+    static constexpr RawCases<MacSpace, 5> cases{{
+        {MacSpace::home, "Home"},
+        {MacSpace::journal, "Journal"},
+        {MacSpace::todo, "To-do"},
+        {MacSpace::ideas, "Ideas"},
+        {MacSpace::insights, "Insights"},
+    }};
+};
+
 namespace MacSpaces {
 
 // Every space in dock and menu order.
 const QList<MacSpace>& allCases();
 
 // The space's identity and dock caption: "Home", "Journal", "To-do", "Ideas", "Insights".
-QString rawValue(MacSpace space);
+inline QString rawValue(MacSpace space)
+{
+    return toRaw(space);
+}
 // The space for exactly one of the five raw values, letter for letter; none for any other text.
-std::optional<MacSpace> fromRawValue(const QString& rawValue);
+inline std::optional<MacSpace> fromRawValue(const QString& rawValue)
+{
+    return fromRaw<MacSpace>(rawValue);
+}
 // The top bar's title: "Command centre" for home, the raw value for the others.
 QString title(MacSpace space);
 // The symbol the dock draws for the space ("house", "book.closed", …).

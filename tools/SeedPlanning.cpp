@@ -1,4 +1,5 @@
 #include "model/IdeaStatus.h"
+#include "platform/core/UuidKey.h"
 #include "platform/embedding/SentenceEmbedding.h"
 #include "tools/SeedPhrases.h"
 #include "tools/SeedWriter.h"
@@ -516,8 +517,7 @@ void SeedWriter::writeSearchChunks()
 {
     const QList<Entry*> recent = m_entries.mid(std::max<qsizetype>(0, m_entries.size() - 5));
     for (Entry* entry : recent) {
-        const QString id =
-            entry->id().toString(QUuid::WithoutBraces).toUpper(); // ids in keys as the index writes them
+        const QString id = uuidKey(entry->id()); // ids in keys as the index writes them
         const QString text = firstWords(entry->generatedText(), 90);
         add(new SearchChunk(QStringLiteral("entry-%1-0").arg(id), entry->id(), std::nullopt, entry->day(),
                             QStringLiteral("entry"), text, sha256Hex(text.toUtf8()),
@@ -527,10 +527,9 @@ void SeedWriter::writeSearchChunks()
             continue;
         Session* session = sessions.first();
         const QString transcript = firstWords(session->transcript(), 90);
-        add(new SearchChunk(
-            QStringLiteral("session-%1-0").arg(session->id().toString(QUuid::WithoutBraces).toUpper()),
-            entry->id(), session->id(), entry->day(), QStringLiteral("transcript"), transcript,
-            sha256Hex(transcript.toUtf8()), littleEndianFloats(sentenceVector(transcript))));
+        add(new SearchChunk(QStringLiteral("session-%1-0").arg(uuidKey(session->id())), entry->id(),
+                            session->id(), entry->day(), QStringLiteral("transcript"), transcript,
+                            sha256Hex(transcript.toUtf8()), littleEndianFloats(sentenceVector(transcript))));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/EntityStatus.h"
 #include "model/ProjectColor.h"
+#include "platform/core/UuidKey.h"
 #include "tools/SeedPhrases.h"
 
 #include <QCryptographicHash>
@@ -189,8 +190,7 @@ Entry* SeedWriter::writeEntry(const QDate& day, DayStats& stats)
         QStringList assets;
         for (int i = m_random.between(1, 2); i > 0; --i) {
             descriptions.append(SeedPhrases::photoDescription(m_random));
-            assets.append(m_random.uuid().toString(QUuid::WithoutBraces).toUpper() +
-                          QStringLiteral("/L0/001"));
+            assets.append(uuidKey(m_random.uuid()) + QStringLiteral("/L0/001"));
         }
         entry->setPhotoDescriptions(descriptions);
         entry->setPhotoAssetIDs(assets);

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QByteArray>
+#include "platform/core/DescribedError.h"
+
 #include <QString>
-#include <exception>
 
 // A failed file-system operation, with everything the store-failure screen needs to tell the person
 // (and us) what went wrong: the operation, the paths and the system's error code and reason.
-class FileError : public std::exception {
+// description() is the full text that screen shows.
+class FileError : public DescribedError {
 public:
     FileError(QString operation, QString path, int code, QString reason, QString destination = {});
 
@@ -20,15 +21,13 @@ public:
     int code() const { return m_code; }
     const QString& reason() const { return m_reason; }
 
-    // The full text shown on the failure screen.
-    QString description() const;
-    const char* what() const noexcept override { return m_what.constData(); }
-
 private:
+    static QString describe(const QString& operation, const QString& path, int code, const QString& reason,
+                            const QString& destination);
+
     QString m_operation;
     QString m_path;
     QString m_destination;
     int m_code = 0;
     QString m_reason;
-    QByteArray m_what;
 };

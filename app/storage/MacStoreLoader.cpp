@@ -1,7 +1,7 @@
 #include "app/storage/MacStoreLoader.h"
 
-#include "app/storage/FileError.h"
 #include "app/storage/StoreOpening.h"
+#include "platform/core/DescribedError.h"
 #include "platform/store/StoreError.h"
 
 #include <cstdlib>
@@ -59,14 +59,13 @@ QString MacStoreLoader::describe(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const store::StoreError& storeError) {
-        if (isStoreInUse(storeError))
+    } catch (const DescribedError& described) {
+        const auto* storeError = dynamic_cast<const store::StoreError*>(&described);
+        if (storeError && isStoreInUse(*storeError))
             return QStringLiteral("Your journal is in use by another program. Quit that program, then try "
                                   "again.\n\n") +
-                   storeError.description();
-        return storeError.description();
-    } catch (const FileError& fileError) {
-        return fileError.description();
+                   described.description();
+        return described.description();
     } catch (const std::exception& other) {
         return QStringLiteral("%1: %2").arg(typeName(typeid(other)), QString::fromUtf8(other.what()));
     } catch (...) {

@@ -1,13 +1,13 @@
 #include "platform/http/TransportError.h"
 
 TransportError::TransportError(Code code, QString detail)
-    : m_code(code), m_detail(std::move(detail)), m_what(description().toUtf8())
+    : DescribedError(describe(code, detail)), m_code(code), m_detail(std::move(detail))
 {
 }
 
-QString TransportError::description() const
+QString TransportError::describe(Code code, const QString& detail)
 {
-    switch (m_code) {
+    switch (code) {
     case Code::Cancelled:
         return QStringLiteral("The request was cancelled.");
     case Code::TimedOut:
@@ -29,5 +29,5 @@ QString TransportError::description() const
     case Code::Unknown:
         break;
     }
-    return m_detail.isEmpty() ? QStringLiteral("The request failed.") : m_detail;
+    return detail.isEmpty() ? QStringLiteral("The request failed.") : detail;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QByteArray>
+#include "platform/core/DescribedError.h"
+
 #include <QString>
-#include <exception>
 
 // Why an HTTP exchange produced no HTTP response. Statuses are never errors here: a 500 is a
-// response like any other.
-class TransportError : public std::exception {
+// response like any other. description() is a short sentence for people, e.g. "The request timed
+// out."; the clients append it to their own.
+class TransportError : public DescribedError {
 public:
     enum class Code {
         Cancelled, // the caller's stop token was triggered
@@ -25,14 +26,12 @@ public:
 
     Code code() const { return m_code; }
     bool isCancellation() const { return m_code == Code::Cancelled; }
-    // A short sentence for people, e.g. "The request timed out."; the clients append it to their own.
-    QString description() const;
     // The library's own words, for the log; may be empty.
     QString detail() const { return m_detail; }
-    const char* what() const noexcept override { return m_what.constData(); }
 
 private:
+    static QString describe(Code code, const QString& detail);
+
     Code m_code;
     QString m_detail;
-    QByteArray m_what;
 };

@@ -59,21 +59,16 @@ QString typeName(const QJsonValue& value)
 
 } // namespace
 
-JsonEncodingError::JsonEncodingError(QString description)
-    : m_description(std::move(description)), m_what(m_description.toUtf8())
+JsonDecodingError::JsonDecodingError(Kind kind, QString path, const QString& detail)
+    : DescribedError(describe(kind, path, detail)), m_kind(kind), m_path(std::move(path))
 {
 }
 
-JsonDecodingError::JsonDecodingError(Kind kind, QString path, QString detail)
-    : m_kind(kind), m_path(std::move(path)), m_detail(std::move(detail)), m_what(description().toUtf8())
-{
-}
-
-QString JsonDecodingError::description() const
+QString JsonDecodingError::describe(Kind kind, const QString& path, const QString& detail)
 {
     static const char* const names[] = {"dataCorrupted", "keyNotFound", "valueNotFound", "typeMismatch"};
     return QStringLiteral("%1: %2 (at %3)")
-        .arg(QLatin1String(names[static_cast<int>(m_kind)]), m_detail, describePath(m_path));
+        .arg(QLatin1String(names[static_cast<int>(kind)]), detail, describePath(path));
 }
 
 QByteArray JsonCoding::encode(const QJsonValue& value)

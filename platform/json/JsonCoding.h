@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/DescribedError.h"
 #include "platform/json/JSONValue.h"
 
 #include <QByteArray>
@@ -7,37 +8,28 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
-#include <exception>
 #include <optional>
 
 // A value that cannot be written as JSON (a number that is not finite).
-class JsonEncodingError : public std::exception {
+class JsonEncodingError : public DescribedError {
 public:
-    explicit JsonEncodingError(QString description);
-    QString description() const { return m_description; }
-    const char* what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_description;
-    QByteArray m_what;
+    explicit JsonEncodingError(QString description) : DescribedError(std::move(description)) {}
 };
 
 // Bytes that do not read as the expected JSON. description() is the full debugging text: what went
 // wrong and where, e.g. `keyNotFound: no value for "type" at content[1]`.
-class JsonDecodingError : public std::exception {
+class JsonDecodingError : public DescribedError {
 public:
     enum class Kind { DataCorrupted, KeyNotFound, ValueNotFound, TypeMismatch };
-    JsonDecodingError(Kind kind, QString path, QString detail);
+    JsonDecodingError(Kind kind, QString path, const QString& detail);
     Kind kind() const { return m_kind; }
     QString path() const { return m_path; }
-    QString description() const;
-    const char* what() const noexcept override { return m_what.constData(); }
 
 private:
+    static QString describe(Kind kind, const QString& path, const QString& detail);
+
     Kind m_kind;
     QString m_path;
-    QString m_detail;
-    QByteArray m_what;
 };
 
 // The shared encoder and decoder of everything sent to and read from the assistant and the
@@ -54,9 +46,11 @@ QString isoDate(const QDateTime& moment);                   // "2026-01-15T09:30
 std::optional<QDateTime> parseIsoDate(const QString& text); // with or without fractional seconds
 } // namespace JsonCoding
 
-// Reads one JSON value by the decoder's rules: keys match exactly, keys nobody asks for are
-// ignored, a required key that is missing or null fails, and a value of the wrong JSON type fails.
-// Every failure is a JsonDecodingError naming the path of the offending value.
+// The reader of JSON on the wire (replies of the assistant and the account server, and the caches
+// that keep such replies). It reads one JSON value by the decoder's rules: keys match exactly, keys
+// nobody asks for are ignored, a required key that is missing or null fails, and a value of the
+// wrong JSON type fails. Every failure is a JsonDecodingError naming the path of the offending
+// value. Values kept inside records are read by ValueCoding::FieldReader instead, which never throws.
 //
 //     const JsonReader answer = JsonReader::parse(text.toUtf8());
 //     for (const JsonReader& item : answer.array("items"))

@@ -1,12 +1,20 @@
 #include "platform/keychain/KeychainError.h"
 
+namespace {
+
+QString describe(KeychainError::Operation operation, const QString& detail)
+{
+    return QStringLiteral("%1 Make sure a Secret Service keyring (such as GNOME Keyring or KWallet) "
+                          "is running and unlocked. (%2)")
+        .arg(operation == KeychainError::Operation::save
+                 ? QStringLiteral("Couldn’t save to the keyring.")
+                 : QStringLiteral("Couldn’t delete from the keyring."),
+             detail);
+}
+
+} // namespace
+
 KeychainError::KeychainError(Operation operation, const QString& detail)
-    : m_description(QStringLiteral("%1 Make sure a Secret Service keyring (such as GNOME Keyring or KWallet) "
-                                   "is running and unlocked. (%2)")
-                        .arg(operation == Operation::save
-                                 ? QStringLiteral("Couldn’t save to the keyring.")
-                                 : QStringLiteral("Couldn’t delete from the keyring."),
-                             detail)),
-      m_what(m_description.toUtf8())
+    : DescribedError(describe(operation, detail))
 {
 }

@@ -62,6 +62,92 @@ void writeVersion(Database& db, const Version& version)
     st.run();
 }
 
+// Whether the file holds nothing yet; refuses one that is not a store of ours. SQLite accepts any
+// file until the first statement reads it, so this is where a foreign or damaged file shows.
+bool isEmptyStore(Database& db)
+{
+    try {
+        const qint64 applicationId = db.queryInt("PRAGMA application_id");
+        const bool empty = db.queryInt("SELECT count(*) FROM sqlite_master") == 0;
+        if (!empty && applicationId != Container::kApplicationId)
+            db.fail(StoreError::Kind::NotAStore, QStringLiteral("the file belongs to another program"), 0);
+        return empty;
+    } catch (const StoreError& error) {
+        if (error.kind() == StoreError::Kind::NotAStore)
+            throw;
+        if (error.sqliteCode() == SQLITE_NOTADB || error.sqliteCode() == SQLITE_CORRUPT)
+            db.fail(StoreError::Kind::NotAStore, error.message(), error.sqliteCode());
+        db.fail(StoreError::Kind::Open, error.message(), error.sqliteCode());
+    }
+}
+
+// The version a store of ours holds, once its layout is found to match it; refuses a store of a newer
+// build, or one whose tables do not match the version it claims.
+Version acceptedVersion(Database& db, const SchemaModel& current, const MigrationPlan& plan)
+{
+    const Version known = current.schema().version;
+    const std::optional<Version> stored = Version::parse(readVersion(db));
+    if (!stored)
+        db.fail(StoreError::Kind::NotAStore, QStringLiteral("the stored schema version is unreadable"), 0);
+    if (*stored > known)
+        db.fail(StoreError::Kind::NewerVersion,
+                QStringLiteral("it has schema version %1; this build knows versions up to %2")
+                    .arg(stored->toString(), known.toString()),
+                0);
+    if (*stored == known) {
+        verifyLayout(db, current);
+    } else {
+        // An older store must have its own version's layout before any stage changes it: a
+        // mislabelled file would otherwise be migrated wrongly instead of refused.
+        for (const auto& version : plan.schemas) {
+            if (version.version == *stored)
+                verifyLayout(db, SchemaModel(version));
+        }
+    }
+    return *stored;
+}
+
+void configureConnection(Database& db)
+{
+    Statement& mode = db.prepare("PRAGMA journal_mode = WAL");
+    const QString journal = mode.step() ? mode.columnString(0) : QString();
+    mode.reset();
+    if (journal.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        db.fail(StoreError::Kind::Open, QStringLiteral("the store cannot use a write-ahead log"), 0);
+    db.exec("PRAGMA synchronous = FULL");
+    // Whole-table reads (the search index, the journal screens) come from memory after the first:
+    // a page cache of 64 MiB and a memory map of up to 1 GiB, which only maps what the file holds.
+    db.exec("PRAGMA cache_size = -65536");
+    db.exec("PRAGMA mmap_size = 1073741824");
+}
+
+void createStore(Database& db, const SchemaModel& model)
+{
+    Database::Transaction transaction(db);
+    db.exec("PRAGMA application_id = " + QByteArray::number(Container::kApplicationId));
+    db.exec(QByteArray("CREATE TABLE ") + kMetaTable + " (name TEXT PRIMARY KEY, value TEXT)");
+    model.createTables(db);
+    writeVersion(db, model.schema().version);
+    transaction.commit();
+}
+
+// One transaction for the whole chain: a failing stage leaves the file as it was. inMigration is true
+// while the stages run, so that the caller passes on what they throw as it stands.
+void migrateStore(Database& db, const SchemaModel& current, const MigrationPlan& plan,
+                  const std::shared_ptr<KeyAllocator>& keys, const Version& stored, bool& inMigration)
+{
+    Database::Transaction transaction(db);
+    inMigration = true;
+    Migrator migrator(db, plan, keys);
+    migrator.migrate(stored, current.schema().version);
+    inMigration = false;
+    verifyLayout(db, current);
+    writeVersion(db, current.schema().version);
+    transaction.commit();
+    for (const auto& hook : migrator.takeCommitHooks())
+        hook();
+}
+
 } // namespace
 
 std::optional<Version> Container::storedVersion(const QString& path)
@@ -114,79 +200,18 @@ std::unique_ptr<Container> Container::open(const StoreConfiguration& configurati
     container->m_db = Database::open(configuration.path);
     Database& db = *container->m_db;
 
-    bool fresh = false;
+    const bool fresh = isEmptyStore(db);
     bool inMigration = false;
     try {
-        // SQLite accepts any file until the first statement reads it.
-        const qint64 applicationId = db.queryInt("PRAGMA application_id");
-        fresh = db.queryInt("SELECT count(*) FROM sqlite_master") == 0;
-        if (!fresh && applicationId != kApplicationId)
-            db.fail(StoreError::Kind::NotAStore, QStringLiteral("the file belongs to another program"), 0);
-    } catch (const StoreError& error) {
-        if (error.kind() == StoreError::Kind::NotAStore)
-            throw;
-        if (error.sqliteCode() == SQLITE_NOTADB || error.sqliteCode() == SQLITE_CORRUPT)
-            db.fail(StoreError::Kind::NotAStore, error.message(), error.sqliteCode());
-        db.fail(StoreError::Kind::Open, error.message(), error.sqliteCode());
-    }
-
-    try {
         // Everything that can refuse the file is read before anything is written to it.
-        std::optional<Version> stored;
-        if (!fresh) {
-            stored = Version::parse(readVersion(db));
-            if (!stored)
-                db.fail(StoreError::Kind::NotAStore,
-                        QStringLiteral("the stored schema version is unreadable"), 0);
-            if (*stored > schema.version)
-                db.fail(StoreError::Kind::NewerVersion,
-                        QStringLiteral("it has schema version %1; this build knows versions up to %2")
-                            .arg(stored->toString(), schema.version.toString()),
-                        0);
-            if (*stored == schema.version) {
-                verifyLayout(db, *model);
-            } else {
-                // An older store must have its own version's layout before any stage changes it: a
-                // mislabelled file would otherwise be migrated wrongly instead of refused.
-                for (const auto& version : plan.schemas) {
-                    if (version.version == *stored)
-                        verifyLayout(db, SchemaModel(version));
-                }
-            }
-        }
-
-        Statement& mode = db.prepare("PRAGMA journal_mode = WAL");
-        const QString journal = mode.step() ? mode.columnString(0) : QString();
-        mode.reset();
-        if (journal.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-            db.fail(StoreError::Kind::Open, QStringLiteral("the store cannot use a write-ahead log"), 0);
-        db.exec("PRAGMA synchronous = FULL");
-        // Whole-table reads (the search index, the journal screens) come from memory after the first:
-        // a page cache of 64 MiB and a memory map of up to 1 GiB, which only maps what the file holds.
-        db.exec("PRAGMA cache_size = -65536");
-        db.exec("PRAGMA mmap_size = 1073741824");
-
+        const std::optional<Version> stored =
+            fresh ? std::nullopt : std::optional(acceptedVersion(db, *model, plan));
+        configureConnection(db);
         auto keys = std::make_shared<KeyAllocator>();
-        if (fresh) {
-            Database::Transaction transaction(db);
-            db.exec("PRAGMA application_id = " + QByteArray::number(kApplicationId));
-            db.exec(QByteArray("CREATE TABLE ") + kMetaTable + " (name TEXT PRIMARY KEY, value TEXT)");
-            model->createTables(db);
-            writeVersion(db, schema.version);
-            transaction.commit();
-        } else if (*stored < schema.version) {
-            // One transaction for the whole chain: a failing stage leaves the file as it was.
-            Database::Transaction transaction(db);
-            inMigration = true;
-            Migrator migrator(db, plan, keys);
-            migrator.migrate(*stored, schema.version);
-            inMigration = false;
-            verifyLayout(db, *model);
-            writeVersion(db, schema.version);
-            transaction.commit();
-            for (const auto& hook : migrator.takeCommitHooks())
-                hook();
-        }
+        if (fresh)
+            createStore(db, *model);
+        else if (*stored < schema.version)
+            migrateStore(db, *model, plan, keys, *stored, inMigration);
         container->m_main.reset(new Context(db, model, keys));
     } catch (const StoreError& error) {
         // What a migration step threw reaches the caller unchanged; statement failures of the open

@@ -317,128 +317,172 @@ QList<Record*> Context::fetch(const QString& entityName, const FetchDescriptor& 
     return fetchIndex(e, descriptor);
 }
 
-QList<Record*> Context::fetchIndex(int e, const FetchDescriptor& d)
-{
-    const auto& info = m_model->entity(e);
-    const EntityDescription& description = *info.description;
-    auto invalid = [&](const QString& message) {
-        throw StoreError(StoreError::Kind::InvalidRequest,
-                         QStringLiteral("%1: %2").arg(description.name, message));
-    };
+// The predicate of a fetch, checked against the entity and put in storage form.
+struct Context::FetchFilter {
+    int property = -1;              // the filtered property; -1 when the fetch has no predicate
+    QVariant storage;               // the value compared with, in storage form; null for "is none"
+    const Record* record = nullptr; // the record a to-one predicate links to
+    QByteArray where;               // the SQL condition, empty without a predicate
+    bool sqlCanMatch = true;        // false when that record is not stored in this context
+};
 
-    int predicate = -1;
-    QVariant predicateStorage;
-    QByteArray where;
-    bool sqlCanMatch = true;
-    if (d.hasPredicate) {
-        predicate = description.indexOf(d.predicateProperty);
-        if (predicate < 0 || description.properties[predicate].kind == PropertyKind::ToMany)
-            invalid(QStringLiteral("cannot filter by %1").arg(d.predicateProperty));
-        const PropertyDescription& p = description.properties[predicate];
-        const QByteArray column = Database::quoted(p.effectiveStoredName());
-        if (p.kind == PropertyKind::ToOne) {
-            if (d.predicateRecord) {
-                if (d.predicateRecord->m_entity->name != p.target)
-                    invalid(QStringLiteral("%1 links to %2").arg(p.name, p.target));
-                sqlCanMatch =
-                    (d.predicateRecord->m_flags & Record::Stored) && d.predicateRecord->m_context == this;
-                predicateStorage = d.predicateRecord->m_key;
-            }
-        } else {
-            bool ok = false;
-            predicateStorage = coding::toStorage(p.type, d.predicateValue, &ok);
-            if (!ok)
-                invalid(QStringLiteral("%1 compares with a %2").arg(p.name, attributeTypeName(p.type)));
-        }
-        where = predicateStorage.isNull() ? " WHERE " + column + " IS NULL" : " WHERE " + column + " = ?";
-    }
+namespace {
+
+[[noreturn]] void invalidRequest(const EntityDescription& entity, const QString& message)
+{
+    throw StoreError(StoreError::Kind::InvalidRequest, QStringLiteral("%1: %2").arg(entity.name, message));
+}
+
+QList<int> sortKeysFor(const EntityDescription& entity, const FetchDescriptor& d)
+{
     QList<int> sortKeys;
     for (const auto& sort : d.sortBy) {
-        const int index = description.indexOf(sort.property);
-        if (index < 0 || description.properties[index].kind == PropertyKind::ToMany)
-            invalid(QStringLiteral("cannot sort by %1").arg(sort.property));
+        const int index = entity.indexOf(sort.property);
+        if (index < 0 || entity.properties[index].kind == PropertyKind::ToMany)
+            invalidRequest(entity, QStringLiteral("cannot sort by %1").arg(sort.property));
         sortKeys.append(index);
     }
+    return sortKeys;
+}
+
+} // namespace
+
+QList<Record*> Context::fetchIndex(int e, const FetchDescriptor& d)
+{
+    const EntityDescription& description = *m_model->entity(e).description;
+    const FetchFilter filter = filterFor(description, d);
+    const QList<int> sortKeys = sortKeysFor(description, d);
 
     std::vector<Record*> candidates;
-    if (sqlCanMatch) {
-        try {
-            Statement& st = m_db.prepare(info.selectAll + where + " ORDER BY \"_key\"");
-            if (!predicateStorage.isNull()) {
-                const auto& p = description.properties[predicate];
-                st.bind(1, predicateStorage,
-                        p.kind == PropertyKind::Attribute && p.type != AttributeType::Data);
-            }
-            while (st.step()) {
-                Record* record = materializeRow(e, st);
-                if (!record->isDeleted())
-                    candidates.push_back(record);
-            }
-            st.reset();
-        } catch (const StoreError& error) {
-            throw StoreError(StoreError::Kind::Fetch, error.message(), error.sqliteCode(), error.path());
+    if (filter.sqlCanMatch)
+        candidates = fetchStored(e, filter);
+    addPending(e, filter, candidates);
+    if (filter.property >= 0)
+        keepMatching(candidates, description, filter);
+    if (!sortKeys.isEmpty())
+        sortRecords(candidates, description, sortKeys, d.sortBy);
+    return QList<Record*>(candidates.begin(), candidates.end());
+}
+
+Context::FetchFilter Context::filterFor(const EntityDescription& description, const FetchDescriptor& d) const
+{
+    FetchFilter filter;
+    if (!d.hasPredicate)
+        return filter;
+    filter.property = description.indexOf(d.predicateProperty);
+    if (filter.property < 0 || description.properties[filter.property].kind == PropertyKind::ToMany)
+        invalidRequest(description, QStringLiteral("cannot filter by %1").arg(d.predicateProperty));
+    const PropertyDescription& p = description.properties[filter.property];
+    if (p.kind == PropertyKind::ToOne) {
+        if (d.predicateRecord) {
+            if (d.predicateRecord->m_entity->name != p.target)
+                invalidRequest(description, QStringLiteral("%1 links to %2").arg(p.name, p.target));
+            filter.record = d.predicateRecord;
+            filter.sqlCanMatch =
+                (d.predicateRecord->m_flags & Record::Stored) && d.predicateRecord->m_context == this;
+            filter.storage = d.predicateRecord->m_key;
         }
+    } else {
+        bool ok = false;
+        filter.storage = coding::toStorage(p.type, d.predicateValue, &ok);
+        if (!ok)
+            invalidRequest(description,
+                           QStringLiteral("%1 compares with a %2").arg(p.name, attributeTypeName(p.type)));
     }
-    // Pending work is merged in: inserts, and stored records whose filtered property changed.
+    const QByteArray column = Database::quoted(p.effectiveStoredName());
+    filter.where = filter.storage.isNull() ? " WHERE " + column + " IS NULL" : " WHERE " + column + " = ?";
+    return filter;
+}
+
+std::vector<Record*> Context::fetchStored(int e, const FetchFilter& filter)
+{
+    const auto& info = m_model->entity(e);
+    std::vector<Record*> records;
+    try {
+        Statement& st = m_db.prepare(info.selectAll + filter.where + " ORDER BY \"_key\"");
+        if (!filter.storage.isNull()) {
+            const auto& p = info.description->properties[filter.property];
+            st.bind(1, filter.storage, p.kind == PropertyKind::Attribute && p.type != AttributeType::Data);
+        }
+        while (st.step()) {
+            Record* record = materializeRow(e, st);
+            if (!record->isDeleted())
+                records.push_back(record);
+        }
+        st.reset();
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::Kind::Fetch, error.message(), error.sqliteCode(), error.path());
+    }
+    return records;
+}
+
+// Pending work is merged in: inserts, and stored records whose filtered property changed.
+void Context::addPending(int e, const FetchFilter& filter, std::vector<Record*>& records) const
+{
     std::vector<Record*> extras;
     for (Record* record : m_inserted) {
         if (record->m_entityIndex == e && !record->isDeleted())
             extras.push_back(record);
     }
-    if (predicate >= 0) {
+    if (filter.property >= 0) {
         for (Record* record : m_changed) {
             if (record->m_entityIndex == e && !record->isDeleted() &&
-                (record->m_dirty & (quint64(1) << predicate)))
+                (record->m_dirty & (quint64(1) << filter.property)))
                 extras.push_back(record);
         }
     }
-    if (!extras.empty()) {
-        QSet<Record*> seen(candidates.begin(), candidates.end());
-        for (Record* record : extras) {
-            if (!seen.contains(record)) {
-                seen.insert(record);
-                candidates.push_back(record);
-            }
+    if (extras.empty())
+        return;
+    QSet<Record*> seen(records.begin(), records.end());
+    for (Record* record : extras) {
+        if (!seen.contains(record)) {
+            seen.insert(record);
+            records.push_back(record);
         }
-        std::sort(candidates.begin(), candidates.end(),
-                  [](Record* a, Record* b) { return a->m_key < b->m_key; });
     }
+    std::sort(records.begin(), records.end(), [](Record* a, Record* b) { return a->m_key < b->m_key; });
+}
 
-    auto storedValue = [](const Record* record, int index) -> QVariant {
-        const QVariant& slot = record->m_values[size_t(index)];
-        if (slot.metaType() == QMetaType::fromType<RecordLink>())
-            return slot.value<RecordLink>().record->m_key;
-        if (slot.isNull() && !record->entity().properties[index].optional)
-            return record->defaultStorage(index);
-        return slot;
-    };
-    if (predicate >= 0) {
-        const PropertyDescription& p = description.properties[predicate];
-        std::erase_if(candidates, [&](Record* record) {
-            if (p.kind == PropertyKind::ToOne)
-                return d.predicateRecord ? !record->linksTo(predicate, d.predicateRecord)
-                                         : !record->m_values[size_t(predicate)].isNull();
-            return !storageEqual(storedValue(record, predicate), predicateStorage, p.type);
-        });
-    }
-    if (!sortKeys.isEmpty()) {
-        std::stable_sort(candidates.begin(), candidates.end(), [&](const Record* a, const Record* b) {
-            for (int i = 0; i < sortKeys.size(); ++i) {
-                const int index = sortKeys[i];
-                const auto& p = description.properties[index];
-                const bool direct = p.kind == PropertyKind::Attribute &&
-                                    !a->m_values[size_t(index)].isNull() &&
-                                    !b->m_values[size_t(index)].isNull();
-                const int order =
-                    direct ? compareStorage(a->m_values[size_t(index)], b->m_values[size_t(index)], p)
-                           : compareStorage(storedValue(a, index), storedValue(b, index), p);
-                if (order != 0)
-                    return d.sortBy[i].ascending ? order < 0 : order > 0;
-            }
-            return false;
-        });
-    }
-    return QList<Record*>(candidates.begin(), candidates.end());
+QVariant Context::storedValue(const Record* record, int index)
+{
+    const QVariant& slot = record->m_values[size_t(index)];
+    if (slot.metaType() == QMetaType::fromType<RecordLink>())
+        return slot.value<RecordLink>().record->m_key;
+    if (slot.isNull() && !record->entity().properties[index].optional)
+        return record->defaultStorage(index);
+    return slot;
+}
+
+void Context::keepMatching(std::vector<Record*>& records, const EntityDescription& description,
+                           const FetchFilter& filter)
+{
+    const int predicate = filter.property;
+    const PropertyDescription& p = description.properties[predicate];
+    std::erase_if(records, [&](Record* record) {
+        if (p.kind == PropertyKind::ToOne)
+            return filter.record ? !record->linksTo(predicate, filter.record)
+                                 : !record->m_values[size_t(predicate)].isNull();
+        return !storageEqual(storedValue(record, predicate), filter.storage, p.type);
+    });
+}
+
+void Context::sortRecords(std::vector<Record*>& records, const EntityDescription& description,
+                          const QList<int>& sortKeys, const QList<SortDescriptor>& sortBy)
+{
+    std::stable_sort(records.begin(), records.end(), [&](const Record* a, const Record* b) {
+        for (int i = 0; i < sortKeys.size(); ++i) {
+            const int index = sortKeys[i];
+            const auto& p = description.properties[index];
+            const bool direct = p.kind == PropertyKind::Attribute && !a->m_values[size_t(index)].isNull() &&
+                                !b->m_values[size_t(index)].isNull();
+            const int order = direct
+                                  ? compareStorage(a->m_values[size_t(index)], b->m_values[size_t(index)], p)
+                                  : compareStorage(storedValue(a, index), storedValue(b, index), p);
+            if (order != 0)
+                return sortBy[i].ascending ? order < 0 : order > 0;
+        }
+        return false;
+    });
 }
 
 qint64 Context::largestKey(const QString& entity) const
@@ -597,73 +641,95 @@ void Context::save()
 {
     if (!hasChanges())
         return;
-    auto bindColumn = [](Statement& st, int position, const Record* record, int p) {
-        const PropertyDescription& property = record->entity().properties[p];
-        const QVariant& slot = record->m_values[size_t(p)];
-        if (property.kind == PropertyKind::ToOne) {
-            if (slot.metaType() == QMetaType::fromType<RecordLink>()) {
-                const Record* target = slot.value<RecordLink>().record;
-                st.bind(position, target->isDeleted() ? QVariant() : QVariant(target->m_key));
-            } else {
-                st.bind(position, slot);
-            }
-            return;
-        }
-        st.bind(position, slot, property.type != AttributeType::Data);
-    };
     try {
         Database::Transaction transaction(m_db);
-        for (Record* record : m_inserted) {
-            const auto& info = m_model->entity(record->m_entityIndex);
-            QByteArray columns = "\"_key\"";
-            QByteArray values = "?";
-            for (int p : info.columnProperties) {
-                columns += ", " + Database::quoted(info.description->properties[p].effectiveStoredName());
-                values += ", ?";
-            }
-            Statement& st =
-                m_db.prepare("INSERT INTO " + info.table + " (" + columns + ") VALUES (" + values + ')');
-            st.bindKey(1, record->m_key);
-            int position = 2;
-            for (int p : info.columnProperties)
-                bindColumn(st, position++, record, p);
-            st.run();
-        }
-        for (Record* record : m_changed) {
-            if (record->isDeleted() || !(record->m_flags & Record::Stored))
-                continue;
-            const auto& info = m_model->entity(record->m_entityIndex);
-            QByteArray assignments;
-            QList<int> columns;
-            for (int p : info.columnProperties) {
-                if (!(record->m_dirty & (quint64(1) << p)))
-                    continue;
-                if (!assignments.isEmpty())
-                    assignments += ", ";
-                assignments +=
-                    Database::quoted(info.description->properties[p].effectiveStoredName()) + " = ?";
-                columns.append(p);
-            }
-            if (columns.isEmpty())
-                continue;
-            Statement& st =
-                m_db.prepare("UPDATE " + info.table + " SET " + assignments + " WHERE \"_key\" = ?");
-            int position = 1;
-            for (int p : columns)
-                bindColumn(st, position++, record, p);
-            st.bindKey(position, record->m_key);
-            st.run();
-        }
-        for (Record* record : m_deleted) {
-            const auto& info = m_model->entity(record->m_entityIndex);
-            Statement& st = m_db.prepare("DELETE FROM " + info.table + " WHERE \"_key\" = ?");
-            st.bindKey(1, record->m_key);
-            st.run();
-        }
+        insertRows();
+        updateRows();
+        deleteRows();
         transaction.commit();
     } catch (const StoreError& error) {
         throw StoreError(StoreError::Kind::Save, error.message(), error.sqliteCode(), error.path());
     }
+    markSaved();
+    emit saved();
+}
+
+void Context::bindColumn(Statement& st, int position, const Record* record, int p)
+{
+    const PropertyDescription& property = record->entity().properties[p];
+    const QVariant& slot = record->m_values[size_t(p)];
+    if (property.kind == PropertyKind::ToOne) {
+        if (slot.metaType() == QMetaType::fromType<RecordLink>()) {
+            const Record* target = slot.value<RecordLink>().record;
+            st.bind(position, target->isDeleted() ? QVariant() : QVariant(target->m_key));
+        } else {
+            st.bind(position, slot);
+        }
+        return;
+    }
+    st.bind(position, slot, property.type != AttributeType::Data);
+}
+
+void Context::insertRows()
+{
+    for (Record* record : m_inserted) {
+        const auto& info = m_model->entity(record->m_entityIndex);
+        QByteArray columns = "\"_key\"";
+        QByteArray values = "?";
+        for (int p : info.columnProperties) {
+            columns += ", " + Database::quoted(info.description->properties[p].effectiveStoredName());
+            values += ", ?";
+        }
+        Statement& st =
+            m_db.prepare("INSERT INTO " + info.table + " (" + columns + ") VALUES (" + values + ')');
+        st.bindKey(1, record->m_key);
+        int position = 2;
+        for (int p : info.columnProperties)
+            bindColumn(st, position++, record, p);
+        st.run();
+    }
+}
+
+// Only the columns written since the last save.
+void Context::updateRows()
+{
+    for (Record* record : m_changed) {
+        if (record->isDeleted() || !(record->m_flags & Record::Stored))
+            continue;
+        const auto& info = m_model->entity(record->m_entityIndex);
+        QByteArray assignments;
+        QList<int> columns;
+        for (int p : info.columnProperties) {
+            if (!(record->m_dirty & (quint64(1) << p)))
+                continue;
+            if (!assignments.isEmpty())
+                assignments += ", ";
+            assignments += Database::quoted(info.description->properties[p].effectiveStoredName()) + " = ?";
+            columns.append(p);
+        }
+        if (columns.isEmpty())
+            continue;
+        Statement& st = m_db.prepare("UPDATE " + info.table + " SET " + assignments + " WHERE \"_key\" = ?");
+        int position = 1;
+        for (int p : columns)
+            bindColumn(st, position++, record, p);
+        st.bindKey(position, record->m_key);
+        st.run();
+    }
+}
+
+void Context::deleteRows()
+{
+    for (Record* record : m_deleted) {
+        const auto& info = m_model->entity(record->m_entityIndex);
+        Statement& st = m_db.prepare("DELETE FROM " + info.table + " WHERE \"_key\" = ?");
+        st.bindKey(1, record->m_key);
+        st.run();
+    }
+}
+
+void Context::markSaved()
+{
     for (Record* record : m_inserted) {
         record->m_flags = (record->m_flags | Record::Stored) & ~quint32(Record::Inserted);
         record->m_dirty = 0;
@@ -679,7 +745,6 @@ void Context::save()
     m_inserted.clear();
     m_changed.clear();
     m_deleted.clear();
-    emit saved();
 }
 
 void Context::afterCommit(std::function<void()> hook)

@@ -124,6 +124,26 @@ private:
     void removeRecursive(Record* record);
     QList<Record*> fetchIndex(int entity, const FetchDescriptor& descriptor);
 
+    // The steps of fetchIndex: the predicate in storage form, the stored rows that match it in SQL,
+    // then the pending changes SQL cannot see, filtered and sorted in memory.
+    struct FetchFilter;
+    FetchFilter filterFor(const EntityDescription& entity, const FetchDescriptor& descriptor) const;
+    std::vector<Record*> fetchStored(int entity, const FetchFilter& filter);
+    void addPending(int entity, const FetchFilter& filter, std::vector<Record*>& records) const;
+    static void keepMatching(std::vector<Record*>& records, const EntityDescription& entity,
+                             const FetchFilter& filter);
+    static void sortRecords(std::vector<Record*>& records, const EntityDescription& entity,
+                            const QList<int>& sortKeys, const QList<SortDescriptor>& sortBy);
+    // A property's value in storage form, links as the target's key, unset values as the default.
+    static QVariant storedValue(const Record* record, int property);
+
+    // The steps of save, inside its transaction, and the bookkeeping once it committed.
+    void insertRows();
+    void updateRows();
+    void deleteRows();
+    void markSaved();
+    static void bindColumn(class Statement& statement, int position, const Record* record, int property);
+
     Database& m_db;
     std::shared_ptr<const SchemaModel> m_model;
     std::shared_ptr<KeyAllocator> m_keys;

@@ -4,6 +4,8 @@
 #include "platform/store/Context.h"
 #include "platform/store/Database.h"
 
+#include <algorithm>
+
 namespace store {
 
 Migrator::Migrator(Database& db, const MigrationPlan& plan, std::shared_ptr<KeyAllocator> keys)
@@ -70,6 +72,8 @@ void Migrator::migrate(const Version& stored, const Version& current)
 
 namespace {
 
+using ColumnPair = std::pair<const PropertyDescription*, const PropertyDescription*>; // (old, new)
+
 const PropertyDescription* matchOld(const EntityDescription& old, const PropertyDescription& p)
 {
     for (const auto& q : old.properties) {
@@ -82,6 +86,139 @@ const PropertyDescription* matchOld(const EntityDescription& old, const Property
     return nullptr;
 }
 
+// Each column of the newer entity with the older column it continues, or none for a new one.
+QList<ColumnPair> pairColumns(const EntityDescription& was, const EntityDescription& now)
+{
+    QList<ColumnPair> pairs;
+    for (const auto& p : now.properties) {
+        if (p.kind == PropertyKind::ToMany)
+            continue;
+        const PropertyDescription* q = matchOld(was, p);
+        if (q && q->kind == PropertyKind::Attribute && (q->type != p.type))
+            throw StoreError(StoreError::Kind::Migration,
+                             QStringLiteral("%1.%2 changes its type").arg(now.name, p.name));
+        pairs.append(std::make_pair(q, &p));
+    }
+    return pairs;
+}
+
+// Indexes first: SQLite does not drop or rename an indexed column.
+void dropIndexes(Database& db, const EntityDescription& was)
+{
+    for (const auto& q : was.properties) {
+        if (q.kind == PropertyKind::ToMany)
+            continue;
+        const QString column = q.effectiveStoredName();
+        db.exec("DROP INDEX IF EXISTS " + SchemaModel::uniqueIndexName(was.name, column));
+        db.exec("DROP INDEX IF EXISTS " + SchemaModel::linkIndexName(was.name, column));
+    }
+}
+
+void dropUnpairedColumns(Database& db, const QByteArray& table, const EntityDescription& was,
+                         const QList<ColumnPair>& pairs)
+{
+    for (const auto& q : was.properties) {
+        const bool kept = std::any_of(pairs.begin(), pairs.end(),
+                                      [&q](const ColumnPair& pair) { return pair.first == &q; });
+        if (q.kind != PropertyKind::ToMany && !kept)
+            db.exec("ALTER TABLE " + table + " DROP COLUMN " + Database::quoted(q.effectiveStoredName()));
+    }
+}
+
+// Each existing record gets an identifier of its own.
+void fillWithNewUuids(Database& db, const QByteArray& table, const QByteArray& column)
+{
+    std::vector<qint64> keys;
+    Statement& select = db.prepare("SELECT \"_key\" FROM " + table);
+    while (select.step())
+        keys.push_back(select.columnInt(0));
+    select.reset();
+    Statement& update = db.prepare("UPDATE " + table + " SET " + column + " = ? WHERE \"_key\" = ?");
+    for (qint64 key : keys) {
+        update.bind(1, coding::encodeUuid(QUuid::createUuid()), true);
+        update.bindKey(2, key);
+        update.run();
+    }
+}
+
+// Existing records get the attribute's default, or its zero value when it has none and is not optional.
+void fillWithDefault(Database& db, const QByteArray& table, const QByteArray& column,
+                     const PropertyDescription& p)
+{
+    const QVariant value = p.defaultValue.isValid() ? p.defaultValue
+                           : p.optional             ? QVariant()
+                                                    : zeroValue(p.type);
+    if (!value.isValid())
+        return;
+    bool ok = false;
+    const QVariant stored = coding::toStorage(p.type, value, &ok);
+    // A validated schema's defaults fit their types; a value that does not must not become a column of
+    // nulls in a store that says the attribute is never none.
+    if (!ok)
+        throw StoreError(StoreError::Kind::InvalidSchema,
+                         QStringLiteral("the value for the new column %1 is not a %2")
+                             .arg(p.name, attributeTypeName(p.type)));
+    Statement& update = db.prepare("UPDATE " + table + " SET " + column + " = ?");
+    update.bind(1, stored, p.type != AttributeType::Data);
+    update.run();
+}
+
+void addColumn(Database& db, const QByteArray& table, const PropertyDescription& p)
+{
+    const QByteArray column = Database::quoted(p.effectiveStoredName());
+    db.exec("ALTER TABLE " + table + " ADD COLUMN " + column + ' ' + SchemaModel::columnType(p));
+    if (p.kind != PropertyKind::Attribute)
+        return;
+    if (p.type == AttributeType::Uuid && !p.optional && !p.defaultValue.isValid())
+        fillWithNewUuids(db, table, column);
+    else
+        fillWithDefault(db, table, column, p);
+}
+
+void renameOrAddColumns(Database& db, const QByteArray& table, const QList<ColumnPair>& pairs)
+{
+    for (const auto& [q, p] : pairs) {
+        if (!q)
+            addColumn(db, table, *p);
+        else if (q->effectiveStoredName() != p->effectiveStoredName())
+            db.exec("ALTER TABLE " + table + " RENAME COLUMN " + Database::quoted(q->effectiveStoredName()) +
+                    " TO " + Database::quoted(p->effectiveStoredName()));
+    }
+}
+
+void createIndexes(Database& db, const QByteArray& table, const EntityDescription& now,
+                   const QList<ColumnPair>& pairs)
+{
+    for (const auto& [q, p] : pairs) {
+        const QString column = p->effectiveStoredName();
+        if (p->kind == PropertyKind::ToOne)
+            db.exec("CREATE INDEX " + SchemaModel::linkIndexName(now.name, column) + " ON " + table + " (" +
+                    Database::quoted(column) + ')');
+        else if (p->unique)
+            db.exec("CREATE UNIQUE INDEX " + SchemaModel::uniqueIndexName(now.name, column) + " ON " + table +
+                    " (" + Database::quoted(column) + ')');
+    }
+}
+
+// Brings one table of the newer version from the older version's layout, or creates it when the
+// entity is new.
+void migrateTable(Database& db, const SchemaModel& from, const SchemaModel& to, int entity)
+{
+    const auto& info = to.entity(entity);
+    const EntityDescription& now = *info.description;
+    const int oldIndex = from.indexOf(now.name);
+    if (oldIndex < 0) {
+        to.createTable(db, entity);
+        return;
+    }
+    const EntityDescription& was = *from.entity(oldIndex).description;
+    const QList<ColumnPair> pairs = pairColumns(was, now);
+    dropIndexes(db, was);
+    dropUnpairedColumns(db, info.table, was, pairs);
+    renameOrAddColumns(db, info.table, pairs);
+    createIndexes(db, info.table, now, pairs);
+}
+
 } // namespace
 
 void Migrator::applyLightweight(Database& db, const SchemaModel& from, const SchemaModel& to)
@@ -91,90 +228,8 @@ void Migrator::applyLightweight(Database& db, const SchemaModel& from, const Sch
         if (to.indexOf(from.entity(e).description->name) < 0)
             db.exec("DROP TABLE " + from.entity(e).table);
     }
-    for (int e = 0; e < to.entityCount(); ++e) {
-        const auto& info = to.entity(e);
-        const EntityDescription& now = *info.description;
-        const int oldIndex = from.indexOf(now.name);
-        if (oldIndex < 0) {
-            to.createTable(db, e);
-            continue;
-        }
-        const EntityDescription& was = *from.entity(oldIndex).description;
-        const QByteArray table = info.table;
-
-        // Pair the columns of both versions.
-        QList<std::pair<const PropertyDescription*, const PropertyDescription*>> pairs; // (old, new)
-        QList<const PropertyDescription*> matched;
-        for (const auto& p : now.properties) {
-            if (p.kind == PropertyKind::ToMany)
-                continue;
-            const PropertyDescription* q = matchOld(was, p);
-            if (q && q->kind == PropertyKind::Attribute && (q->type != p.type))
-                throw StoreError(StoreError::Kind::Migration,
-                                 QStringLiteral("%1.%2 changes its type").arg(now.name, p.name));
-            pairs.append(std::make_pair(q, &p));
-            if (q)
-                matched.append(q);
-        }
-        // Indexes first: SQLite does not drop or rename an indexed column.
-        for (const auto& q : was.properties) {
-            if (q.kind == PropertyKind::ToMany)
-                continue;
-            const QString column = q.effectiveStoredName();
-            db.exec("DROP INDEX IF EXISTS " + SchemaModel::uniqueIndexName(was.name, column));
-            db.exec("DROP INDEX IF EXISTS " + SchemaModel::linkIndexName(was.name, column));
-        }
-        for (const auto& q : was.properties) {
-            if (q.kind != PropertyKind::ToMany && !matched.contains(&q))
-                db.exec("ALTER TABLE " + table + " DROP COLUMN " + Database::quoted(q.effectiveStoredName()));
-        }
-        for (const auto& [q, p] : pairs) {
-            const QByteArray column = Database::quoted(p->effectiveStoredName());
-            if (q && q->effectiveStoredName() != p->effectiveStoredName()) {
-                db.exec("ALTER TABLE " + table + " RENAME COLUMN " +
-                        Database::quoted(q->effectiveStoredName()) + " TO " + column);
-            } else if (!q) {
-                db.exec("ALTER TABLE " + table + " ADD COLUMN " + column + ' ' + SchemaModel::columnType(*p));
-                if (p->kind != PropertyKind::Attribute)
-                    continue;
-                if (p->type == AttributeType::Uuid && !p->optional && !p->defaultValue.isValid()) {
-                    // Each existing record gets an identifier of its own.
-                    std::vector<qint64> keys;
-                    Statement& select = db.prepare("SELECT \"_key\" FROM " + table);
-                    while (select.step())
-                        keys.push_back(select.columnInt(0));
-                    select.reset();
-                    Statement& update =
-                        db.prepare("UPDATE " + table + " SET " + column + " = ? WHERE \"_key\" = ?");
-                    for (qint64 key : keys) {
-                        update.bind(1, coding::encodeUuid(QUuid::createUuid()), true);
-                        update.bindKey(2, key);
-                        update.run();
-                    }
-                    continue;
-                }
-                const QVariant value = p->defaultValue.isValid() ? p->defaultValue
-                                       : p->optional             ? QVariant()
-                                                                 : zeroValue(p->type);
-                if (!value.isValid())
-                    continue;
-                bool ok = false;
-                const QVariant stored = coding::toStorage(p->type, value, &ok);
-                Statement& update = db.prepare("UPDATE " + table + " SET " + column + " = ?");
-                update.bind(1, stored, p->type != AttributeType::Data);
-                update.run();
-            }
-        }
-        for (const auto& [q, p] : pairs) {
-            const QString column = p->effectiveStoredName();
-            if (p->kind == PropertyKind::ToOne)
-                db.exec("CREATE INDEX " + SchemaModel::linkIndexName(now.name, column) + " ON " + table +
-                        " (" + Database::quoted(column) + ')');
-            else if (p->unique)
-                db.exec("CREATE UNIQUE INDEX " + SchemaModel::uniqueIndexName(now.name, column) + " ON " +
-                        table + " (" + Database::quoted(column) + ')');
-        }
-    }
+    for (int e = 0; e < to.entityCount(); ++e)
+        migrateTable(db, from, to, e);
 }
 
 } // namespace store

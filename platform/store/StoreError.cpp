@@ -5,9 +5,9 @@
 namespace store {
 
 StoreError::StoreError(Kind kind, QString message, int sqliteCode, QString path)
-    : m_kind(kind), m_message(std::move(message)), m_sqliteCode(sqliteCode), m_path(std::move(path))
+    : DescribedError(describe(kind, message, sqliteCode, path)), m_kind(kind), m_message(std::move(message)),
+      m_sqliteCode(sqliteCode), m_path(std::move(path))
 {
-    m_what = description().toUtf8();
 }
 
 QString StoreError::kindName(Kind kind)
@@ -35,15 +35,15 @@ QString StoreError::kindName(Kind kind)
     return {};
 }
 
-QString StoreError::description() const
+QString StoreError::describe(Kind kind, const QString& message, int sqliteCode, const QString& path)
 {
-    QString text = kindName(m_kind) + QStringLiteral(": ") + m_message;
-    if (m_sqliteCode != 0)
+    QString text = kindName(kind) + QStringLiteral(": ") + message;
+    if (sqliteCode != 0)
         text += QStringLiteral(" (SQLite error %1: %2)")
-                    .arg(m_sqliteCode)
-                    .arg(QString::fromUtf8(sqlite3_errstr(m_sqliteCode)));
-    if (!m_path.isEmpty())
-        text += QStringLiteral(" [%1]").arg(m_path);
+                    .arg(sqliteCode)
+                    .arg(QString::fromUtf8(sqlite3_errstr(sqliteCode)));
+    if (!path.isEmpty())
+        text += QStringLiteral(" [%1]").arg(path);
     return text;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "platform/core/DescribedError.h"
+
 #include <QString>
-#include <exception>
 
 namespace store {
 
 // Every failure of the store (opening, migrating, fetching, saving) is thrown as this type. The
 // failure screen shows description(), so it carries everything a person or a bug report needs:
 // what went wrong, SQLite's own code and text, and which file.
-class StoreError : public std::exception {
+class StoreError : public DescribedError {
 public:
     enum class Kind {
         Open,         // the file could not be opened or created
@@ -29,18 +30,15 @@ public:
     QString message() const { return m_message; }
     QString path() const { return m_path; }
 
-    // The full text a failure screen shows.
-    QString description() const;
-    const char* what() const noexcept override { return m_what.constData(); }
-
     static QString kindName(Kind kind);
 
 private:
+    static QString describe(Kind kind, const QString& message, int sqliteCode, const QString& path);
+
     Kind m_kind;
     QString m_message;
     int m_sqliteCode;
     QString m_path;
-    QByteArray m_what;
 };
 
 } // namespace store

@@ -31,7 +31,8 @@ QDateTime distantPast();
 constexpr qint64 kDistantPastMSecs = -62135596800000LL;
 
 // A value type is stored through its JSON coding: fromJson gives nullopt for a missing or malformed
-// non-optional field, and one bad element fails a whole list.
+// non-optional field, and one bad element fails a whole list. The journal's value types write and
+// read their fields with the helpers of model/ValueCoding.h.
 template <typename T>
 concept JsonValueType = requires(const T& value, const QJsonObject& object)
 {

@@ -1,5 +1,7 @@
 #include "platform/tasks/Task.h"
 
+#include "platform/log/Log.h"
+
 #include <QMetaObject>
 #include <condition_variable>
 #include <mutex>
@@ -67,6 +69,17 @@ void Task::startThread(std::function<void()> body)
         if (--workerCount.running == 0)
             workerCount.idle.notify_all();
     }).detach();
+}
+
+void Task::logFailure(std::exception_ptr failure) noexcept
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        qCWarning(logApp) << "A background task failed and delivers nothing:" << error.what();
+    } catch (...) {
+        qCWarning(logApp) << "A background task failed with an unknown exception and delivers nothing";
+    }
 }
 
 void Task::postToMainThread(std::function<void()> fn)

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -12,8 +13,12 @@
 
 // Blocking work (HTTP, speech, waits) runs on a worker thread; its result comes back to a QObject
 // on the main thread. A Task handle owns the work: destroying or cancelling it requests a stop, and
-// from then on no result is delivered. The receiver going away has the same effect.
-class Task {
+// from then on no result is delivered. The receiver going away has the same effect. Work that
+// throws is logged and delivers nothing: an exception never leaves its worker thread, where it
+// would end the program. Work that may fail returns its failure as part of its result.
+//
+// A handle that is dropped at once stops its work at once, hence [[nodiscard]].
+class [[nodiscard]] Task {
 public:
     Task() = default;
     Task(Task&&) noexcept = default;
@@ -43,6 +48,9 @@ private:
         std::atomic<bool> finished{false};
     };
     static void startThread(std::function<void()> body);
+    // Runs body and says whether it returned; what it throws is logged and goes no further.
+    template <typename Body> static bool completes(Body&& body) noexcept;
+    static void logFailure(std::exception_ptr failure) noexcept;
     static void postToMainThread(std::function<void()> fn);
 
     std::shared_ptr<State> m_state;
@@ -62,7 +70,10 @@ template <typename Work, typename Deliver> Task Task::run(QObject* receiver, Wor
             const std::stop_token token = state->stop.get_token();
             using Result = std::invoke_result_t<Work, std::stop_token>;
             if constexpr (std::is_void_v<Result>) {
-                work(token);
+                if (!completes([&] { work(token); })) {
+                    state->finished = true;
+                    return;
+                }
                 postToMainThread([state, target, deliver = std::move(deliver)]() mutable {
                     if (!target || state->stop.stop_requested())
                         return;
@@ -70,7 +81,11 @@ template <typename Work, typename Deliver> Task Task::run(QObject* receiver, Wor
                     deliver();
                 });
             } else {
-                auto result = std::make_shared<Result>(work(token));
+                std::shared_ptr<Result> result;
+                if (!completes([&] { result = std::make_shared<Result>(work(token)); })) {
+                    state->finished = true;
+                    return;
+                }
                 postToMainThread([state, target, result, deliver = std::move(deliver)]() mutable {
                     if (!target || state->stop.stop_requested())
                         return;
@@ -87,8 +102,19 @@ template <typename Work> Task Task::run(Work work)
     Task task;
     task.m_state = std::make_shared<State>();
     startThread([state = task.m_state, work = std::move(work)]() mutable {
-        work(state->stop.get_token());
+        completes([&] { work(state->stop.get_token()); });
         state->finished = true;
     });
     return task;
+}
+
+template <typename Body> bool Task::completes(Body&& body) noexcept
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        logFailure(std::current_exception());
+        return false;
+    }
 }

@@ -22,7 +22,7 @@ QJsonObject object(const QByteArray& json)
     return document.object();
 }
 
-template <CodedValue T> std::optional<QJsonObject> reencode(const QJsonObject& json)
+template <store::JsonValueType T> std::optional<QJsonObject> reencode(const QJsonObject& json)
 {
     if (const auto value = T::fromJson(json))
         return value->toJson();

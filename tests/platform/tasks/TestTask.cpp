@@ -2,9 +2,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <stdexcept>
 
 using namespace std::chrono_literals;
 
@@ -74,6 +76,40 @@ private slots:
         QTest::qWait(50);
         QVERIFY(sawStop);
         QVERIFY(!delivered);
+    }
+
+    // Without the catch, the exception would end the whole process on its worker thread.
+    void throwingWorkDeliversNothing_data()
+    {
+        QTest::addColumn<bool>("withReceiver");
+        QTest::addColumn<bool>("standardException");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("result, std::exception")
+            << true << true << QStringLiteral(".*failed and delivers nothing: disk on fire");
+        QTest::newRow("result, anything thrown") << true << false << QStringLiteral(".*unknown exception.*");
+        QTest::newRow("no result, std::exception")
+            << false << true << QStringLiteral(".*failed and delivers nothing: disk on fire");
+    }
+
+    void throwingWorkDeliversNothing()
+    {
+        QFETCH(bool, withReceiver);
+        QFETCH(bool, standardException);
+        QFETCH(QString, logged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
+        auto work = [standardException](std::stop_token) -> int {
+            if (standardException)
+                throw std::runtime_error("disk on fire");
+            throw 7;
+        };
+        QObject receiver;
+        bool delivered = false;
+        Task task = withReceiver ? Task::run(&receiver, work, [&](int) { delivered = true; })
+                                 : Task::run([work](std::stop_token token) { work(token); });
+        QVERIFY(Task::waitForAll(5s));
+        QTest::qWait(50); // let the queued delivery run, if one were (wrongly) queued
+        QVERIFY(!delivered);
+        QVERIFY(!task.isActive());
     }
 
     void destroyingTheHandleStopsTheWork()

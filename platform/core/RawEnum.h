@@ -2,6 +2,7 @@
 
 #include <QLatin1String>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <array>
 #include <concepts>
@@ -9,9 +10,10 @@
 #include <optional>
 #include <utility>
 
-// Enumerations of the journal are stored by a text raw value, in record properties ending in "Raw" and
-// inside coded values. Each enumeration specialises RawEnum with its cases in declared order; the
-// helpers below then give every one of them the same raw value rules.
+// An enumeration with a text raw value: the journal's enumerations (stored in record properties
+// ending in "Raw" and inside coded values), the window's spaces, the owners of to-dos. Each one
+// specialises RawEnum with its cases in declared order; the helpers below then give every one of
+// them the same raw value rules.
 template <typename E> struct RawEnum;
 
 template <typename E>
@@ -48,6 +50,15 @@ template <RawEnumeration E> constexpr auto allCases()
     std::array<E, cases.size()> values{};
     for (std::size_t i = 0; i < cases.size(); ++i)
         values[i] = cases[i].first;
+    return values;
+}
+
+// The raw values in declared order, e.g. for the allowed values of a request schema.
+template <RawEnumeration E> QStringList rawValues()
+{
+    QStringList values;
+    for (const auto& [candidate, raw] : RawEnum<E>::cases)
+        values.append(QLatin1String(raw));
     return values;
 }
 
