@@ -56,14 +56,21 @@ QStringList LineClampText::lines(int width) const
     return shown;
 }
 
+void LineClampText::setLineGap(int gap)
+{
+    m_lineGap = gap;
+    updateGeometry();
+    update();
+}
+
 int LineClampText::lineHeight() const
 {
-    return int(std::ceil(QFontMetricsF(m_font).lineSpacing()));
+    return int(std::ceil(QFontMetricsF(m_font).lineSpacing())) + m_lineGap;
 }
 
 int LineClampText::heightForWidth(int width) const
 {
-    return qMax<int>(1, int(lines(width).size())) * lineHeight();
+    return qMax<int>(1, int(lines(width).size())) * lineHeight() - m_lineGap;
 }
 
 QSize LineClampText::sizeHint() const
@@ -76,7 +83,7 @@ QSize LineClampText::sizeHint() const
 
 QSize LineClampText::minimumSizeHint() const
 {
-    return QSize(0, lineHeight());
+    return QSize(0, lineHeight() - m_lineGap);
 }
 
 void LineClampText::paintEvent(QPaintEvent*)
