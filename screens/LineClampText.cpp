@@ -19,6 +19,7 @@ void LineClampText::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    m_linesWidth = -1;
     updateGeometry();
     update();
 }
@@ -33,6 +34,8 @@ QStringList LineClampText::lines(int width) const
 {
     if (m_text.isEmpty() || width <= 0)
         return {};
+    if (width == m_linesWidth)
+        return m_lines;
     QString text = m_text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, m_font);
@@ -53,6 +56,8 @@ QStringList LineClampText::lines(int width) const
         shown << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
+    m_linesWidth = width;
+    m_lines = shown;
     return shown;
 }
 

@@ -40,4 +40,7 @@ private:
     QColor m_color;
     int m_maxLines;
     int m_lineGap = 0;
+    // The last layout asked for: layouts ask for the height at one width many times a pass.
+    mutable int m_linesWidth = -1;
+    mutable QStringList m_lines;
 };
