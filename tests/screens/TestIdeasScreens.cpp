@@ -458,7 +458,7 @@ private slots:
         QCOMPARE(m_server->requests(kMessages).size(), 1);
     }
 
-    void unavailableShowsTheNote()
+    void unavailableShowsTheNoteUntilPaired()
     {
         TestAccount::forget();
         JournalStoreFixture store;
@@ -472,6 +472,19 @@ private slots:
         QCOMPARE(note->textLabel()->text(), NotPairedNote::sentence(QStringLiteral("Build out")));
         QVERIFY(texts(sheet, "buildOutWaiting").isEmpty());
         QVERIFY(m_server->requests().isEmpty());
+
+        // Paired from the settings sheet while this one waited: the plan is asked for then, once,
+        // rather than the sheet waiting for a plan nobody asked for.
+        m_server->enqueue(kMessages, FakeServer::messagesReply(kPlan));
+        state.setShowSettings(true);
+        TestAccount::useOwnKey();
+        state.setShowSettings(false);
+        QVERIFY(!sheet.findChild<NotPairedNote*>());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.plan(), 10000);
+        state.setShowSettings(true);
+        state.setShowSettings(false);
+        QTest::qWait(50);
+        QCOMPARE(m_server->requests(kMessages).size(), 1);
     }
 
     void closingCutsAStalledRequest()
