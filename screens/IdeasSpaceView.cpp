@@ -63,6 +63,7 @@ IdeasSpaceView::IdeasSpaceView(store::Context& context, MacAppState& state, QWid
         auto* chip =
             new FilterChip(IdeasSpace::chipTitle(status), !status, [this, status] { setFilter(status); });
         m_chips.append(chip);
+        m_chipFilters.append(status);
         header->addWidget(chip, 0, Qt::AlignVCenter);
     };
     addChip(std::nullopt);
@@ -118,7 +119,7 @@ void IdeasSpaceView::setFilter(std::optional<IdeaStatus> filter)
 {
     m_filter = filter;
     for (qsizetype i = 0; i < m_chips.size(); ++i)
-        m_chips[i]->setOn(i == 0 ? !filter : filter && int(*filter) == i - 1);
+        m_chips[i]->setOn(m_chipFilters[i] == filter);
     showIdeas();
 }
 

@@ -68,6 +68,7 @@ private:
 
     QLabel* m_count;
     QList<FilterChip*> m_chips;
+    QList<std::optional<IdeaStatus>> m_chipFilters; // what each chip chooses
     IdeaSearchField* m_search;
     HUDButton* m_newIdea;
     QScrollArea* m_scroll;
