@@ -9,6 +9,7 @@
 #include "screens/AskView.h"
 #include "screens/CommandCentreView.h"
 #include "screens/DigInView.h"
+#include "screens/IdeasSpaceView.h"
 #include "screens/JournalSpaceView.h"
 #include "screens/LifeMapView.h"
 #include "screens/TodoSpaceView.h"
@@ -60,6 +61,9 @@ RootContent RootContent::standard()
     };
     content.spaces[MacSpace::todo] = [](const RootEnvironment& environment, QWidget* parent) {
         return new TodoSpaceView(environment.context, environment.state, environment.sheetHost, parent);
+    };
+    content.spaces[MacSpace::ideas] = [](const RootEnvironment& environment, QWidget* parent) {
+        return new IdeasSpaceView(environment.context, environment.state, environment.sheetHost, parent);
     };
     content.sheets[RootSheet::lifeMap] = [](const RootEnvironment& environment, QWidget* parent) {
         return new LifeMapView(environment.context, environment.state, parent);

@@ -22,7 +22,13 @@ bool hasFamily(const QString& family)
     registerShippedFonts();
     if (familyCheck())
         return familyCheck()(family);
-    return QFontDatabase::hasFamily(family);
+    // The database resolves family aliases through fontconfig on every call, which made asking the
+    // costliest part of building a screen; the installed families do not change while it runs.
+    static QHash<QString, bool> known;
+    auto it = known.constFind(family);
+    if (it == known.constEnd())
+        it = known.insert(family, QFontDatabase::hasFamily(family));
+    return *it;
 }
 
 qreal logicalDpi()

@@ -19,6 +19,7 @@ void LineClampText::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    m_linesWidth = -1;
     updateGeometry();
     update();
 }
@@ -33,6 +34,8 @@ QStringList LineClampText::lines(int width) const
 {
     if (m_text.isEmpty() || width <= 0)
         return {};
+    if (width == m_linesWidth)
+        return m_lines;
     QString text = m_text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, m_font);
@@ -53,17 +56,26 @@ QStringList LineClampText::lines(int width) const
         shown << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
+    m_linesWidth = width;
+    m_lines = shown;
     return shown;
+}
+
+void LineClampText::setLineGap(int gap)
+{
+    m_lineGap = gap;
+    updateGeometry();
+    update();
 }
 
 int LineClampText::lineHeight() const
 {
-    return int(std::ceil(QFontMetricsF(m_font).lineSpacing()));
+    return int(std::ceil(QFontMetricsF(m_font).lineSpacing())) + m_lineGap;
 }
 
 int LineClampText::heightForWidth(int width) const
 {
-    return qMax<int>(1, int(lines(width).size())) * lineHeight();
+    return qMax<int>(1, int(lines(width).size())) * lineHeight() - m_lineGap;
 }
 
 QSize LineClampText::sizeHint() const
@@ -76,7 +88,7 @@ QSize LineClampText::sizeHint() const
 
 QSize LineClampText::minimumSizeHint() const
 {
-    return QSize(0, lineHeight());
+    return QSize(0, lineHeight() - m_lineGap);
 }
 
 void LineClampText::paintEvent(QPaintEvent*)

@@ -18,6 +18,8 @@ public:
     void setText(const QString& text);
     QString text() const { return m_text; }
     void setColor(const QColor& color);
+    // Extra space between lines, in logical pixels; 0 by default.
+    void setLineGap(int gap);
 
     // The lines as shown at `width` (the last one elided when the text is cut).
     QStringList lines(int width) const;
@@ -37,4 +39,8 @@ private:
     QFont m_font;
     QColor m_color;
     int m_maxLines;
+    int m_lineGap = 0;
+    // The last layout asked for: layouts ask for the height at one width many times a pass.
+    mutable int m_linesWidth = -1;
+    mutable QStringList m_lines;
 };

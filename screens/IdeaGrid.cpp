@@ -1,0 +1,166 @@
+#include "screens/IdeaGrid.h"
+
+#include "kit/HUDPanel.h"
+#include "kit/SheetText.h"
+#include "kit/Theme.h"
+#include "model/Idea.h"
+#include "screens/IdeaCard.h"
+#include "screens/logic/IdeasSpace.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+constexpr int kGap = 16;
+constexpr int kEmptyTop = 40;
+
+int rowHeight()
+{
+    return IdeaCard::widgetHeight() - 2 * HUDPanel::bleed();
+}
+
+qint64 keyOf(const Idea* idea)
+{
+    return idea->persistentIdentifier().key;
+}
+
+} // namespace
+
+IdeaGrid::IdeaGrid(QScrollArea& scroll) : m_scroll(scroll)
+{
+    setObjectName(QStringLiteral("ideaGrid"));
+    m_empty = SheetText::label({}, SheetText::systemFont(14), Theme::ink3(), Qt::AlignHCenter);
+    m_empty->setObjectName(QStringLiteral("noIdeas"));
+    m_empty->setParent(this);
+    m_empty->hide();
+    scroll.setWidget(this);
+    scroll.viewport()->installEventFilter(this);
+    connect(scroll.verticalScrollBar(), &QScrollBar::valueChanged, this, &IdeaGrid::placeCards);
+}
+
+void IdeaGrid::setIdeas(const QList<Idea*>& ideas, const QSet<QUuid>& openTodoIdeaIDs,
+                        const QString& emptyText)
+{
+    m_ideas.clear();
+    m_ideas.reserve(ideas.size());
+    for (Idea* idea : ideas)
+        m_ideas.append(idea);
+    m_openTodo = openTodoIdeaIDs;
+    m_empty->setText(emptyText);
+    m_empty->setVisible(ideas.isEmpty());
+    fitToViewport();
+    placeCards();
+}
+
+void IdeaGrid::keepCardsOf(const QList<Idea*>& ideas)
+{
+    QSet<qint64> kept;
+    kept.reserve(ideas.size());
+    for (const Idea* idea : ideas)
+        kept.insert(keyOf(idea));
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (kept.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        m_inView.removeAll(it.value());
+        delete it.value();
+        it = m_cards.erase(it);
+    }
+}
+
+int IdeaGrid::columns() const
+{
+    return IdeasSpace::columnCount(width() - 2 * HUDPanel::bleed());
+}
+
+IdeaCard* IdeaGrid::cardFor(const Idea* idea) const
+{
+    return idea ? m_cards.value(keyOf(idea)) : nullptr;
+}
+
+QList<IdeaCard*> IdeaGrid::cardsInView() const
+{
+    return m_inView;
+}
+
+int IdeaGrid::heightFor(int width) const
+{
+    const int bleed = HUDPanel::bleed();
+    if (m_ideas.isEmpty())
+        return kEmptyTop + m_empty->heightForWidth(width) + 2 * bleed;
+    const int columns = IdeasSpace::columnCount(width - 2 * bleed);
+    const int rows = int((m_ideas.size() + columns - 1) / columns);
+    return rows * rowHeight() + (rows - 1) * kGap + 2 * bleed;
+}
+
+bool IdeaGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll.viewport() && event->type() == QEvent::Resize)
+        fitToViewport();
+    return QWidget::eventFilter(watched, event);
+}
+
+void IdeaGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCards();
+}
+
+void IdeaGrid::fitToViewport()
+{
+    const int width = m_scroll.viewport()->width();
+    resize(width, std::max(heightFor(width), m_scroll.viewport()->height()));
+}
+
+IdeaCard* IdeaGrid::card(Idea* idea)
+{
+    IdeaCard*& card = m_cards[keyOf(idea)];
+    if (!card) {
+        card = new IdeaCard(this);
+        connect(card, &IdeaCard::addTodo, this, &IdeaGrid::addTodo);
+        connect(card, &IdeaCard::buildOut, this, &IdeaGrid::buildOut);
+        connect(card, &IdeaCard::snooze, this, &IdeaGrid::snooze);
+    }
+    return card;
+}
+
+void IdeaGrid::placeCards()
+{
+    const int bleed = HUDPanel::bleed();
+    const int columns = this->columns();
+    const int inner = width() - 2 * bleed;
+    const qreal cell = qreal(inner - (columns - 1) * kGap) / columns;
+    const int row = rowHeight() + kGap;
+    // The part of the grid the viewport shows.
+    const int top = -y();
+    const int bottom = top + m_scroll.viewport()->height();
+    const int firstRow = std::max(0, (top - bleed) / row);
+    const int lastRow = std::max(0, (bottom - bleed) / row);
+
+    QList<IdeaCard*> inView;
+    const qsizetype first = qsizetype(firstRow) * columns;
+    const qsizetype end = std::min(m_ideas.size(), qsizetype(lastRow + 1) * columns);
+    for (qsizetype i = first; i < end; ++i) {
+        Idea* idea = m_ideas[i].get();
+        IdeaCard* shown = card(idea);
+        shown->setIdea(idea, IdeasSpace::hasOpenTodo(*idea, m_openTodo));
+        const int column = int(i % columns);
+        const int x = bleed + int(column * (cell + kGap));
+        const int nextX = bleed + int((column + 1) * (cell + kGap)) - kGap;
+        shown->setGeometry(x - bleed, bleed + int(i / columns) * row - bleed, nextX - x + 2 * bleed,
+                           IdeaCard::widgetHeight());
+        shown->show();
+        inView.append(shown);
+    }
+    for (IdeaCard* card : std::as_const(m_inView)) {
+        if (!inView.contains(card))
+            card->hide();
+    }
+    m_inView = inView;
+    if (m_ideas.isEmpty())
+        m_empty->setGeometry(bleed, kEmptyTop, inner, m_empty->heightForWidth(inner));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/Idea.h"
+#include "platform/store/Held.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+
+class IdeaCard;
+class QLabel;
+class QScrollArea;
+
+// The ideas space's grid inside its scroll area: as many equal columns as fit, and one card per idea,
+// built only once its row comes into view and then kept for that idea while it is in the store, so a
+// store write or a new search re-fills cards instead of rebuilding them. Rows all have the card's
+// height, so the grid's height is known without building a card. With no idea it shows a sentence.
+class IdeaGrid : public QWidget {
+    Q_OBJECT
+
+public:
+    // Becomes the widget of `scroll` and follows its viewport's width.
+    explicit IdeaGrid(QScrollArea& scroll);
+
+    // The ideas to show in this order, which of them an open to-do links to, and the sentence shown
+    // when there are none.
+    void setIdeas(const QList<Idea*>& ideas, const QSet<QUuid>& openTodoIdeaIDs, const QString& emptyText);
+    // Deletes the cards of the ideas not in `ideas` (every idea of the store).
+    void keepCardsOf(const QList<Idea*>& ideas);
+
+    int columns() const;
+    // The card of `idea` when it has been built.
+    IdeaCard* cardFor(const Idea* idea) const;
+    // The cards showing now, in the order of the ideas.
+    QList<IdeaCard*> cardsInView() const;
+    int builtCards() const { return int(m_cards.size()); }
+    QLabel* emptyLabel() const { return m_empty; }
+
+    // The height the grid needs at `width`.
+    int heightFor(int width) const;
+
+signals:
+    void addTodo(Idea* idea);
+    void buildOut(Idea* idea);
+    void snooze(Idea* idea);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitToViewport();
+    void placeCards();
+    IdeaCard* card(Idea* idea);
+
+    QScrollArea& m_scroll;
+    QList<store::Held<Idea>> m_ideas;
+    QSet<QUuid> m_openTodo;
+    // By the record's key in the store: two ideas may share an `id`, never a key.
+    QHash<qint64, IdeaCard*> m_cards;
+    QList<IdeaCard*> m_inView;
+    QLabel* m_empty;
+};

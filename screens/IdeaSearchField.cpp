@@ -1,0 +1,58 @@
+#include "screens/IdeaSearchField.h"
+
+#include "kit/SheetText.h"
+#include "kit/SymbolIcons.h"
+#include "kit/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+
+namespace {
+
+constexpr int kIcon = 12;
+
+} // namespace
+
+IdeaSearchField::IdeaSearchField(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ideaSearch"));
+    setFixedSize(220, 30);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(8);
+    auto* glass = new QLabel;
+    glass->setPixmap(
+        SymbolIcons::pixmap(QStringLiteral("magnifyingglass"), kIcon, Theme::ink3(), devicePixelRatioF()));
+    glass->setFixedSize(kIcon, kIcon);
+    row->addWidget(glass, 0, Qt::AlignVCenter);
+
+    m_field = new QLineEdit;
+    m_field->setObjectName(QStringLiteral("searchField"));
+    m_field->setPlaceholderText(QStringLiteral("Search ideas"));
+    m_field->setFont(SheetText::systemFont(13));
+    m_field->setFrame(false);
+    const QColor selection = Theme::withOpacity(Theme::cyan(), 0.35);
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none;"
+                                          " selection-background-color: rgba(%2, %3, %4, %5); }")
+                               .arg(Theme::ink().name())
+                               .arg(selection.red())
+                               .arg(selection.green())
+                               .arg(selection.blue())
+                               .arg(selection.alphaF()));
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::PlaceholderText, Theme::ink3());
+    m_field->setPalette(palette);
+    row->addWidget(m_field, 1, Qt::AlignVCenter);
+    connect(m_field, &QLineEdit::textChanged, this, &IdeaSearchField::textChanged);
+}
+
+void IdeaSearchField::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(QPen(Theme::withOpacity(Theme::cyan(), 0.3), 1));
+    painter.setBrush(Qt::NoBrush);
+    // Stroked inside the edge.
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}

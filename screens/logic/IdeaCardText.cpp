@@ -1,0 +1,31 @@
+#include "screens/logic/IdeaCardText.h"
+
+#include "model/Idea.h"
+#include "model/IdeaStatus.h"
+#include "platform/format/DateFormatter.h"
+
+IdeaCardText IdeaCardText::of(const Idea& idea, bool hasOpenTodo)
+{
+    IdeaCardText card;
+    const QString status = idea.statusRaw();
+    card.status = status.toUpper();
+    card.tone = status == toRaw(IdeaStatus::New)      ? Tone::cyan
+                : status == toRaw(IdeaStatus::Parked) ? Tone::faint
+                                                      : Tone::amber;
+    card.revisit = idea.isRevisit();
+    card.date = dayMonthFormatter().string(idea.lastTouchedAt());
+    card.title = idea.title();
+    card.text = idea.summary().isEmpty() ? idea.body() : idea.summary();
+    if (const Entity* project = idea.project()) {
+        card.project = project->name().toUpper();
+        card.projectColor = namedProjectColor(project->colorKey());
+    }
+    if (idea.mentionCount() >= 2)
+        card.mentions = QStringLiteral("× %1 mentions").arg(idea.mentionCount()).toUpper();
+    card.todoButton = hasOpenTodo ? QStringLiteral("On to-do") : QStringLiteral("+ To-do");
+    card.todoEnabled = !hasOpenTodo;
+    // Snoozing parks an idea: a parked one has nothing to gain, and an archived one would come back
+    // to life as parked, which is not what snoozing means.
+    card.snoozeEnabled = status != toRaw(IdeaStatus::Parked) && status != toRaw(IdeaStatus::Archived);
+    return card;
+}
