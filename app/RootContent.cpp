@@ -8,6 +8,7 @@
 #include "model/TodoItem.h"
 #include "screens/AskView.h"
 #include "screens/DigInView.h"
+#include "screens/InsightsSpaceView.h"
 #include "screens/JournalSpaceView.h"
 #include "screens/LifeMapView.h"
 
@@ -52,6 +53,9 @@ RootContent RootContent::standard()
     };
     content.spaces[MacSpace::journal] = [](const RootEnvironment& environment, QWidget* parent) {
         return new JournalSpaceView(environment.context, environment.state, parent);
+    };
+    content.spaces[MacSpace::insights] = [](const RootEnvironment& environment, QWidget* parent) {
+        return new InsightsSpaceView(environment.context, environment.state, parent);
     };
     content.sheets[RootSheet::lifeMap] = [](const RootEnvironment& environment, QWidget* parent) {
         return new LifeMapView(environment.context, environment.state, parent);
