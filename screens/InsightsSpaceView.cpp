@@ -264,9 +264,15 @@ QStringList InsightsSpaceView::moreRows() const
     return rows;
 }
 
+bool InsightsSpaceView::canAnswer() const
+{
+    // An insight the phone removed since the last refresh takes no answer.
+    return m_top && !m_top->isDeleted();
+}
+
 void InsightsSpaceView::addTodo()
 {
-    if (!m_top)
+    if (!canAnswer())
         return;
     const store::Held<Insight> insight = m_top;
     const QDateTime now = QDateTime::currentDateTime();
@@ -286,7 +292,7 @@ void InsightsSpaceView::addTodo()
 
 void InsightsSpaceView::snooze()
 {
-    if (!m_top)
+    if (!canAnswer())
         return;
     const store::Held<Insight> insight = m_top;
     const QString formerStatus = insight->statusRaw();
@@ -301,7 +307,7 @@ void InsightsSpaceView::snooze()
 
 void InsightsSpaceView::markNotUseful()
 {
-    if (!m_top)
+    if (!canAnswer())
         return;
     const store::Held<Insight> insight = m_top;
     const QString formerStatus = insight->statusRaw();

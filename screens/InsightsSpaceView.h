@@ -49,6 +49,7 @@ private:
     void refresh();
     void showMore(const QList<Insight*>& visible);
 
+    bool canAnswer() const;
     void addTodo();
     void snooze();
     void markNotUseful();
