@@ -207,10 +207,9 @@ void InsightsSpaceView::refresh()
     // A score or mention changed by the phone reaches the space through what it read here.
     m_tracker->reset();
     const auto [series, rows] = m_tracker->track([&] {
-        QList<QList<qint64>> values;
-        for (ScoreSparkCard* card : std::as_const(m_cards))
-            values.append(InsightsSpace::series(recent, card->dimension()));
-        return std::pair(values, AttentionRows::attentionRows(recent));
+        const QList<ScoreDimension> dimensions(InsightsSpace::kCardDimensions.begin(),
+                                               InsightsSpace::kCardDimensions.end());
+        return std::pair(InsightsSpace::series(recent, dimensions), AttentionRows::attentionRows(recent));
     });
     for (qsizetype i = 0; i < m_cards.size(); ++i)
         m_cards[i]->setValues(series[i]);

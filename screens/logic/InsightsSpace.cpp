@@ -38,12 +38,10 @@ QList<Entry*> recentEntries(const QList<Entry*>& entries, const QDateTime& now)
     QDateTime cutoff = now.addDays(-kWindowDays);
     if (!cutoff.isValid())
         cutoff = now;
-    QList<Entry*> recent;
-    for (Entry* entry : entries) {
-        if (entry->day() >= cutoff)
-            recent.append(entry);
-    }
-    return recent;
+    qsizetype first = entries.size();
+    while (first > 0 && entries[first - 1]->day() >= cutoff)
+        --first;
+    return entries.mid(first);
 }
 
 QString windowCaption(qsizetype entries)
@@ -72,12 +70,19 @@ QList<Insight*> visibleInsights(const QList<Insight*>& insights, const QDateTime
     return visible;
 }
 
-QList<qint64> series(const QList<Entry*>& entries, ScoreDimension dimension)
+QList<QList<qint64>> series(const QList<Entry*>& entries, const QList<ScoreDimension>& dimensions)
 {
-    QList<qint64> values;
+    QList<QList<qint64>> values(dimensions.size());
     for (const Entry* entry : entries) {
-        if (const Score* score = entry->score(dimension))
-            values.append(score->value());
+        const QList<Score*> scores = entry->scoresStore();
+        for (qsizetype d = 0; d < dimensions.size(); ++d) {
+            // The first score of the dimension counts, as Entry::score gives it.
+            const auto first = std::find_if(scores.begin(), scores.end(), [&](const Score* score) {
+                return fromRaw<ScoreDimension>(score->dimensionRaw()) == dimensions[d];
+            });
+            if (first != scores.end())
+                values[d].append((*first)->value());
+        }
     }
     return values;
 }

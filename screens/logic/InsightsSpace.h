@@ -27,8 +27,9 @@ constexpr std::array<ScoreDimension, 6> kCardDimensions{
     ScoreDimension::Motivation, ScoreDimension::Stress, ScoreDimension::Connection,
 };
 
-// The entries whose day is at or after `now` less 30 calendar days (clock time kept, so an entry
-// stored at midnight leaves the window as the clock passes midnight), in the order given.
+// Of `entries`, oldest first, those whose day is at or after `now` less 30 calendar days (clock time
+// kept, so an entry stored at midnight leaves the window as the clock passes midnight), oldest first.
+// Reads only the days of the window and the one before it, however long the journal.
 QList<Entry*> recentEntries(const QList<Entry*>& entries, const QDateTime& now);
 
 // "// last 30 days · 12 entries": plural for every count.
@@ -43,8 +44,9 @@ double rank(const Insight& insight);
 // An insight whose headline is absent or blank has nothing to show and is left out.
 QList<Insight*> visibleInsights(const QList<Insight*>& insights, const QDateTime& now);
 
-// The dimension's score value of each entry that has one, in entry order.
-QList<qint64> series(const QList<Entry*>& entries, ScoreDimension dimension);
+// For each of `dimensions`, the score value of each entry that has one, in entry order. Each entry's
+// scores are read once for all of them.
+QList<QList<qint64>> series(const QList<Entry*>& entries, const QList<ScoreDimension>& dimensions);
 
 // avgWith - avgWithout as "+1.5", "+0.0" or "-1.5".
 QString differenceText(const Insight& insight);

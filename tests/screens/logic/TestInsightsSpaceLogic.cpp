@@ -66,6 +66,20 @@ private slots:
         QCOMPARE(InsightsSpace::recentEntries({entry}, kNow).size(), inside ? 1 : 0);
     }
 
+    void windowOfAJournal()
+    {
+        JournalStoreFixture fixture;
+        QList<Entry*> oldestFirst;
+        for (int days : {400, 31, 30, 12, 0}) {
+            auto* entry = new Entry;
+            entry->setDay(kNow.addDays(-days));
+            fixture.context().insert(entry);
+            oldestFirst << entry;
+        }
+        QCOMPARE(InsightsSpace::recentEntries(oldestFirst, kNow), oldestFirst.mid(2));
+        QVERIFY(InsightsSpace::recentEntries({}, kNow).isEmpty());
+    }
+
     void visibleInsights_data()
     {
         QTest::addColumn<QString>("status");
@@ -161,22 +175,28 @@ private slots:
         JournalStoreFixture fixture;
         store::Context& context = fixture.context();
         QList<Entry*> entries;
-        // Energy: proposed 4; confirmed 9 over proposed 2; none (only stress); confirmed 0 over 8.
-        const QList<std::tuple<const char*, qint64, std::optional<qint64>>> scores{
-            {"energy", 4, {}}, {"energy", 2, 9}, {"stress", 5, {}}, {"energy", 8, 0}};
-        for (const auto& [dimension, proposed, confirmed] : scores) {
+        // Energy per entry: proposed 4 (a second energy score after it does not count); confirmed 9
+        // over proposed 2; none (only stress, and a dimension in other letter case); confirmed 0 over 8.
+        using Scored = std::tuple<const char*, qint64, std::optional<qint64>>;
+        const QList<QList<Scored>> days{{{"energy", 4, {}}, {"energy", 7, {}}},
+                                        {{"stress", 5, {}}, {"energy", 2, 9}},
+                                        {{"stress", 5, {}}, {"Energy", 6, {}}},
+                                        {{"energy", 8, 0}}};
+        for (const QList<Scored>& day : days) {
             auto* entry = new Entry;
             context.insert(entry);
-            auto* score = new Score;
-            context.insert(score);
-            score->setDimensionRaw(QString::fromLatin1(dimension));
-            score->setProposedValue(proposed);
-            score->setConfirmedValue(confirmed);
-            score->setEntry(entry);
+            for (const auto& [dimension, proposed, confirmed] : day) {
+                auto* score = new Score;
+                context.insert(score);
+                score->setDimensionRaw(QString::fromLatin1(dimension));
+                score->setProposedValue(proposed);
+                score->setConfirmedValue(confirmed);
+                score->setEntry(entry);
+            }
             entries << entry;
         }
-        QCOMPARE(InsightsSpace::series(entries, ScoreDimension::Energy), (QList<qint64>{4, 9, 0}));
-        QCOMPARE(InsightsSpace::series(entries, ScoreDimension::Clarity), QList<qint64>{});
+        QCOMPARE(InsightsSpace::series(entries, {ScoreDimension::Energy, ScoreDimension::Clarity}),
+                 (QList<QList<qint64>>{{4, 9, 0}, {}}));
     }
 
     void habitTodoTitle_data()
