@@ -10,6 +10,7 @@
 #include "screens/CommandCentreView.h"
 #include "screens/DigInView.h"
 #include "screens/IdeasSpaceView.h"
+#include "screens/InsightsSpaceView.h"
 #include "screens/JournalSpaceView.h"
 #include "screens/LifeMapView.h"
 #include "screens/TodoSpaceView.h"
@@ -64,6 +65,9 @@ RootContent RootContent::standard()
     };
     content.spaces[MacSpace::ideas] = [](const RootEnvironment& environment, QWidget* parent) {
         return new IdeasSpaceView(environment.context, environment.state, environment.sheetHost, parent);
+    };
+    content.spaces[MacSpace::insights] = [](const RootEnvironment& environment, QWidget* parent) {
+        return new InsightsSpaceView(environment.context, environment.state, parent);
     };
     content.sheets[RootSheet::lifeMap] = [](const RootEnvironment& environment, QWidget* parent) {
         return new LifeMapView(environment.context, environment.state, parent);

@@ -19,7 +19,8 @@ class RootWindowFixture {
 public:
     static constexpr QSize kWindowSize{1440, 900};
 
-    RootWindowFixture()
+    // The journal ends today.
+    explicit RootWindowFixture(int days = 60)
     {
         updates.setDefault(
             "/latest.json",
@@ -32,7 +33,7 @@ public:
             });
         SeedOptions options;
         options.seed = 7;
-        options.days = 60;
+        options.days = days;
         JournalSeeder::seed(store.context(), options);
     }
 

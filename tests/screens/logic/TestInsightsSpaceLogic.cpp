@@ -1,0 +1,273 @@
+#include "model/Entry.h"
+#include "model/Insight.h"
+#include "model/TodoItem.h"
+#include "screens/logic/InsightsSpace.h"
+#include "tests/model/JournalStoreFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTest>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 15), QTime(14, 30, 5));
+
+Insight* addInsight(store::Context& context, const QString& headline, const QString& status = "active",
+                    double avgWith = 7, double avgWithout = 5)
+{
+    auto* insight = new Insight;
+    insight->setId(QUuid::createUuid());
+    insight->setHeadline(headline);
+    insight->setStatusRaw(status);
+    insight->setAvgWith(avgWith);
+    insight->setAvgWithout(avgWithout);
+    context.insert(insight);
+    return insight;
+}
+
+QStringList headlines(const QList<Insight*>& insights)
+{
+    QStringList list;
+    for (const Insight* insight : insights)
+        list << insight->headline().value_or(QStringLiteral("<none>"));
+    return list;
+}
+
+} // namespace
+
+// Which entries fall in the 30-day window, which insights show in what order, and what the space
+// writes for an insight turned into a habit.
+class TestInsightsSpaceLogic : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { enterTestMode(); }
+
+    void windowKeepsTheLast30DaysToTheSecond_data()
+    {
+        QTest::addColumn<QDateTime>("day");
+        QTest::addColumn<bool>("inside");
+        const QDateTime cutoff(QDate(2026, 2, 13), QTime(14, 30, 5));
+        QTest::newRow("exactly 30 days before") << cutoff << true;
+        QTest::newRow("a second earlier") << cutoff.addSecs(-1) << false;
+        QTest::newRow("midnight of that day, once the clock passed it")
+            << cutoff.date().startOfDay() << false;
+        QTest::newRow("midnight of the next day") << cutoff.date().addDays(1).startOfDay() << true;
+        QTest::newRow("now") << kNow << true;
+    }
+
+    void windowKeepsTheLast30DaysToTheSecond()
+    {
+        QFETCH(QDateTime, day);
+        QFETCH(bool, inside);
+        JournalStoreFixture fixture;
+        auto* entry = new Entry;
+        entry->setDay(day);
+        fixture.context().insert(entry);
+        QCOMPARE(InsightsSpace::recentEntries({entry}, kNow).size(), inside ? 1 : 0);
+    }
+
+    void windowOfAJournal()
+    {
+        JournalStoreFixture fixture;
+        QList<Entry*> oldestFirst;
+        for (int days : {400, 31, 30, 12, 0}) {
+            auto* entry = new Entry;
+            entry->setDay(kNow.addDays(-days));
+            fixture.context().insert(entry);
+            oldestFirst << entry;
+        }
+        QCOMPARE(InsightsSpace::recentEntries(oldestFirst, kNow), oldestFirst.mid(2));
+        QVERIFY(InsightsSpace::recentEntries({}, kNow).isEmpty());
+    }
+
+    void visibleInsights_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<std::optional<QDateTime>>("snoozedUntil");
+        QTest::addColumn<std::optional<QString>>("headline");
+        QTest::addColumn<bool>("shown");
+        const std::optional<QDateTime> none;
+        const std::optional<QString> said(QStringLiteral("Walks lift you"));
+        QTest::newRow("active") << "active" << none << said << true;
+        QTest::newRow("snoozed, snooze passed")
+            << "snoozed" << std::optional(kNow.addSecs(-1)) << said << true;
+        QTest::newRow("snoozed, snooze to come")
+            << "snoozed" << std::optional(kNow.addDays(2)) << said << false;
+        QTest::newRow("snoozed without a date") << "snoozed" << none << said << false;
+        QTest::newRow("snoozed until exactly now") << "snoozed" << std::optional(kNow) << said << false;
+        QTest::newRow("dismissed") << "dismissed" << none << said << false;
+        QTest::newRow("another status") << "Active" << none << said << false;
+        QTest::newRow("no headline") << "active" << none << std::optional<QString>() << false;
+        QTest::newRow("empty headline") << "active" << none << std::optional(QString()) << false;
+        QTest::newRow("blank headline") << "active" << none << std::optional(QStringLiteral(" \n")) << false;
+    }
+
+    void visibleInsights()
+    {
+        QFETCH(QString, status);
+        QFETCH(std::optional<QDateTime>, snoozedUntil);
+        QFETCH(std::optional<QString>, headline);
+        QFETCH(bool, shown);
+        JournalStoreFixture fixture;
+        Insight* insight = addInsight(fixture.context(), {}, status);
+        insight->setHeadline(headline);
+        insight->setSnoozedUntil(snoozedUntil);
+        QCOMPARE(InsightsSpace::visibleInsights({insight}, kNow).size(), shown ? 1 : 0);
+        QCOMPARE(insight->statusRaw(), status);
+    }
+
+    void insightsByRank()
+    {
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        // Ranks: 2, 2 (in query order), -2 (no difference, two votes), 3.5 (a fall counts by size),
+        // 0.5 (a difference of 1.5 less one vote).
+        QList<Insight*> insights{
+            addInsight(context, "first two"), addInsight(context, "second two", "active", 3, 1),
+            addInsight(context, "flat", "active", 6, 6), addInsight(context, "fall", "active", 2, 5.5),
+            addInsight(context, "voted", "active", 6.5, 5)};
+        insights[2]->setNotUsefulCount(2);
+        insights[4]->setNotUsefulCount(1);
+        QCOMPARE(InsightsSpace::rank(*insights[2]), -2.0);
+        QCOMPARE(headlines(InsightsSpace::visibleInsights(insights, kNow)),
+                 (QStringList{"fall", "first two", "second two", "voted", "flat"}));
+    }
+
+    void differenceText_data()
+    {
+        QTest::addColumn<double>("avgWith");
+        QTest::addColumn<double>("avgWithout");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rises");
+        QTest::newRow("no difference") << 6.0 << 6.0 << "+0.0" << true;
+        QTest::newRow("above") << 7.25 << 5.0 << "+2.3" << true;
+        QTest::newRow("below") << 4.0 << 5.5 << "-1.5" << false;
+    }
+
+    void differenceText()
+    {
+        QFETCH(double, avgWith);
+        QFETCH(double, avgWithout);
+        QFETCH(QString, text);
+        QFETCH(bool, rises);
+        JournalStoreFixture fixture;
+        Insight* insight = addInsight(fixture.context(), "x", "active", avgWith, avgWithout);
+        QCOMPARE(InsightsSpace::differenceText(*insight), text);
+        QCOMPARE(InsightsSpace::differenceRises(*insight), rises);
+    }
+
+    void panelTexts()
+    {
+        JournalStoreFixture fixture;
+        Insight* insight = addInsight(fixture.context(), "x", "active", 6.96, 0);
+        insight->setScoreTypeRaw(QStringLiteral("stress"));
+        QCOMPARE(InsightsSpace::dimensionCaption(*insight), QStringLiteral("STRESS"));
+        insight->setScoreTypeRaw(QStringLiteral("sleep"));
+        QCOMPARE(InsightsSpace::dimensionCaption(*insight), QString());
+        QCOMPARE(InsightsSpace::averageText(insight->avgWith()), QStringLiteral("7.0"));
+        QCOMPARE(InsightsSpace::averageText(insight->avgWithout()), QStringLiteral("0.0"));
+        QCOMPARE(InsightsSpace::sampleCaption(1), QStringLiteral("// 1 sessions"));
+        QCOMPARE(InsightsSpace::windowCaption(1), QStringLiteral("// last 30 days \u00B7 1 entries"));
+    }
+
+    void seriesTakesEachScoredEntry()
+    {
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        QList<Entry*> entries;
+        // Energy per entry: proposed 4 (a second energy score after it does not count); confirmed 9
+        // over proposed 2; none (only stress, and a dimension in other letter case); confirmed 0 over 8.
+        using Scored = std::tuple<const char*, qint64, std::optional<qint64>>;
+        const QList<QList<Scored>> days{{{"energy", 4, {}}, {"energy", 7, {}}},
+                                        {{"stress", 5, {}}, {"energy", 2, 9}},
+                                        {{"stress", 5, {}}, {"Energy", 6, {}}},
+                                        {{"energy", 8, 0}}};
+        for (const QList<Scored>& day : days) {
+            auto* entry = new Entry;
+            context.insert(entry);
+            for (const auto& [dimension, proposed, confirmed] : day) {
+                auto* score = new Score;
+                context.insert(score);
+                score->setDimensionRaw(QString::fromLatin1(dimension));
+                score->setProposedValue(proposed);
+                score->setConfirmedValue(confirmed);
+                score->setEntry(entry);
+            }
+            entries << entry;
+        }
+        QCOMPARE(InsightsSpace::series(entries, {ScoreDimension::Energy, ScoreDimension::Clarity}),
+                 (QList<QList<qint64>>{{4, 9, 0}, {}}));
+    }
+
+    void habitTodoTitle_data()
+    {
+        QTest::addColumn<std::optional<QString>>("action");
+        QTest::addColumn<std::optional<QString>>("headline");
+        QTest::addColumn<QString>("title");
+        const std::optional<QString> none;
+        const std::optional<QString> headline(QStringLiteral("Walks lift you"));
+        QTest::newRow("action") << std::optional<QString>("Walk") << headline << "Walk";
+        QTest::newRow("blank action") << std::optional<QString>("  ") << headline << "Walks lift you";
+        QTest::newRow("no action") << none << headline << "Walks lift you";
+        QTest::newRow("neither") << none << none << "New habit";
+        QTest::newRow("blank both") << std::optional<QString>("") << std::optional<QString>(" ")
+                                    << "New habit";
+    }
+
+    void habitTodoTitle()
+    {
+        QFETCH(std::optional<QString>, action);
+        QFETCH(std::optional<QString>, headline);
+        QFETCH(QString, title);
+        JournalStoreFixture fixture;
+        Insight* insight = addInsight(fixture.context(), {});
+        insight->setAction(action);
+        insight->setHeadline(headline);
+        std::unique_ptr<TodoItem> todo(InsightsSpace::habitTodoFrom(*insight, {}, kNow));
+        QCOMPARE(todo->title(), title);
+    }
+
+    void habitTodoLinksAndOrders_data()
+    {
+        QTest::addColumn<QList<double>>("orders");
+        QTest::addColumn<qint64>("perWeek");
+        QTest::addColumn<double>("sortOrder");
+        QTest::addColumn<std::optional<qint64>>("weeklyTarget");
+        QTest::newRow("empty store, no suggestion")
+            << QList<double>{} << qint64(0) << 1.0 << std::optional<qint64>();
+        QTest::newRow("after the largest, three a week")
+            << QList<double>{4, 12.5, 2} << qint64(3) << 13.5 << std::optional<qint64>(3);
+        QTest::newRow("every order negative")
+            << QList<double>{-5, -2} << qint64(-1) << -1.0 << std::optional<qint64>();
+    }
+
+    void habitTodoLinksAndOrders()
+    {
+        QFETCH(QList<double>, orders);
+        QFETCH(qint64, perWeek);
+        QFETCH(double, sortOrder);
+        QFETCH(std::optional<qint64>, weeklyTarget);
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        QList<TodoItem*> todos;
+        for (double order : orders) {
+            todos << new TodoItem(QUuid::createUuid(), "t", TodoSource::Typed, kNow, kNow, order);
+            context.insert(todos.last());
+        }
+        Insight* insight = addInsight(context, "Walks lift you");
+        insight->setSuggestedPerWeek(perWeek);
+        std::unique_ptr<TodoItem> todo(InsightsSpace::habitTodoFrom(*insight, todos, kNow));
+        QCOMPARE(todo->sortOrder(), sortOrder);
+        QCOMPARE(todo->weeklyTarget(), weeklyTarget);
+        QCOMPARE(todo->insightID(), std::optional<QUuid>(insight->id()));
+        QCOMPARE(todo->sourceRaw(), QStringLiteral("insight"));
+        QCOMPARE(todo->day(), kNow.date().startOfDay());
+        QCOMPARE(todo->createdAt(), kNow);
+        QVERIFY(!todo->id().isNull());
+        QVERIFY(!todo->context());
+        QVERIFY(!InsightsSpace::hasTodo(*insight, todos));
+    }
+};
+
+QTEST_MAIN(TestInsightsSpaceLogic)
+#include "TestInsightsSpaceLogic.moc"
