@@ -4,17 +4,15 @@
 #include "features/SearchMemory.h"
 #include "model/Entry.h"
 #include "model/SearchChunk.h"
+#include "model/SearchChunkFormat.h"
 #include "platform/embedding/SentenceEmbedding.h"
 #include "platform/log/Log.h"
 #include "platform/store/Context.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QTextBoundaryFinder>
-#include <QtEndian>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 namespace SearchIndex {
@@ -38,16 +36,6 @@ struct PendingChunk {
     QString text;
 };
 
-QString uuidText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-QString keyFor(const char* prefix, const QUuid& id, qsizetype position)
-{
-    return QLatin1String(prefix) + uuidText(id) + QLatin1Char('-') + QString::number(position);
-}
-
 // In the order the index lists them: the entry's text, each session's transcript (from its
 // segments when it has any), each imported note.
 QList<PendingChunk> pendingChunks(Entry* entry)
@@ -56,8 +44,8 @@ QList<PendingChunk> pendingChunks(Entry* entry)
     const QStringList entryChunks = chunks(entry->text(), kWordsPerChunk);
     const QString titlePrefix = entry->title() + QStringLiteral(". ");
     for (qsizetype n = 0; n < entryChunks.size(); ++n)
-        pending.append({keyFor("entry-", entry->id(), n), QStringLiteral("entry"), std::nullopt,
-                        titlePrefix + entryChunks[n]});
+        pending.append({SearchChunkFormat::key("entry-", entry->id(), n), QStringLiteral("entry"),
+                        std::nullopt, titlePrefix + entryChunks[n]});
 
     for (Session* session : entry->sessionsStore()) {
         QStringList texts;
@@ -71,8 +59,8 @@ QList<PendingChunk> pendingChunks(Entry* entry)
         qsizetype n = 0;
         for (const QString& text : texts) {
             for (const QString& chunk : chunks(text, kWordsPerChunk))
-                pending.append({keyFor("session-", session->id(), n++), QStringLiteral("transcript"),
-                                session->id(), chunk});
+                pending.append({SearchChunkFormat::key("session-", session->id(), n++),
+                                QStringLiteral("transcript"), session->id(), chunk});
         }
     }
 
@@ -80,8 +68,8 @@ QList<PendingChunk> pendingChunks(Entry* entry)
         const QStringList noteChunks =
             chunks(note->title() + QStringLiteral(". ") + note->body(), kWordsPerChunk);
         for (qsizetype n = 0; n < noteChunks.size(); ++n)
-            pending.append(
-                {keyFor("note-", note->id(), n), QStringLiteral("note"), std::nullopt, noteChunks[n]});
+            pending.append({SearchChunkFormat::key("note-", note->id(), n), QStringLiteral("note"),
+                            std::nullopt, noteChunks[n]});
     }
     return pending;
 }
@@ -243,36 +231,6 @@ QStringList chunks(const QString& text, int maxWords)
             result.append(words.mid(start, window).join(QLatin1Char(' ')));
     }
     return result;
-}
-
-QString textHash(const QString& text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
-
-QByteArray vectorData(const std::vector<double>& vector)
-{
-    QByteArray data(qsizetype(vector.size() * sizeof(quint32)), Qt::Uninitialized);
-    char* out = data.data();
-    for (const double component : vector) {
-        const float value = static_cast<float>(component);
-        quint32 bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        qToLittleEndian(bits, out);
-        out += sizeof bits;
-    }
-    return data;
-}
-
-std::vector<float> vectorFromData(const QByteArray& data)
-{
-    const qsizetype count = data.size() / qsizetype(sizeof(quint32));
-    std::vector<float> vector(std::size_t(count), 0.0f);
-    for (qsizetype i = 0; i < count; ++i) {
-        const quint32 bits = qFromLittleEndian<quint32>(data.constData() + i * qsizetype(sizeof(quint32)));
-        std::memcpy(&vector[std::size_t(i)], &bits, sizeof bits);
-    }
-    return vector;
 }
 
 const QSet<QString>& stopWords()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SearchChunkFormat.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -62,13 +64,10 @@ QList<Match> search(const QString& query, store::Context& context, int limit, in
 // `maxWords` words joined by single spaces.
 QStringList chunks(const QString& text, int maxWords);
 
-// SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal digits.
-QString textHash(const QString& text);
-
-// The stored form of a vector: each component as the nearest 32-bit float, little-endian, back to
-// back. The reverse ignores a trailing remainder of 1 to 3 bytes.
-QByteArray vectorData(const std::vector<double>& vector);
-std::vector<float> vectorFromData(const QByteArray& data);
+// The chunk's text hash and vector bytes, as SearchChunk stores them.
+using SearchChunkFormat::textHash;
+using SearchChunkFormat::vectorData;
+using SearchChunkFormat::vectorFromData;
 
 // The lower-cased words of a text longer than three characters that are not stop words, in order,
 // repeats kept.
