@@ -1,5 +1,6 @@
 #include "features/SearchIndex.h"
 
+#include "features/QuestionNames.h"
 #include "features/SearchChanges.h"
 #include "features/SearchMemory.h"
 #include "model/Entry.h"
@@ -102,8 +103,9 @@ struct StoredChunk {
 // compared and removed are those of the memory that belong to these entries or carry a key they
 // produce; the first of several chunks with one key stands for it and the others go. Returns false,
 // having changed nothing, when the entries cannot be read. Throws StoreError when a chunk cannot be.
+// With `reembed`, every chunk is embedded again, also where its text did not change.
 bool catchUp(store::Context& context, const Embedding& model, const SearchMemory& memory,
-             const QSet<QUuid>* only)
+             const QSet<QUuid>* only, bool reembed)
 {
     QList<Entry*> entries;
     try {
@@ -164,7 +166,8 @@ bool catchUp(store::Context& context, const Embedding& model, const SearchMemory
                         existing[pending.key].entryID = entry->id();
                     }
                 }
-                continue;
+                if (!reembed)
+                    continue;
             }
             const std::optional<std::vector<double>> vector = model.vector(pending.text);
             if (!vector)
@@ -305,14 +308,17 @@ void update(store::Context& context)
 
     bool worked = false;
     try {
-        const bool whole =
-            changes.everything() || (!changes.checked() && !changes.storedIndexIsCurrent(kIndexFormat));
+        // Vectors of another embedding cannot be compared with this one's: all are made again, once.
+        // Until a pass that did so has been saved, the next update does it again.
+        const bool reembed = !changes.storedEmbeddingIs(model->version());
+        const bool whole = reembed || changes.everything() ||
+                           (!changes.checked() && !changes.storedIndexIsCurrent(kIndexFormat));
         if (whole || !changes.entries().isEmpty()) {
             memory.load(model->dimension());
             // Going on without the entries or the chunks would take the journal or the index for
             // empty: delete every chunk or write every chunk twice. Leave everything as it is until
             // the next question.
-            if (!catchUp(context, *model, memory, whole ? nullptr : &changes.entries()))
+            if (!catchUp(context, *model, memory, whole ? nullptr : &changes.entries(), reembed))
                 return;
             worked = true;
         }
@@ -331,7 +337,7 @@ void update(store::Context& context)
         return;
     }
     if (worked)
-        changes.caughtUp(kIndexFormat);
+        changes.caughtUp(kIndexFormat, model->version());
 }
 
 QList<Match> search(const QString& query, store::Context& context, int limit, int perEntryCap)
@@ -339,7 +345,8 @@ QList<Match> search(const QString& query, store::Context& context, int limit, in
     const Embedding* const model = embedding();
     if (!model || limit < 1 || perEntryCap < 1)
         return {};
-    const std::optional<std::vector<double>> queryVector = model->vector(query);
+    const std::optional<std::vector<double>> queryVector =
+        model->vector(QuestionNames::withNamesMeant(query, context));
     if (!queryVector)
         return {};
     const std::vector<float> queryFloats(queryVector->begin(), queryVector->end());

@@ -52,11 +52,16 @@ inline constexpr float kKeywordBonus = 0.15f;
 void watch(store::Context& context);
 
 // Brings the chunks in step with the journal and saves. Never fails: a failed fetch ends the pass
-// without any change, a failed save is ignored (the changes stay pending in the context).
+// without any change, a failed save is ignored (the changes stay pending in the context). The
+// embedding's version is kept with the state of the index in the user defaults: when it differs from
+// the current embedding's, every chunk is embedded again, once (again at the next update until that
+// pass has been saved).
 void update(store::Context& context);
 
-// At most `limit` matches, best first, and at most `perEntryCap` of any one entry. Writes nothing;
-// empty when there is no embedding, the query cannot be embedded or the chunks cannot be fetched.
+// At most `limit` matches, best first, and at most `perEntryCap` of any one entry. The query's vector
+// also carries the names and aliases of the people and projects it means (QuestionNames); its
+// keywords are its own. Writes nothing; empty when there is no embedding, the query cannot be
+// embedded or the chunks cannot be fetched.
 QList<Match> search(const QString& query, store::Context& context, int limit, int perEntryCap);
 
 // The chunk texts of a text: paragraphs are separated by a blank line; a paragraph of at most
