@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -152,6 +153,11 @@ QJsonObject readQuestions()
 
 int main(int argc, char* argv[])
 {
+    // The index keeps its state in the user defaults: those of a home of the benchmark's own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
+    QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const QJsonObject set = readQuestions();

@@ -8,6 +8,9 @@ namespace {
 constexpr int kSensesPerPart = 5;
 constexpr int kBroaderPerSense = 3;
 constexpr double kBroaderFactor = 0.5;
+// Words remembered at most: a journal's vocabulary fits many times over, and a look-up costs a few
+// binary searches, so an odd flood of new words (a pasted text) only forgets, never grows for good.
+constexpr qsizetype kRememberedWords = 50000;
 
 struct PartFiles {
     char letter;
@@ -243,6 +246,8 @@ WordNet::Senses WordNet::senses(const QString& word) const
     if (const auto found = m_known.constFind(word); found != m_known.cend())
         return *found;
     Senses result = lookUp(word.toLatin1());
+    if (m_known.size() >= kRememberedWords)
+        m_known.clear();
     m_known.insert(word, result);
     return result;
 }
