@@ -122,7 +122,13 @@ bool SearchChanges::storedIndexIsCurrent(int format) const
            state.value(QStringLiteral("journal")).toString() == mark;
 }
 
-void SearchChanges::caughtUp(int format)
+bool SearchChanges::storedEmbeddingIs(const QString& embedding) const
+{
+    const QVariantMap state = UserDefaults::standard().value(kDefaultsKey).toMap();
+    return state.value(QStringLiteral("embedding")).toString() == embedding;
+}
+
+void SearchChanges::caughtUp(int format, const QString& embedding)
 {
     m_entries.clear();
     m_everything = false;
@@ -131,6 +137,7 @@ void SearchChanges::caughtUp(int format)
     UserDefaults& defaults = UserDefaults::standard();
     QVariantMap state = defaults.value(kDefaultsKey).toMap();
     state.insert(QStringLiteral("format"), format);
+    state.insert(QStringLiteral("embedding"), embedding);
     defaults.setValue(kDefaultsKey, state);
     saved();
 }

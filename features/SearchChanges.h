@@ -30,8 +30,11 @@ public:
     bool checked() const { return m_checked; }
     void setChecked() { m_checked = true; }
 
-    // The index caught up with everything seen so far (its save succeeded) in the given format.
-    void caughtUp(int format);
+    // The index caught up with everything seen so far (its save succeeded) in the given format, its
+    // vectors made by the embedding of the given version.
+    void caughtUp(int format, const QString& embedding);
+    // Whether the stored vectors were all made by the embedding of this version.
+    bool storedEmbeddingIs(const QString& embedding) const;
     // Whether the stored index was written in `format` over the journal as the store holds it now,
     // with nothing written by another program since; the index is then brought up to date from the
     // changes alone. Throws store::StoreError when the store cannot be read.

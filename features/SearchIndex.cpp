@@ -1,21 +1,19 @@
 #include "features/SearchIndex.h"
 
+#include "features/QuestionNames.h"
 #include "features/SearchChanges.h"
 #include "features/SearchMemory.h"
 #include "model/Entry.h"
 #include "model/SearchChunk.h"
-#include "platform/core/UuidKey.h"
+#include "model/SearchChunkFormat.h"
 #include "platform/embedding/SentenceEmbedding.h"
 #include "platform/log/Log.h"
 #include "platform/store/Context.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QTextBoundaryFinder>
-#include <QtEndian>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 namespace SearchIndex {
@@ -39,16 +37,6 @@ struct PendingChunk {
     QString text;
 };
 
-QString uuidText(const QUuid& id)
-{
-    return uuidKey(id);
-}
-
-QString keyFor(const char* prefix, const QUuid& id, qsizetype position)
-{
-    return QLatin1String(prefix) + uuidText(id) + QLatin1Char('-') + QString::number(position);
-}
-
 // In the order the index lists them: the entry's text, each session's transcript (from its
 // segments when it has any), each imported note.
 QList<PendingChunk> pendingChunks(Entry* entry)
@@ -57,8 +45,8 @@ QList<PendingChunk> pendingChunks(Entry* entry)
     const QStringList entryChunks = chunks(entry->text(), kWordsPerChunk);
     const QString titlePrefix = entry->title() + QStringLiteral(". ");
     for (qsizetype n = 0; n < entryChunks.size(); ++n)
-        pending.append({keyFor("entry-", entry->id(), n), QStringLiteral("entry"), std::nullopt,
-                        titlePrefix + entryChunks[n]});
+        pending.append({SearchChunkFormat::key("entry-", entry->id(), n), QStringLiteral("entry"),
+                        std::nullopt, titlePrefix + entryChunks[n]});
 
     for (Session* session : entry->sessionsStore()) {
         QStringList texts;
@@ -72,8 +60,8 @@ QList<PendingChunk> pendingChunks(Entry* entry)
         qsizetype n = 0;
         for (const QString& text : texts) {
             for (const QString& chunk : chunks(text, kWordsPerChunk))
-                pending.append({keyFor("session-", session->id(), n++), QStringLiteral("transcript"),
-                                session->id(), chunk});
+                pending.append({SearchChunkFormat::key("session-", session->id(), n++),
+                                QStringLiteral("transcript"), session->id(), chunk});
         }
     }
 
@@ -81,8 +69,8 @@ QList<PendingChunk> pendingChunks(Entry* entry)
         const QStringList noteChunks =
             chunks(note->title() + QStringLiteral(". ") + note->body(), kWordsPerChunk);
         for (qsizetype n = 0; n < noteChunks.size(); ++n)
-            pending.append(
-                {keyFor("note-", note->id(), n), QStringLiteral("note"), std::nullopt, noteChunks[n]});
+            pending.append({SearchChunkFormat::key("note-", note->id(), n), QStringLiteral("note"),
+                            std::nullopt, noteChunks[n]});
     }
     return pending;
 }
@@ -115,8 +103,9 @@ struct StoredChunk {
 // compared and removed are those of the memory that belong to these entries or carry a key they
 // produce; the first of several chunks with one key stands for it and the others go. Returns false,
 // having changed nothing, when the entries cannot be read. Throws StoreError when a chunk cannot be.
+// With `reembed`, every chunk is embedded again, also where its text did not change.
 bool catchUp(store::Context& context, const Embedding& model, const SearchMemory& memory,
-             const QSet<QUuid>* only)
+             const QSet<QUuid>* only, bool reembed)
 {
     QList<Entry*> entries;
     try {
@@ -177,7 +166,8 @@ bool catchUp(store::Context& context, const Embedding& model, const SearchMemory
                         existing[pending.key].entryID = entry->id();
                     }
                 }
-                continue;
+                if (!reembed)
+                    continue;
             }
             const std::optional<std::vector<double>> vector = model.vector(pending.text);
             if (!vector)
@@ -244,36 +234,6 @@ QStringList chunks(const QString& text, int maxWords)
             result.append(words.mid(start, window).join(QLatin1Char(' ')));
     }
     return result;
-}
-
-QString textHash(const QString& text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
-
-QByteArray vectorData(const std::vector<double>& vector)
-{
-    QByteArray data(qsizetype(vector.size() * sizeof(quint32)), Qt::Uninitialized);
-    char* out = data.data();
-    for (const double component : vector) {
-        const float value = static_cast<float>(component);
-        quint32 bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        qToLittleEndian(bits, out);
-        out += sizeof bits;
-    }
-    return data;
-}
-
-std::vector<float> vectorFromData(const QByteArray& data)
-{
-    const qsizetype count = data.size() / qsizetype(sizeof(quint32));
-    std::vector<float> vector(std::size_t(count), 0.0f);
-    for (qsizetype i = 0; i < count; ++i) {
-        const quint32 bits = qFromLittleEndian<quint32>(data.constData() + i * qsizetype(sizeof(quint32)));
-        std::memcpy(&vector[std::size_t(i)], &bits, sizeof bits);
-    }
-    return vector;
 }
 
 const QSet<QString>& stopWords()
@@ -348,14 +308,17 @@ void update(store::Context& context)
 
     bool worked = false;
     try {
-        const bool whole =
-            changes.everything() || (!changes.checked() && !changes.storedIndexIsCurrent(kIndexFormat));
+        // Vectors of another embedding cannot be compared with this one's: all are made again, once.
+        // Until a pass that did so has been saved, the next update does it again.
+        const bool reembed = !changes.storedEmbeddingIs(model->version());
+        const bool whole = reembed || changes.everything() ||
+                           (!changes.checked() && !changes.storedIndexIsCurrent(kIndexFormat));
         if (whole || !changes.entries().isEmpty()) {
             memory.load(model->dimension());
             // Going on without the entries or the chunks would take the journal or the index for
             // empty: delete every chunk or write every chunk twice. Leave everything as it is until
             // the next question.
-            if (!catchUp(context, *model, memory, whole ? nullptr : &changes.entries()))
+            if (!catchUp(context, *model, memory, whole ? nullptr : &changes.entries(), reembed))
                 return;
             worked = true;
         }
@@ -374,7 +337,7 @@ void update(store::Context& context)
         return;
     }
     if (worked)
-        changes.caughtUp(kIndexFormat);
+        changes.caughtUp(kIndexFormat, model->version());
 }
 
 QList<Match> search(const QString& query, store::Context& context, int limit, int perEntryCap)
@@ -382,7 +345,8 @@ QList<Match> search(const QString& query, store::Context& context, int limit, in
     const Embedding* const model = embedding();
     if (!model || limit < 1 || perEntryCap < 1)
         return {};
-    const std::optional<std::vector<double>> queryVector = model->vector(query);
+    const std::optional<std::vector<double>> queryVector =
+        model->vector(QuestionNames::withNamesMeant(query, context));
     if (!queryVector)
         return {};
     const std::vector<float> queryFloats(queryVector->begin(), queryVector->end());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SearchChunkFormat.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -50,11 +52,16 @@ inline constexpr float kKeywordBonus = 0.15f;
 void watch(store::Context& context);
 
 // Brings the chunks in step with the journal and saves. Never fails: a failed fetch ends the pass
-// without any change, a failed save is ignored (the changes stay pending in the context).
+// without any change, a failed save is ignored (the changes stay pending in the context). The
+// embedding's version is kept with the state of the index in the user defaults: when it differs from
+// the current embedding's, every chunk is embedded again, once (again at the next update until that
+// pass has been saved).
 void update(store::Context& context);
 
-// At most `limit` matches, best first, and at most `perEntryCap` of any one entry. Writes nothing;
-// empty when there is no embedding, the query cannot be embedded or the chunks cannot be fetched.
+// At most `limit` matches, best first, and at most `perEntryCap` of any one entry. The query's vector
+// also carries the names and aliases of the people and projects it means (QuestionNames); its
+// keywords are its own. Writes nothing; empty when there is no embedding, the query cannot be
+// embedded or the chunks cannot be fetched.
 QList<Match> search(const QString& query, store::Context& context, int limit, int perEntryCap);
 
 // The chunk texts of a text: paragraphs are separated by a blank line; a paragraph of at most
@@ -62,13 +69,10 @@ QList<Match> search(const QString& query, store::Context& context, int limit, in
 // `maxWords` words joined by single spaces.
 QStringList chunks(const QString& text, int maxWords);
 
-// SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal digits.
-QString textHash(const QString& text);
-
-// The stored form of a vector: each component as the nearest 32-bit float, little-endian, back to
-// back. The reverse ignores a trailing remainder of 1 to 3 bytes.
-QByteArray vectorData(const std::vector<double>& vector);
-std::vector<float> vectorFromData(const QByteArray& data);
+// The chunk's text hash and vector bytes, as SearchChunk stores them.
+using SearchChunkFormat::textHash;
+using SearchChunkFormat::vectorData;
+using SearchChunkFormat::vectorFromData;
 
 // The lower-cased words of a text longer than three characters that are not stop words, in order,
 // repeats kept.

@@ -1,5 +1,5 @@
 #include "model/IdeaStatus.h"
-#include "platform/core/UuidKey.h"
+#include "model/SearchChunkFormat.h"
 #include "platform/embedding/SentenceEmbedding.h"
 #include "tools/SeedPhrases.h"
 #include "tools/SeedWriter.h"
@@ -25,18 +25,14 @@ QByteArray littleEndianFloats(const QList<float>& values)
     return bytes;
 }
 
-// A stand-in vector: hashed words, L2-normalised. FNV-1a, because qHash is seeded per process.
 // Search chunks carry the vectors the desktop's own index would give them.
-QList<float> sentenceVector(const QString& text)
+QByteArray sentenceVectorData(const QString& text)
 {
-    QList<float> floats;
-    if (const auto vector = SentenceEmbedding::english()->vector(text)) {
-        for (double component : *vector)
-            floats.append(float(component));
-    }
-    return floats;
+    const auto vector = SentenceEmbedding::english()->vector(text);
+    return vector ? SearchChunkFormat::vectorData(*vector) : QByteArray();
 }
 
+// A stand-in vector: hashed words, L2-normalised. FNV-1a, because qHash is seeded per process.
 QList<float> wordVector(const QString& text, int dimensions = 64)
 {
     QList<float> vector(dimensions, 0.0f);
@@ -517,19 +513,18 @@ void SeedWriter::writeSearchChunks()
 {
     const QList<Entry*> recent = m_entries.mid(std::max<qsizetype>(0, m_entries.size() - 5));
     for (Entry* entry : recent) {
-        const QString id = uuidKey(entry->id()); // ids in keys as the index writes them
         const QString text = firstWords(entry->generatedText(), 90);
-        add(new SearchChunk(QStringLiteral("entry-%1-0").arg(id), entry->id(), std::nullopt, entry->day(),
-                            QStringLiteral("entry"), text, sha256Hex(text.toUtf8()),
-                            littleEndianFloats(sentenceVector(text))));
+        add(new SearchChunk(SearchChunkFormat::key("entry-", entry->id(), 0), entry->id(), std::nullopt,
+                            entry->day(), QStringLiteral("entry"), text, SearchChunkFormat::textHash(text),
+                            sentenceVectorData(text)));
         const QList<Session*> sessions = entry->sessionsStore();
         if (sessions.isEmpty())
             continue;
         Session* session = sessions.first();
         const QString transcript = firstWords(session->transcript(), 90);
-        add(new SearchChunk(QStringLiteral("session-%1-0").arg(uuidKey(session->id())), entry->id(),
-                            session->id(), entry->day(), QStringLiteral("transcript"), transcript,
-                            sha256Hex(transcript.toUtf8()), littleEndianFloats(sentenceVector(transcript))));
+        add(new SearchChunk(SearchChunkFormat::key("session-", session->id(), 0), entry->id(), session->id(),
+                            entry->day(), QStringLiteral("transcript"), transcript,
+                            SearchChunkFormat::textHash(transcript), sentenceVectorData(transcript)));
     }
 }
 

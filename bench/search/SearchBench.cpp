@@ -1,9 +1,9 @@
 // Seeds journals of five and fifty years, builds the search index over each, and measures what a
-// question pays: the update before it when nothing changed (in a context opened afresh, and again in
-// the same context), the resident memory the first search adds, and the median search against a bare
-// scan of the same vectors already in memory (one cosine per chunk, then a sort), which is what any
-// search without a vector index must pay. Prints one figure a line, the ratio at fifty years last.
-// Build in Release to measure.
+// question pays (and, last, what a new embedding costs once: every chunk embedded again, then nothing): the
+// update before it when nothing changed (in a context opened afresh, and again in the same context), the
+// resident memory the first search adds, and the median search against a bare scan of the same vectors
+// already in memory (one cosine per chunk, then a sort), which is what any search without a vector index must
+// pay. Prints one figure a line, the ratio at fifty years last. Build in Release to measure.
 #include "features/SearchIndex.h"
 #include "model/QuorvelSchemaV7.h"
 #include "model/SearchChunk.h"
@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +46,19 @@ std::pair<double, double> residentMegabytes()
     const double page = double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
     return {fields[1].toDouble() * page, (fields[1].toDouble() - fields[2].toDouble()) * page};
 }
+
+// The process's embedding under another version, counting the texts it embeds.
+class NextEmbedding : public Embedding {
+public:
+    int dimension() const override { return SentenceEmbedding::kDimension; }
+    QString version() const override { return QStringLiteral("next"); }
+    std::optional<std::vector<double>> vector(const QString& text) const override
+    {
+        ++embedded;
+        return SentenceEmbedding::english()->vector(text);
+    }
+    mutable qsizetype embedded = 0;
+};
 
 const QStringList kQueries = {
     QStringLiteral("When did I last feel really rested?"),
@@ -121,6 +135,19 @@ double measure(int years)
     const double searchMs = median(searches);
     const double scanMs = median(scans);
 
+    NextEmbedding next;
+    SearchIndex::setEmbedding(&next);
+    auto changed = store::Container::open({path, false}, schema, plan);
+    timer.restart();
+    SearchIndex::update(changed->mainContext());
+    const double reembedMs = milliseconds(timer);
+    const qsizetype reembedded = next.embedded;
+    next.embedded = 0;
+    SearchIndex::update(changed->mainContext());
+    SearchIndex::update(store::Container::open({path, false}, schema, plan)->mainContext());
+    const qsizetype afterwards = next.embedded;
+    SearchIndex::resetEmbedding();
+
     std::printf("%d years: chunks %zu\n", years, vectors.size());
     std::printf("%d years: seed and index build ms %.0f\n", years, buildMs);
     std::printf("%d years: update before a question, unchanged, fresh context ms %.2f\n", years,
@@ -132,6 +159,10 @@ double measure(int years)
     std::printf("%d years: search median ms %.3f\n", years, searchMs);
     std::printf("%d years: bare cosine scan median ms %.3f\n", years, scanMs);
     std::printf("%d years: results %lld\n", years, static_cast<long long>(found));
+    std::printf("%d years: new embedding, chunks embedded again %lld in ms %.0f\n", years,
+                static_cast<long long>(reembedded), reembedMs);
+    std::printf("%d years: new embedding, chunks embedded by the next two updates %lld\n", years,
+                static_cast<long long>(afterwards));
     return scanMs > 0 ? searchMs / scanMs : 0.0;
 }
 
@@ -140,6 +171,12 @@ double measure(int years)
 // Arguments: the spans to measure in years (default 5 and 50); the last one's ratio is printed last.
 int main(int argc, char* argv[])
 {
+    // The index keeps its state in the user defaults: those of a home of the benchmark's own, never a
+    // person's.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
+    QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
     QList<int> spans;
     for (int i = 1; i < argc; ++i)

@@ -11,6 +11,9 @@ public:
     virtual ~Embedding() = default;
 
     virtual int dimension() const = 0;
+    // Names the vectors this embedding gives: two embeddings of one version give every text the same
+    // vector, so vectors stored under another version must be made again.
+    virtual QString version() const = 0;
     // The vector of `text`, `dimension()` finite components; nothing when the text has nothing to embed.
     virtual std::optional<std::vector<double>> vector(const QString& text) const = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/embedding/SentenceEmbedding.h"
 
 #include "platform/embedding/FeatureHash.h"
+#include "platform/embedding/WordNet.h"
 
 #include <QSet>
 #include <cmath>
@@ -8,34 +9,54 @@
 namespace {
 
 constexpr double kWordWeight = 1.0;
+constexpr double kSenseWeight = 1.5; // all senses of a word together, broader ones included
 constexpr double kPairWeight = 0.5;
 constexpr double kTrigramWeight = 0.25;
 constexpr double kFunctionWordFactor = 0.15;
 
+} // namespace
+
 // Words that say little about what a text is about; they still count, only faintly.
-bool isFunctionWord(const QString& word)
+bool SentenceEmbedding::isFunctionWord(const QString& word)
 {
     static const QSet<QString> words = {
-        QStringLiteral("a"),     QStringLiteral("an"),    QStringLiteral("and"),   QStringLiteral("are"),
-        QStringLiteral("as"),    QStringLiteral("at"),    QStringLiteral("be"),    QStringLiteral("but"),
-        QStringLiteral("by"),    QStringLiteral("did"),   QStringLiteral("do"),    QStringLiteral("for"),
-        QStringLiteral("from"),  QStringLiteral("had"),   QStringLiteral("has"),   QStringLiteral("have"),
-        QStringLiteral("he"),    QStringLiteral("her"),   QStringLiteral("his"),   QStringLiteral("i"),
-        QStringLiteral("if"),    QStringLiteral("in"),    QStringLiteral("is"),    QStringLiteral("it"),
-        QStringLiteral("its"),   QStringLiteral("me"),    QStringLiteral("my"),    QStringLiteral("of"),
-        QStringLiteral("on"),    QStringLiteral("or"),    QStringLiteral("our"),   QStringLiteral("she"),
-        QStringLiteral("so"),    QStringLiteral("that"),  QStringLiteral("the"),   QStringLiteral("their"),
-        QStringLiteral("them"),  QStringLiteral("then"),  QStringLiteral("there"), QStringLiteral("they"),
-        QStringLiteral("this"),  QStringLiteral("to"),    QStringLiteral("up"),    QStringLiteral("was"),
-        QStringLiteral("we"),    QStringLiteral("were"),  QStringLiteral("what"),  QStringLiteral("when"),
-        QStringLiteral("which"), QStringLiteral("with"),  QStringLiteral("you"),   QStringLiteral("your"),
-        QStringLiteral("about"), QStringLiteral("after"), QStringLiteral("again"), QStringLiteral("all"),
-        QStringLiteral("am"),    QStringLiteral("been"),  QStringLiteral("can"),   QStringLiteral("just"),
-        QStringLiteral("not"),   QStringLiteral("no"),    QStringLiteral("out"),   QStringLiteral("some"),
-        QStringLiteral("very"),  QStringLiteral("will"),  QStringLiteral("would"), QStringLiteral("into"),
+        QStringLiteral("a"),      QStringLiteral("an"),      QStringLiteral("and"),
+        QStringLiteral("are"),    QStringLiteral("as"),      QStringLiteral("at"),
+        QStringLiteral("be"),     QStringLiteral("but"),     QStringLiteral("by"),
+        QStringLiteral("did"),    QStringLiteral("do"),      QStringLiteral("for"),
+        QStringLiteral("from"),   QStringLiteral("had"),     QStringLiteral("has"),
+        QStringLiteral("have"),   QStringLiteral("he"),      QStringLiteral("her"),
+        QStringLiteral("his"),    QStringLiteral("i"),       QStringLiteral("if"),
+        QStringLiteral("in"),     QStringLiteral("is"),      QStringLiteral("it"),
+        QStringLiteral("its"),    QStringLiteral("me"),      QStringLiteral("my"),
+        QStringLiteral("of"),     QStringLiteral("on"),      QStringLiteral("or"),
+        QStringLiteral("our"),    QStringLiteral("she"),     QStringLiteral("so"),
+        QStringLiteral("that"),   QStringLiteral("the"),     QStringLiteral("their"),
+        QStringLiteral("them"),   QStringLiteral("then"),    QStringLiteral("there"),
+        QStringLiteral("they"),   QStringLiteral("this"),    QStringLiteral("to"),
+        QStringLiteral("up"),     QStringLiteral("was"),     QStringLiteral("we"),
+        QStringLiteral("were"),   QStringLiteral("what"),    QStringLiteral("when"),
+        QStringLiteral("which"),  QStringLiteral("with"),    QStringLiteral("you"),
+        QStringLiteral("your"),   QStringLiteral("about"),   QStringLiteral("after"),
+        QStringLiteral("again"),  QStringLiteral("all"),     QStringLiteral("am"),
+        QStringLiteral("been"),   QStringLiteral("can"),     QStringLiteral("just"),
+        QStringLiteral("along"),  QStringLiteral("beside"),  QStringLiteral("before"),
+        QStringLiteral("around"), QStringLiteral("through"), QStringLiteral("over"),
+        QStringLiteral("under"),  QStringLiteral("across"),  QStringLiteral("near"),
+        QStringLiteral("during"), QStringLiteral("until"),   QStringLiteral("since"),
+        QStringLiteral("while"),  QStringLiteral("because"), QStringLiteral("too"),
+        QStringLiteral("also"),   QStringLiteral("really"),  QStringLiteral("how"),
+        QStringLiteral("who"),    QStringLiteral("why"),     QStringLiteral("where"),
+        QStringLiteral("here"),   QStringLiteral("could"),   QStringLiteral("should"),
+        QStringLiteral("than"),   QStringLiteral("more"),    QStringLiteral("much"),
+        QStringLiteral("any"),    QStringLiteral("not"),     QStringLiteral("no"),
+        QStringLiteral("out"),    QStringLiteral("some"),    QStringLiteral("very"),
+        QStringLiteral("will"),   QStringLiteral("would"),   QStringLiteral("into"),
     };
     return words.contains(word);
 }
+
+namespace {
 
 // One feature: its hash picks the component, and one further bit of the hash its sign, so that
 // colliding features cancel out on average instead of piling up.
@@ -49,10 +70,17 @@ void addFeature(std::vector<double>& components, const QByteArray& feature, doub
 
 } // namespace
 
+SentenceEmbedding::SentenceEmbedding(const WordNet& lexicon) : m_lexicon(lexicon) {}
+
 const SentenceEmbedding* SentenceEmbedding::english()
 {
-    static const SentenceEmbedding embedding;
+    static const SentenceEmbedding embedding(WordNet::shared());
     return &embedding;
+}
+
+QString SentenceEmbedding::version() const
+{
+    return m_lexicon.isAvailable() ? QStringLiteral("2 wordnet-3.0") : QStringLiteral("2");
 }
 
 QStringList SentenceEmbedding::words(const QString& text)
@@ -82,12 +110,29 @@ std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text
     std::vector<double> components(kDimension, 0.0);
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const QString& word = tokens[i];
-        const double factor = isFunctionWord(word) ? kFunctionWordFactor : 1.0;
+        const bool function = isFunctionWord(word);
+        const double factor = function ? kFunctionWordFactor : 1.0;
         const QByteArray utf8 = word.toUtf8();
         addFeature(components, "w:" + utf8, kWordWeight * factor);
         if (i + 1 < tokens.size()) {
             const double pairFactor = isFunctionWord(tokens[i + 1]) ? factor * kFunctionWordFactor : factor;
             addFeature(components, "p:" + utf8 + ' ' + tokens[i + 1].toUtf8(), kPairWeight * pairFactor);
+        }
+        // A word WordNet knows meets its other forms, its synonyms and the words just above it
+        // through its base forms and senses; any other word meets its neighbours through trigrams.
+        const WordNet::Senses senses = function ? WordNet::Senses{} : m_lexicon.senses(word);
+        if (!senses.lemmas.isEmpty()) {
+            for (const QString& lemma : senses.lemmas) {
+                if (lemma != word)
+                    addFeature(components, "w:" + lemma.toUtf8(), kWordWeight);
+            }
+            double squares = 0;
+            for (const WordNet::Sense& sense : senses.senses + senses.broader)
+                squares += sense.weight * sense.weight;
+            const double scale = squares > 0 ? kSenseWeight / std::sqrt(squares) : 0;
+            for (const WordNet::Sense& sense : senses.senses + senses.broader)
+                addFeature(components, "s:" + sense.id, sense.weight * scale);
+            continue;
         }
         // Trigrams over code points, so a character outside the basic plane is never split.
         const QList<uint> points = (QLatin1Char('<') + word + QLatin1Char('>')).toUcs4();

@@ -4,23 +4,39 @@
 
 #include <QStringList>
 
-// A deterministic English sentence embedding built from hashed features: every word, every pair of
-// neighbouring words and the character trigrams of every word (with its boundaries) add a signed
-// weight to one of `kDimension` components, chosen by FNV-1a over the feature's UTF-8 bytes. Common
-// function words weigh little, so texts about the same things land close together. The result is
-// L2-normalised; the same text gives the same vector on every run and machine.
+class WordNet;
+
+// A deterministic English sentence embedding built from hashed features: every word and every pair of
+// neighbouring words add a signed weight to one of `kDimension` components, chosen by FNV-1a over the
+// feature's UTF-8 bytes. A word WordNet knows also adds its base forms, its most common senses and,
+// weighted lower, the senses right above them, so that texts saying the same thing in other words
+// ("cycle beside the waterway", "bike ride along the canal") land close together; a word it does not
+// know (a name, a typo) adds the character trigrams of the word with its boundaries instead. Common
+// function words weigh little. The result is L2-normalised; the same text gives the same vector on
+// every run and machine (WordNet 3.0 is a fixed release).
 //
 // A text without any letter or digit has no vector.
 class SentenceEmbedding : public Embedding {
 public:
-    static constexpr int kDimension = 256;
+    static constexpr int kDimension = 1024;
 
-    // The process's English embedding; always available here.
+    explicit SentenceEmbedding(const WordNet& lexicon);
+
+    // The process's English embedding, over the system's WordNet; always available here.
     static const SentenceEmbedding* english();
 
     int dimension() const override { return kDimension; }
+    // Changes whenever a text may get another vector. Without the WordNet files the vectors are
+    // others, and so is the version.
+    QString version() const override;
     std::optional<std::vector<double>> vector(const QString& text) const override;
 
     // The lower-cased words of a text: runs of letters, marks and digits.
     static QStringList words(const QString& text);
+    // Whether a lower-cased word is one of the common words that say little about a text ("the",
+    // "with", "my"); such words weigh little.
+    static bool isFunctionWord(const QString& word);
+
+private:
+    const WordNet& m_lexicon;
 };

@@ -21,6 +21,7 @@ namespace {
 class RecordingEmbedding : public Embedding {
 public:
     int dimension() const override { return SentenceEmbedding::kDimension; }
+    QString version() const override { return SentenceEmbedding::english()->version(); }
     std::optional<std::vector<double>> vector(const QString& text) const override
     {
         asked.append(text);

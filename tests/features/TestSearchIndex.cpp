@@ -1,3 +1,4 @@
+#include "features/QuestionNames.h"
 #include "features/SearchIndex.h"
 #include "model/JournalRecords.h"
 #include "platform/embedding/SentenceEmbedding.h"
@@ -20,6 +21,7 @@ namespace {
 class CountingEmbedding : public Embedding {
 public:
     int dimension() const override { return SentenceEmbedding::kDimension; }
+    QString version() const override { return SentenceEmbedding::english()->version(); }
     std::optional<std::vector<double>> vector(const QString& text) const override
     {
         asked.append(text);
@@ -31,10 +33,29 @@ public:
     QSet<QString> refuse;
 };
 
+// Another embedding: the real one's vectors turned around, under a version of its own.
+class NextEmbedding : public Embedding {
+public:
+    int dimension() const override { return SentenceEmbedding::kDimension; }
+    QString version() const override { return QStringLiteral("next"); }
+    std::optional<std::vector<double>> vector(const QString& text) const override
+    {
+        asked.append(text);
+        std::optional<std::vector<double>> vector = SentenceEmbedding::english()->vector(text);
+        if (vector) {
+            for (double& component : *vector)
+                component = -component;
+        }
+        return vector;
+    }
+    mutable QStringList asked;
+};
+
 // Vectors chosen by the test, so that ranking rules can be checked exactly.
 class TableEmbedding : public Embedding {
 public:
     int dimension() const override { return 2; }
+    QString version() const override { return QStringLiteral("table"); }
     std::optional<std::vector<double>> vector(const QString& text) const override
     {
         const auto found = vectors.find(text);
@@ -112,12 +133,13 @@ SearchChunk* addChunk(store::Context& context, const QString& key, const QUuid& 
     return chunk;
 }
 
-// The ranking as the index defines it, step by step over freshly fetched chunks: cosine plus 0.15 per
-// keyword found in the lower-cased text, a stable sort, then the per-entry cap and the limit.
+// The ranking as the index defines it, step by step over freshly fetched chunks: cosine (to the
+// question with the names it means) plus 0.15 per keyword of the question found in the lower-cased text, a
+// stable sort, then the per-entry cap and the limit.
 QList<SearchIndex::Match> plainRanking(const Embedding& model, const QString& query, store::Context& context,
                                        int limit, int cap)
 {
-    const std::optional<std::vector<double>> q = model.vector(query);
+    const std::optional<std::vector<double>> q = model.vector(QuestionNames::withNamesMeant(query, context));
     if (!q || limit < 1)
         return {};
     const std::vector<float> qf(q->begin(), q->end());
@@ -630,6 +652,113 @@ private slots:
         SearchIndex::update(context);
         QVERIFY(m_counting.asked.isEmpty());
         QCOMPARE(chunksByKey(fixture.reopen()).size(), 7);
+    }
+
+    // Vectors of another embedding are made again once, for every chunk, also where the text is the
+    // same; a save that fails on the way leaves the stored index as it was, and the next update (in
+    // this run or the next) makes them again.
+    void newEmbeddingReembedsEveryChunkOnce_data()
+    {
+        QTest::addColumn<bool>("saveFails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("save fails") << true;
+    }
+
+    void newEmbeddingReembedsEveryChunkOnce()
+    {
+        QFETCH(bool, saveFails);
+        JournalStoreFixture fixture;
+        writeJournal(fixture.context());
+        SearchIndex::update(fixture.context());
+        const QMap<QString, SearchChunk*> before = chunksByKey(fixture.context());
+        QMap<QString, QByteArray> oldVectors;
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            oldVectors.insert(it.key(), it.value()->vector());
+
+        NextEmbedding next;
+        SearchIndex::setEmbedding(&next);
+        store::Context* context = &fixture.reopen();
+        if (saveFails) {
+            {
+                store::ScopedStatementFault fault(QStringLiteral("^UPDATE \"SearchChunk\""),
+                                                  13 /* SQLITE_FULL */);
+                SearchIndex::update(*context);
+                QVERIFY(fault.hits() > 0);
+            }
+            QCOMPARE(next.asked.size(), 7);
+            context = &fixture.reopen();
+            const QMap<QString, SearchChunk*> kept = chunksByKey(*context);
+            QCOMPARE(kept.keys(), oldVectors.keys());
+            for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+                QCOMPARE(it.value()->vector(), oldVectors.value(it.key()));
+            next.asked.clear();
+        }
+        SearchIndex::update(*context);
+        QCOMPARE(next.asked.size(), 7);
+
+        next.asked.clear();
+        SearchIndex::update(*context);
+        SearchIndex::update(fixture.reopen());
+        QVERIFY(next.asked.isEmpty());
+        const QMap<QString, SearchChunk*> after = chunksByKey(fixture.context());
+        QCOMPARE(after.keys(), oldVectors.keys());
+        for (SearchChunk* chunk : after)
+            QCOMPARE(chunk->vector(), SearchIndex::vectorData(*next.vector(chunk->text())));
+    }
+
+    // A word of the question that names a person or project, or means one ("mother" and the alias
+    // "Mum"), brings the name and aliases into the text the question's vector is made of.
+    void questionVectorCarriesTheNamesItMeans_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("embedded");
+        QTest::newRow("a relation for an alias") << "When did my mother call?"
+                                                 << "When did my mother call? Ruth Mum";
+        QTest::newRow("an alias") << "Coffee with Tom"
+                                  << "Coffee with Tom Tomás Tom";
+        QTest::newRow("a name in another case") << "what did RUTH say"
+                                                << "what did RUTH say Ruth Mum";
+        QTest::newRow("a word of a project's alias") << "How is the race going?"
+                                                     << "How is the race going? Half marathon the race";
+        QTest::newRow("nobody meant") << "What did I cook?"
+                                      << "What did I cook?";
+        QTest::newRow("only a common word of an alias") << "the"
+                                                        << "the";
+    }
+
+    void questionVectorCarriesTheNamesItMeans()
+    {
+        QFETCH(QString, question);
+        QFETCH(QString, embedded);
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        for (const auto& [name, aliases] : QList<std::pair<QString, QStringList>>{
+                 {"Ruth", {"Mum"}}, {"Tomás", {"Tom"}}, {"Half marathon", {"the race"}}, {"Maya", {}}}) {
+            auto* entity = new Entity;
+            entity->setName(name);
+            entity->setAliases(aliases);
+            context.insert(entity);
+        }
+        context.save();
+        QCOMPARE(QuestionNames::withNamesMeant(question, context), embedded);
+
+        // The names reach the vector, not the keywords: a chunk that names Ruth gets no bonus for it.
+        TableEmbedding table;
+        table.vectors = {{embedded, {1, 0}}};
+        SearchIndex::setEmbedding(&table);
+        addChunk(context, QStringLiteral("entry-x-0"), kEntryID, QStringLiteral("Ruth Mum Tomás marathon"),
+                 {0, 1});
+        const QList<SearchIndex::Match> found = SearchIndex::search(question, context, 14, 3);
+        QCOMPARE(found.size(), 1);
+        const float expected =
+            question.contains(QStringLiteral("RUTH")) ? SearchIndex::kKeywordBonus : 0.0f; // its own word
+        QCOMPARE(found.first().score, expected);
+
+        // People and projects that cannot be read leave the question as it is.
+        store::Context& reopened = fixture.reopen();
+        store::ScopedStatementFault fault(QStringLiteral("^SELECT .* FROM \"Entity\""),
+                                          11 /* SQLITE_CORRUPT */);
+        QCOMPARE(QuestionNames::withNamesMeant(question, reopened), question);
     }
 
     void seededJournal()

@@ -1,9 +1,14 @@
 #include "platform/embedding/FeatureHash.h"
 #include "platform/embedding/SentenceEmbedding.h"
+#include "platform/embedding/WordNet.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCryptographicHash>
+#include <QProcess>
 #include <QTest>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -15,13 +20,33 @@ double cosine(const std::vector<double>& a, const std::vector<double>& b)
     return dot; // both are unit vectors
 }
 
-std::vector<double> embed(const QString& text)
+std::vector<double> embed(const QString& text, const SentenceEmbedding& model = *SentenceEmbedding::english())
 {
-    const auto vector = SentenceEmbedding::english()->vector(text);
+    const auto vector = model.vector(text);
     if (!vector)
         qFatal("no vector for a test text");
     return *vector;
 }
+
+// The vector's bytes as little-endian 64-bit numbers, in hexadecimal.
+QByteArray vectorBytes(const std::vector<double>& vector)
+{
+    QByteArray bytes;
+    for (const double value : vector) {
+        quint64 bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int shift = 0; shift < 64; shift += 8)
+            bytes.append(char((bits >> shift) & 0xff));
+    }
+    return bytes.toHex();
+}
+
+// Set in a child process of this test: print the vector of this text and leave.
+const char* const kPrintVector = "QUORVEL_TEST_PRINT_VECTOR";
+
+const QString kQuery = QStringLiteral("When did I cycle beside the waterway with Mum?");
+// SHA-256 of the hexadecimal bytes of kQuery's vector.
+const QByteArray kQueryDigest = "c417d92d9d2d072cd1b52f9a0f2e722d49f0d89b1a269798ed972dfa24ecb4d1";
 
 } // namespace
 
@@ -38,17 +63,42 @@ private slots:
         QCOMPARE(fnv1a64(QByteArray("foobar")), 0x85944171f73967e8ULL);
     }
 
-    // Vectors are stored and compared across runs and machines, so they must never drift.
+    // Vectors are stored and compared across runs, processes and machines, so their bytes must never
+    // drift: a change here is a new embedding, with a new version, and makes the index embed every
+    // chunk again. The digest was taken when this version was made.
     void sameTextSameVectorEveryRun()
     {
-        const std::vector<double> vector = embed(QStringLiteral("Went running by the river before work."));
+        const std::vector<double> vector = embed(kQuery);
         QCOMPARE(int(vector.size()), SentenceEmbedding::kDimension);
-        const QList<double> expectedPrefix = {
-            0, 0, 0, 0, 0, 0, 0, 0.093002323844385448, -0.013950348576657817, 0, 0, 0, 0, 0, 0, 0};
-        for (qsizetype i = 0; i < expectedPrefix.size(); ++i)
-            QVERIFY2(std::abs(vector[std::size_t(i)] - expectedPrefix[i]) < 1e-12,
-                     qPrintable(QString::number(i)));
-        QCOMPARE(embed(QStringLiteral("Went running by the river before work.")), vector);
+        QCOMPARE(SentenceEmbedding::english()->version(), QStringLiteral("2 wordnet-3.0"));
+        QCOMPARE(QCryptographicHash::hash(vectorBytes(vector), QCryptographicHash::Sha256).toHex(),
+                 kQueryDigest);
+        QCOMPARE(embed(kQuery), vector);
+
+        // Another process, which reads the word senses afresh, gives the same bytes.
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kPrintVector), kQuery);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput().trimmed(), vectorBytes(vector));
+    }
+
+    // Without the WordNet files the vectors are others, and so is the version; they are still whole.
+    void withoutWordSensesVectorsAreOthers()
+    {
+        const WordNet missing(QStringLiteral("/nonexistent/wordnet"));
+        const SentenceEmbedding plain(missing);
+        QVERIFY(!missing.isAvailable());
+        QVERIFY(plain.version() != SentenceEmbedding::english()->version());
+        const std::vector<double> vector = embed(kQuery, plain);
+        QVERIFY(vector != embed(kQuery));
+        double squares = 0;
+        for (const double value : vector)
+            squares += value * value;
+        QVERIFY(std::abs(squares - 1.0) < 1e-9);
     }
 
     void vectorsAreUnitLengthAndFinite_data()
@@ -107,6 +157,19 @@ private slots:
         QTest::newRow("word forms") << QStringLiteral("worried about the presentation")
                                     << QStringLiteral("presentations make me worry")
                                     << QStringLiteral("cooked pasta for dinner");
+        // No word in common: the senses meet ("cycle" and "bike", a canal under a waterway).
+        QTest::newRow("cycling by the water") << QStringLiteral("When did I cycle beside the waterway?")
+                                              << QStringLiteral("Went for a bike ride along the canal")
+                                              << QStringLiteral("Went for a swim along the park");
+        QTest::newRow("moving house") << QStringLiteral("relocate to another city")
+                                      << QStringLiteral("we are moving to Leeds next spring")
+                                      << QStringLiteral("a council meeting about the budget");
+        QTest::newRow("a car") << QStringLiteral("we discussed the automobile")
+                               << QStringLiteral("talked about the car")
+                               << QStringLiteral("talked about the cat");
+        QTest::newRow("supper") << QStringLiteral("cooked noodles for supper")
+                                << QStringLiteral("made pasta for dinner")
+                                << QStringLiteral("fixed the gate after lunch");
     }
 
     void relatedTextsLieCloserThanUnrelated()
@@ -122,5 +185,16 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSentenceEmbedding)
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kPrintVector)) {
+        const auto vector = SentenceEmbedding::english()->vector(qEnvironmentVariable(kPrintVector));
+        std::printf("%s\n", vector ? vectorBytes(*vector).constData() : "");
+        return 0;
+    }
+    TestSentenceEmbedding test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestSentenceEmbedding.moc"
