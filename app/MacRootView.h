@@ -68,6 +68,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The constructor's steps, in the order the layers stack.
+    void buildWindowLayers();
+    void buildTalkLayer();
+    void buildSheetLayers();
+    void followStateAndStore();
+    void showInitialContent();
+
     void finishBoot();
     void showSpace();
     void showNotice();
