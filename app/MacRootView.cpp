@@ -17,7 +17,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -25,6 +27,7 @@ constexpr int kNoticeTop = 70;
 constexpr int kDockBottom = 18;
 constexpr int kTalkFadeMs = 250;
 constexpr int kBootFadeMs = 600;
+constexpr int kUpdatesAtTheLatestMs = 1000;
 
 // The hairline under the top bar: clear, cyan, clear from edge to edge.
 class GradientRule : public QWidget {
@@ -187,8 +190,46 @@ void MacRootView::showInitialContent()
     followSheet(RootSheet::lifeMap);
     followDigIn();
 
-    // Checks at once, then every six hours; it goes with this window.
-    (new UpdateSchedule(&m_state, this))->start();
+    // Checks once the window is shown, then every six hours; it goes with this window.
+    m_updates = new UpdateSchedule(&m_state, this);
+}
+
+void MacRootView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_updates->isRunning() || m_updatesPending)
+        return;
+    // The first check opens the HTTP stack on its worker: loading it (the loader's lock included)
+    // while the window draws its first frame would only delay that frame. So the check starts right
+    // after the window's first exposure has been painted, or a moment after showing when the desktop
+    // never exposes the window.
+    m_updatesPending = true;
+    QWindow* handle = window()->windowHandle();
+    if (handle && !handle->isExposed())
+        handle->installEventFilter(this);
+    else
+        QTimer::singleShot(0, this, &MacRootView::startUpdates);
+    QTimer::singleShot(kUpdatesAtTheLatestMs, this, &MacRootView::startUpdates);
+}
+
+bool MacRootView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The exposure is painted while this event is handled: the queued start comes after the frame.
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &MacRootView::startUpdates);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MacRootView::startUpdates()
+{
+    if (!m_updatesPending)
+        return;
+    m_updatesPending = false;
+    if (QWindow* handle = window()->windowHandle())
+        handle->removeEventFilter(this);
+    m_updates->start();
 }
 
 MacRootView::~MacRootView()
