@@ -1,24 +1,27 @@
 #include "platform/library/SharedLibrary.h"
 
 #include <QTest>
-#include <zlib.h>
+#include <sqlite3.h>
 
 class TestSharedLibrary : public QObject {
     Q_OBJECT
 
 private slots:
-    // zlib stands in for any system library: every Qt program on this system has it.
+    // SQLite stands in for any system library: the store needs it, so it is always installed.
     void opensOnlyWhatIsComplete_data()
     {
         QTest::addColumn<QByteArray>("soname");
         QTest::addColumn<QByteArray>("function");
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<QString>("told");
-        QTest::newRow("present") << QByteArray("libz.so.1") << QByteArray("zlibVersion") << true << QString();
-        QTest::newRow("library missing") << QByteArray("libquorvel-absent.so.9") << QByteArray("zlibVersion")
-                                         << false << QStringLiteral("libquorvel-absent.so.9");
-        QTest::newRow("function missing") << QByteArray("libz.so.1") << QByteArray("zlibNoSuchFunction")
-                                          << false << QStringLiteral("libz.so.1 lacks zlibNoSuchFunction");
+        QTest::newRow("present") << QByteArray("libsqlite3.so.0") << QByteArray("sqlite3_libversion") << true
+                                 << QString();
+        QTest::newRow("library missing")
+            << QByteArray("libquorvel-absent.so.9") << QByteArray("sqlite3_libversion") << false
+            << QStringLiteral("libquorvel-absent.so.9");
+        QTest::newRow("function missing")
+            << QByteArray("libsqlite3.so.0") << QByteArray("sqlite3_no_such_function") << false
+            << QStringLiteral("libsqlite3.so.0 lacks sqlite3_no_such_function");
     }
 
     void opensOnlyWhatIsComplete()
@@ -28,13 +31,13 @@ private slots:
         QFETCH(bool, loaded);
         QFETCH(QString, told);
         SharedLibrary library(soname.constData());
-        decltype(&::zlibVersion) version = nullptr;
+        decltype(&::sqlite3_libversion) version = nullptr;
         library.resolve(version, function.constData());
         QCOMPARE(library.isLoaded(), loaded);
         QVERIFY2(library.error().contains(told), qPrintable(library.error()));
         QCOMPARE(library.error().isEmpty(), loaded);
         if (loaded)
-            QCOMPARE(QByteArray(version()), QByteArray(ZLIB_VERSION));
+            QCOMPARE(QByteArray(version()), QByteArray(SQLITE_VERSION));
     }
 };
 
