@@ -17,7 +17,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -25,6 +27,7 @@ constexpr int kNoticeTop = 70;
 constexpr int kDockBottom = 18;
 constexpr int kTalkFadeMs = 250;
 constexpr int kBootFadeMs = 600;
+constexpr int kUpdatesAtTheLatestMs = 1000;
 
 // The hairline under the top bar: clear, cyan, clear from edge to edge.
 class GradientRule : public QWidget {
@@ -85,13 +88,23 @@ MacRootView::MacRootView(store::Context& context, MacAppState& state, QWidget* p
 {
     setObjectName(QStringLiteral("rootView"));
     // Children are stacked in the order they are made: each layer below covers the ones before it.
+    buildWindowLayers();
+    buildTalkLayer();
+    m_boot = new BootSequence([this] { finishBoot(); }, this);
+    buildSheetLayers();
+    followStateAndStore();
+    showInitialContent();
+}
+
+void MacRootView::buildWindowLayers()
+{
     m_background = new HUDBackground(this);
 
     m_column = new QWidget(this);
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_topBar = new TopBar(context, state, m_column);
+    m_topBar = new TopBar(m_context, m_state, m_column);
     m_topBar->setContentsMargins(24, 14, 24, 10);
     column->addWidget(m_topBar);
     column->addWidget(new GradientRule(m_column));
@@ -103,10 +116,13 @@ MacRootView::MacRootView(store::Context& context, MacAppState& state, QWidget* p
     spaceLayout->setSpacing(0);
     column->addWidget(m_spaceHost, 1);
 
-    m_dock = new Dock(state, this);
+    m_dock = new Dock(m_state, this);
     m_banner = new NoticeBanner(this);
     m_banner->hide();
+}
 
+void MacRootView::buildTalkLayer()
+{
     m_talkLayer = new TalkLayer([this] { m_state.setTalking(false); }, this);
     m_talkOpacity = new QGraphicsOpacityEffect(m_talkLayer);
     m_talkOpacity->setEnabled(false);
@@ -124,43 +140,49 @@ MacRootView::MacRootView(store::Context& context, MacAppState& state, QWidget* p
         delete m_talkContent;
         releaseUnusedRecords();
     });
+}
 
-    m_boot = new BootSequence([this] { finishBoot(); }, this);
-
-    const auto addSheet = [this](RootSheet sheet, std::function<void()> lower) {
+void MacRootView::buildSheetLayers()
+{
+    const auto addSheet = [this](RootSheet sheet, const QString& name, std::function<void()> lower) {
         auto* layer = new SheetLayer(this);
+        layer->setObjectName(name);
         connect(layer, &SheetLayer::dismissRequested, this, std::move(lower));
         m_sheets[sheet] = layer;
     };
-    addSheet(RootSheet::ask, [this] { m_state.setShowAsk(false); });
-    addSheet(RootSheet::settings, [this] { m_state.setShowSettings(false); });
-    addSheet(RootSheet::lifeMap, [this] { m_state.setShowLifeMap(false); });
-    m_sheets[RootSheet::ask]->setObjectName(QStringLiteral("askSheet"));
-    m_sheets[RootSheet::settings]->setObjectName(QStringLiteral("settingsSheet"));
-    m_sheets[RootSheet::lifeMap]->setObjectName(QStringLiteral("lifeMapSheet"));
+    addSheet(RootSheet::ask, QStringLiteral("askSheet"), [this] { m_state.setShowAsk(false); });
+    addSheet(RootSheet::settings, QStringLiteral("settingsSheet"),
+             [this] { m_state.setShowSettings(false); });
+    addSheet(RootSheet::lifeMap, QStringLiteral("lifeMapSheet"), [this] { m_state.setShowLifeMap(false); });
     m_digInSheet = new SheetLayer(this);
     m_digInSheet->setObjectName(QStringLiteral("digInSheet"));
     connect(m_digInSheet, &SheetLayer::dismissRequested, this,
             [this] { m_state.setDigInEntryID(std::nullopt); });
+}
 
-    connect(&state, &MacAppState::spaceChanged, this, &MacRootView::showSpace);
-    connect(&state, &MacAppState::noticeChanged, this, &MacRootView::showNotice);
-    connect(&state, &MacAppState::talkingChanged, this, &MacRootView::followTalking);
-    connect(&state, &MacAppState::showAskChanged, this, [this] { followSheet(RootSheet::ask); });
-    connect(&state, &MacAppState::showSettingsChanged, this, [this] { followSheet(RootSheet::settings); });
-    connect(&state, &MacAppState::showLifeMapChanged, this, [this] { followSheet(RootSheet::lifeMap); });
-    connect(&state, &MacAppState::digInEntryIDChanged, this, &MacRootView::followDigIn);
+void MacRootView::followStateAndStore()
+{
+    connect(&m_state, &MacAppState::spaceChanged, this, &MacRootView::showSpace);
+    connect(&m_state, &MacAppState::noticeChanged, this, &MacRootView::showNotice);
+    connect(&m_state, &MacAppState::talkingChanged, this, &MacRootView::followTalking);
+    connect(&m_state, &MacAppState::showAskChanged, this, [this] { followSheet(RootSheet::ask); });
+    connect(&m_state, &MacAppState::showSettingsChanged, this, [this] { followSheet(RootSheet::settings); });
+    connect(&m_state, &MacAppState::showLifeMapChanged, this, [this] { followSheet(RootSheet::lifeMap); });
+    connect(&m_state, &MacAppState::digInEntryIDChanged, this, &MacRootView::followDigIn);
     // An entry that was not there yet (still on its way from the phone) opens its sheet when it lands.
     const auto entryArrived = [this](store::Record* record) {
         if (!m_digInEntry && m_state.digInEntryID() && dynamic_cast<Entry*>(record))
             followDigIn();
     };
-    connect(&context, &store::Context::recordInserted, this, entryArrived);
-    connect(&context, &store::Context::propertyChanged, this, entryArrived);
-    connect(&context, &store::Context::recordRemoved, this, &MacRootView::recordRemoved);
+    connect(&m_context, &store::Context::recordInserted, this, entryArrived);
+    connect(&m_context, &store::Context::propertyChanged, this, entryArrived);
+    connect(&m_context, &store::Context::recordRemoved, this, &MacRootView::recordRemoved);
+}
 
+void MacRootView::showInitialContent()
+{
     m_spaceContent = RootContent::shared().spaceFactory(m_shownSpace)(environment(), m_spaceHost);
-    spaceLayout->addWidget(m_spaceContent);
+    m_spaceHost->layout()->addWidget(m_spaceContent);
     showNotice();
     followTalking();
     followSheet(RootSheet::ask);
@@ -168,8 +190,46 @@ MacRootView::MacRootView(store::Context& context, MacAppState& state, QWidget* p
     followSheet(RootSheet::lifeMap);
     followDigIn();
 
-    // Checks at once, then every six hours; it goes with this window.
-    (new UpdateSchedule(&m_state, this))->start();
+    // Checks once the window is shown, then every six hours; it goes with this window.
+    m_updates = new UpdateSchedule(&m_state, this);
+}
+
+void MacRootView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_updates->isRunning() || m_updatesPending)
+        return;
+    // The first check opens the HTTP stack on its worker: loading it (the loader's lock included)
+    // while the window draws its first frame would only delay that frame. So the check starts right
+    // after the window's first exposure has been painted, or a moment after showing when the desktop
+    // never exposes the window.
+    m_updatesPending = true;
+    QWindow* handle = window()->windowHandle();
+    if (handle && !handle->isExposed())
+        handle->installEventFilter(this);
+    else
+        QTimer::singleShot(0, this, &MacRootView::startUpdates);
+    QTimer::singleShot(kUpdatesAtTheLatestMs, this, &MacRootView::startUpdates);
+}
+
+bool MacRootView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The exposure is painted while this event is handled: the queued start comes after the frame.
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &MacRootView::startUpdates);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MacRootView::startUpdates()
+{
+    if (!m_updatesPending)
+        return;
+    m_updatesPending = false;
+    if (QWindow* handle = window()->windowHandle())
+        handle->removeEventFilter(this);
+    m_updates->start();
 }
 
 MacRootView::~MacRootView()

@@ -18,6 +18,7 @@ class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 class SheetLayer;
 class TopBar;
+class UpdateSchedule;
 
 namespace store {
 class Context;
@@ -31,7 +32,8 @@ class Record;
 // (Escape included) lowers the state's flag, which closes it in every window.
 //
 // The spaces, sheets and talk overlay are built from RootContent::shared(). Each root plays its own
-// boot sequence once and keeps the shared update offer current while it lives. When a content goes
+// boot sequence once and, from its first frame on, keeps the shared update offer current while it
+// lives. When a content goes
 // (another space, a sheet or the overlay closing) the store lets go of the records nothing uses any
 // more: a content keeps its records through live queries, the views that watch them, or store::Held.
 class MacRootView : public QWidget {
@@ -66,8 +68,18 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's steps, in the order the layers stack.
+    void buildWindowLayers();
+    void buildTalkLayer();
+    void buildSheetLayers();
+    void followStateAndStore();
+    void showInitialContent();
+
+    void startUpdates();
     void finishBoot();
     void showSpace();
     void showNotice();
@@ -100,4 +112,6 @@ private:
     SheetLayer* m_digInSheet;
     store::Held<Entry> m_digInEntry;
     bool m_releaseQueued = false;
+    UpdateSchedule* m_updates = nullptr;
+    bool m_updatesPending = false;
 };

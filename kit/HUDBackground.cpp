@@ -6,8 +6,9 @@
 #include <QList>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr qreal kGridStep = 48;
 constexpr qreal kScanStep = 4;
 constexpr qreal kGradientRadius = 1100;
 
-void drawBackdrop(QPainter& painter, qreal w, qreal h)
+void drawGradient(QPainter& painter, qreal w, qreal h)
 {
     QRadialGradient gradient(QPointF(0.5 * w, 0.45 * h), kGradientRadius);
     gradient.setColorAt(0.0, QColor::fromRgbF(0.03f, 0.16f, 0.23f));
@@ -23,20 +24,64 @@ void drawBackdrop(QPainter& painter, qreal w, qreal h)
     gradient.setColorAt(1.0, QColor::fromRgbF(0.004f, 0.016f, 0.027f));
     gradient.setSpread(QGradient::PadSpread);
     painter.fillRect(QRectF(0, 0, w, h), gradient);
+}
 
-    // Both bounds are inclusive: an area a whole number of cells wide gets a line on its far edge too.
-    QPainterPath grid;
-    for (qreal x = 0; x <= w; x += kGridStep) {
-        grid.moveTo(x, 0);
-        grid.lineTo(x, h);
+// How much of each pixel along one axis the grid's one-point lines cover (0 to 1). Both bounds are
+// inclusive: an area a whole number of cells long gets a line on its far edge too.
+QList<float> gridCoverage(qreal length, qreal dpr, int pixels)
+{
+    QList<float> coverage(pixels, 0.0f);
+    for (qreal at = 0; at <= length; at += kGridStep) {
+        const qreal from = (at - 0.5) * dpr;
+        const qreal to = (at + 0.5) * dpr;
+        for (int pixel = std::max(0, int(std::floor(from))); pixel < std::min(pixels, int(std::ceil(to)));
+             ++pixel) {
+            const qreal covered = std::min<qreal>(to, pixel + 1) - std::max<qreal>(from, pixel);
+            coverage[pixel] = float(std::min<qreal>(1, coverage[pixel] + covered));
+        }
     }
-    for (qreal y = 0; y <= h; y += kGridStep) {
-        grid.moveTo(0, y);
-        grid.lineTo(w, y);
-    }
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.strokePath(grid, QPen(Theme::withOpacity(Theme::cyan(), 0.045), 1));
+    return coverage;
+}
 
+// The grid, blended straight into the picture's pixels with the coverage an antialiased stroke of
+// the lines would give (where two lines cross, their sum, as the stroke's rasteriser adds them). Stroking the
+// grid as a path costs tens of milliseconds at window size, and the picture is first needed for the window's
+// first frame.
+void blendGrid(QImage& image, qreal w, qreal h)
+{
+    const qreal dpr = image.devicePixelRatio();
+    const QList<float> columns = gridCoverage(w, dpr, image.width());
+    const QList<float> rows = gridCoverage(h, dpr, image.height());
+    QList<int> lineColumns;
+    for (int x = 0; x < image.width(); ++x) {
+        if (columns[x] > 0)
+            lineColumns.append(x);
+    }
+    const QColor ink = Theme::withOpacity(Theme::cyan(), 0.045);
+    const float alpha = float(ink.alphaF());
+    const float red = float(ink.redF()) * 255;
+    const float green = float(ink.greenF()) * 255;
+    const float blue = float(ink.blueF()) * 255;
+    const auto blend = [&](QRgb& pixel, float coverage) {
+        const float a = alpha * coverage;
+        const auto mix = [a](int under, float over) { return int(std::lround(over * a + under * (1 - a))); };
+        pixel = qRgba(mix(qRed(pixel), red), mix(qGreen(pixel), green), mix(qBlue(pixel), blue),
+                      mix(qAlpha(pixel), 255));
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (rows[y] > 0) {
+            for (int x = 0; x < image.width(); ++x)
+                blend(line[x], std::min(1.0f, rows[y] + columns[x]));
+        } else {
+            for (int x : std::as_const(lineColumns))
+                blend(line[x], columns[x]);
+        }
+    }
+}
+
+void drawScanLines(QPainter& painter, qreal w, qreal h)
+{
     // The scan lines never overlap, so filling them one by one gives what one path would, faster.
     const QColor scan = QColor::fromRgbF(1, 1, 1, 0.012f);
     for (qreal y = 0; y <= h; y += kScanStep)
@@ -84,10 +129,17 @@ QImage HUDBackground::render(const QSize& size, qreal devicePixelRatio)
     QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::black);
-    if (!size.isEmpty()) {
+    if (size.isEmpty())
+        return image;
+    const qreal w = size.width();
+    const qreal h = size.height();
+    {
         QPainter painter(&image);
-        drawBackdrop(painter, size.width(), size.height());
+        drawGradient(painter, w, h);
     }
+    blendGrid(image, w, h);
+    QPainter painter(&image);
+    drawScanLines(painter, w, h);
     return image;
 }
 

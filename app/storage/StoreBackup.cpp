@@ -254,7 +254,10 @@ std::optional<QString> StoreBackup::backupIfNeeded(bool olderSchema) const
 
 void StoreBackup::markOpened(const std::optional<QString>& keep) const
 {
-    defaults->setValue(kOpenedBuildKey, build);
+    // Every later start of a build finds its own number here: writing it again would only put a
+    // synced rewrite of the preferences file in front of the window's first frame.
+    if (defaults->string(kOpenedBuildKey) != build)
+        defaults->setValue(kOpenedBuildKey, build);
     const QStringList folders = backups();
     for (qsizetype i = 0; i < folders.size() - kKeptBackups; ++i) {
         if (folders[i] != keep)

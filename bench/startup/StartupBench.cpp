@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
-#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -102,27 +101,25 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The most SQLite keeps of the store's pages in memory, per connection, in MiB.
-double pageCacheMiB(const QString& path)
+// The store's pages the process holds in memory, in MiB: the resident part of its mapping of the
+// store file. The store reads through a memory map, so this is its page cache (pages it only reads are
+// not copied into SQLite's own cache).
+double storePagesMiB(qint64 pid, const QString& storePath)
 {
-    sqlite3* db = nullptr;
-    double mib = 0;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        auto pragma = [&](const char* sql) {
-            sqlite3_stmt* st = nullptr;
-            qint64 value = 0;
-            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-                value = sqlite3_column_int64(st, 0);
-            sqlite3_finalize(st);
-            return value;
-        };
-        const qint64 cacheSize = pragma("PRAGMA cache_size");
-        mib = cacheSize < 0 ? double(-cacheSize) / 1024
-                            : double(cacheSize * pragma("PRAGMA page_size")) / 1048576;
+    QFile maps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    double kib = 0;
+    bool inStore = false;
+    const QByteArray name = QFile::encodeName(storePath);
+    if (maps.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (!parts.isEmpty() && parts[0].contains('-') && !parts[0].endsWith(':'))
+                inStore = parts.size() >= 6 && parts.last() == name;
+            else if (inStore && parts.size() >= 2 && parts[0] == "Rss:")
+                kib += parts[1].toDouble();
+        }
     }
-    sqlite3_close(db);
-    return mib;
+    return kib / 1024;
 }
 
 } // namespace
@@ -186,6 +183,7 @@ int main(int argc, char** argv)
 
     // Idle memory: each started once more and left alone.
     double memory[2][2] = {};
+    double cache = 0;
     for (bool isProgram : {true, false}) {
         Launch launched =
             launch(QString::fromUtf8(isProgram ? QUORVEL_PROGRAM : QUORVEL_BARE_WINDOW), environment);
@@ -193,16 +191,17 @@ int main(int argc, char** argv)
         const auto [peak, now] = residentMiB(launched.process->processId());
         memory[isProgram][0] = peak;
         memory[isProgram][1] = now;
+        if (isProgram)
+            cache = storePagesMiB(launched.process->processId(), storeURL());
         stop(launched);
     }
-    const double cache = pageCacheMiB(storeURL());
     out << "program peak resident after " << kIdleSeconds
         << " s idle (MiB): " << QString::number(memory[1][0], 'f', 1) << " (resident now "
         << QString::number(memory[1][1], 'f', 1) << ")" << Qt::endl;
     out << "bare window peak resident after " << kIdleSeconds
         << " s idle (MiB): " << QString::number(memory[0][0], 'f', 1) << " (resident now "
         << QString::number(memory[0][1], 'f', 1) << ")" << Qt::endl;
-    out << "store page cache, most (MiB): " << QString::number(cache, 'f', 1) << Qt::endl;
+    out << "store pages held by the program (MiB): " << QString::number(cache, 'f', 1) << Qt::endl;
     out << "ratio peak memory / (bare window + page cache): "
         << QString::number(memory[1][0] / (memory[0][0] + cache), 'f', 2) << Qt::endl;
 

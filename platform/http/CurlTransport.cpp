@@ -1,21 +1,23 @@
 #include "platform/http/CurlTransport.h"
 
+#include "platform/http/CurlLibrary.h"
+
 #include <BuildInfo.h>
+#include <algorithm>
 #include <curl/curl.h>
-#include <mutex>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { CurlLibrary::get().easy_cleanup(easy); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { CurlLibrary::get().multi_cleanup(multi); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { CurlLibrary::get().slist_free_all(list); }
 };
 
 // Everything the callbacks touch. They run on the calling thread, inside curl_multi_perform.
@@ -70,7 +72,8 @@ int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, cur
 TransportError errorFor(CURLcode code, const Exchange& exchange, const char* message)
 {
     using Code = TransportError::Code;
-    const QString detail = QString::fromUtf8(message && *message ? message : curl_easy_strerror(code));
+    const QString detail =
+        QString::fromUtf8(message && *message ? message : CurlLibrary::get().easy_strerror(code));
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         return TransportError(Code::TimedOut, detail);
@@ -112,27 +115,23 @@ TransportError errorFor(CURLcode code, const Exchange& exchange, const char* mes
     return TransportError(Code::Unknown, detail);
 }
 
-curl_slist* headerList(const HttpRequest& request)
+curl_slist* headerList(const CurlLibrary& curl, const HttpRequest& request)
 {
     curl_slist* list = nullptr;
     for (const HttpHeaders::Field& field : request.headers.fields()) {
         // "Name;" is curl's way of sending a header with an empty value.
         const QByteArray line =
             field.second.isEmpty() ? field.first + ';' : field.first + ": " + field.second;
-        list = curl_slist_append(list, line.constData());
+        list = curl.slist_append(list, line.constData());
     }
     if (!request.headers.contains("Expect"))
-        list = curl_slist_append(list, "Expect:"); // no 100-continue round trip for small bodies
+        list = curl.slist_append(list, "Expect:"); // no 100-continue round trip for small bodies
     return list;
 }
 
 } // namespace
 
-CurlTransport::CurlTransport()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+CurlTransport::CurlTransport() = default;
 
 std::shared_ptr<const HttpTransport> CurlTransport::shared()
 {
@@ -150,9 +149,10 @@ HttpResponse CurlTransport::data(const HttpRequest& request, std::stop_token sto
     if (stop.stop_requested())
         throw TransportError(Code::Cancelled);
 
-    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    const std::unique_ptr<curl_slist, ListDeleter> headers(headerList(request));
+    const CurlLibrary& curl = CurlLibrary::get();
+    const std::unique_ptr<CURL, EasyDeleter> easy(curl.easy_init());
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl.multi_init());
+    const std::unique_ptr<curl_slist, ListDeleter> headers(headerList(curl, request));
     if (!easy || !multi)
         throw TransportError(Code::Unknown, QStringLiteral("libcurl could not start a transfer"));
 
@@ -163,56 +163,56 @@ HttpResponse CurlTransport::data(const HttpRequest& request, std::stop_token sto
     static const QByteArray userAgent = QByteArray("Quorvel/") + BuildInfo::version;
 
     CURL* handle = easy.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent.constData());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &exchange);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(handle, CURLOPT_URL, url.constData());
+    curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl.easy_setopt(handle, CURLOPT_USERAGENT, userAgent.constData());
+    curl.easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl.easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+    curl.easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
+    curl.easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+    curl.easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
+    curl.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl.easy_setopt(handle, CURLOPT_XFERINFODATA, &exchange);
+    curl.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     if (request.timeout.count() > 0)
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeout.count()));
+        curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeout.count()));
 
     const QByteArray method = request.method.toUpper();
     const bool sendsBody =
         !request.body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH";
     if (method == "HEAD") {
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(handle, CURLOPT_NOBODY, 1L);
     } else if (sendsBody) {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.constData());
+        curl.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl.easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.constData());
         if (method != "POST")
-            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.constData());
+            curl.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.constData());
     } else if (method != "GET") {
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.constData());
+        curl.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.constData());
     }
 
     // The multi interface lets a stop request wake the wait at once; the progress callback alone
     // may run only once a second while a server stalls.
-    curl_multi_add_handle(multi.get(), handle);
+    curl.multi_add_handle(multi.get(), handle);
     struct Detach {
         CURLM* multi;
         CURL* easy;
-        ~Detach() { curl_multi_remove_handle(multi, easy); }
+        ~Detach() { CurlLibrary::get().multi_remove_handle(multi, easy); }
     } detach{multi.get(), handle};
-    const std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
+    const std::stop_callback wake(stop, [&curl, m = multi.get()] { curl.multi_wakeup(m); });
 
     exchange.lastActivity = Clock::now();
     int running = 1;
     while (true) {
-        const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+        const CURLMcode performed = curl.multi_perform(multi.get(), &running);
         if (performed != CURLM_OK)
-            throw TransportError(Code::Unknown, QString::fromUtf8(curl_multi_strerror(performed)));
+            throw TransportError(Code::Unknown, QString::fromUtf8(curl.multi_strerror(performed)));
         if (running == 0)
             break;
         if (stop.stop_requested())
@@ -225,14 +225,14 @@ HttpResponse CurlTransport::data(const HttpRequest& request, std::stop_token sto
                 throw TransportError(Code::TimedOut);
             waitMs = int(std::clamp<qint64>((request.timeout - idle).count(), 1, 1000));
         }
-        curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
+        curl.multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
     }
     if (stop.stop_requested())
         throw TransportError(Code::Cancelled);
 
     CURLcode result = CURLE_OK;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    while (CURLMsg* message = curl.multi_info_read(multi.get(), &queued)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
             result = message->data.result;
     }
@@ -240,7 +240,7 @@ HttpResponse CurlTransport::data(const HttpRequest& request, std::stop_token sto
         throw errorFor(result, exchange, errorText);
 
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (status < 100 || status > 999)
         throw TransportError(Code::BadServerResponse);
     exchange.response.status = int(status);

@@ -2,6 +2,7 @@
 
 #include "platform/speech/AudioFormat.h"
 #include "platform/speech/SphinxDecoder.h"
+#include "platform/speech/SphinxLibrary.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -72,7 +73,7 @@ public:
             return;
         std::lock_guard lock(m_decoder->mutex);
         if (m_decoder->owner == this) {
-            ps_end_utt(m_decoder->decoder);
+            m_decoder->library->end_utt(m_decoder->decoder);
             m_decoder->owner = nullptr;
         }
     }
@@ -100,7 +101,7 @@ public:
             if (job.run == m_run) {
                 std::lock_guard lock(m_decoder->mutex);
                 if (m_decoder->owner == this) {
-                    ps_end_utt(m_decoder->decoder);
+                    m_decoder->library->end_utt(m_decoder->decoder);
                     m_decoder->owner = nullptr;
                 }
                 m_run = 0;
@@ -148,8 +149,8 @@ private:
         }
         std::lock_guard lock(m_decoder->mutex);
         if (m_decoder->owner)
-            ps_end_utt(m_decoder->decoder); // whoever held it is cancelled
-        if (ps_start_utt(m_decoder->decoder) < 0) {
+            m_decoder->library->end_utt(m_decoder->decoder); // whoever held it is cancelled
+        if (m_decoder->library->start_utt(m_decoder->decoder) < 0) {
             m_decoder->owner = nullptr;
             report(run, {std::nullopt, false, QStringLiteral("Speech recognition could not start.")});
             return;
@@ -173,20 +174,20 @@ private:
             return;
         }
         ps_decoder_t* decoder = m_decoder->decoder;
-        if (ps_process_raw(decoder, samples.data(), samples.size(), FALSE, FALSE) < 0) {
-            ps_end_utt(decoder);
+        if (m_decoder->library->process_raw(decoder, samples.data(), samples.size(), FALSE, FALSE) < 0) {
+            m_decoder->library->end_utt(decoder);
             m_decoder->owner = nullptr;
             m_run = 0;
             lock.unlock();
             report(run, {std::nullopt, false, QStringLiteral("Speech recognition failed.")});
             return;
         }
-        const bool inSpeech = ps_get_in_speech(decoder);
+        const bool inSpeech = m_decoder->library->get_in_speech(decoder);
         if (inSpeech) {
             m_heardSpeech = true;
             m_speechSamples += long(samples.size());
         }
-        const char* hypothesis = ps_get_hyp(decoder, nullptr);
+        const char* hypothesis = m_decoder->library->get_hyp(decoder, nullptr);
         const std::string text = hypothesis ? hypothesis : "";
         lock.unlock();
         if (!text.empty() && text != m_lastText) {
@@ -204,9 +205,9 @@ private:
             std::lock_guard lock(m_decoder->mutex);
             if (m_decoder->owner != this)
                 return;
-            ps_end_utt(m_decoder->decoder);
+            m_decoder->library->end_utt(m_decoder->decoder);
             m_decoder->owner = nullptr;
-            const char* hypothesis = ps_get_hyp(m_decoder->decoder, nullptr);
+            const char* hypothesis = m_decoder->library->get_hyp(m_decoder->decoder, nullptr);
             text = hypothesis ? hypothesis : "";
         }
         const SpeechRecognizer::Run run = m_run;

@@ -1,8 +1,9 @@
 #include "platform/speech/SphinxDecoder.h"
 
+#include "platform/speech/SphinxLibrary.h"
+
 #include <QFileInfo>
 #include <atomic>
-#include <pocketsphinx.h>
 
 namespace {
 
@@ -36,23 +37,27 @@ SphinxDecoder* SphinxDecoder::shared()
     if (!QFileInfo(acoustic).isDir() || !QFileInfo::exists(dictionary) ||
         !QFileInfo::exists(grammar.isEmpty() ? language : grammar))
         return nullptr;
+    const SphinxLibrary* library = SphinxLibrary::get();
+    if (!library)
+        return nullptr;
 
     const QByteArray acousticPath = acoustic.toLocal8Bit();
     const QByteArray dictionaryPath = dictionary.toLocal8Bit();
     const QByteArray searchPath = (grammar.isEmpty() ? language : grammar).toLocal8Bit();
     // A stricter voice detector than the default keeps noise from opening utterances, which would
     // also skew the feature normalisation of the speech that follows.
-    cmd_ln_t* config =
-        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acousticPath.constData(),
-                    grammar.isEmpty() ? "-lm" : "-jsgf", searchPath.constData(), "-dict",
-                    dictionaryPath.constData(), "-vad_threshold", "3.0", "-logfn", "/dev/null", nullptr);
+    cmd_ln_t* config = library->cmd_ln_init(nullptr, library->args(), TRUE, "-hmm", acousticPath.constData(),
+                                            grammar.isEmpty() ? "-lm" : "-jsgf", searchPath.constData(),
+                                            "-dict", dictionaryPath.constData(), "-vad_threshold", "3.0",
+                                            "-logfn", "/dev/null", nullptr);
     if (!config)
         return nullptr;
-    ps_decoder_t* decoder = ps_init(config);
-    cmd_ln_free_r(config); // the decoder keeps its own reference
+    ps_decoder_t* decoder = library->init(config);
+    library->cmd_ln_free_r(config); // the decoder keeps its own reference
     if (!decoder)
         return nullptr;
     loaded = new SphinxDecoder;
+    loaded->library = library;
     loaded->decoder = decoder;
     ++loads;
     return loaded;

@@ -4,14 +4,15 @@
 #include <mutex>
 
 struct ps_decoder_s;
+struct SphinxLibrary;
 
 // The process's one PocketSphinx decoder with the en-us model. Loading takes a second or more and
 // blocks, so it happens on a worker; once loaded the decoder stays for the life of the process.
 // Whoever feeds it holds `mutex`; `owner` names the run holder whose utterance is open.
 class SphinxDecoder {
 public:
-    // The decoder, loaded by the first call; null when the model cannot be loaded (a later call
-    // tries again). Blocks while another thread loads it.
+    // The decoder, loaded by the first call; null when PocketSphinx or the model cannot be loaded (a
+    // later call tries again). Blocks while another thread loads it.
     static SphinxDecoder* shared();
     // How often a decoder was loaded in this process.
     static int loadCount();
@@ -20,6 +21,8 @@ public:
     static void setGrammar(const QString& jsgfPath);
 
     std::mutex mutex;
+    // The PocketSphinx functions that work on `decoder`.
+    const SphinxLibrary* library = nullptr;
     ps_decoder_s* decoder = nullptr;
     const void* owner = nullptr;
 

@@ -136,6 +136,20 @@ private slots:
         QVERIFY(!m_fixture->state.talking() && !m_fixture->state.showAsk());
     }
 
+    void checksForUpdatesOnceTheWindowIsShown()
+    {
+        auto root = std::make_unique<MacRootView>(m_fixture->context(), m_fixture->state);
+        root->resize(RootWindowFixture::kWindowSize);
+        QTest::qWait(200);
+        QCOMPARE(m_fixture->updates.requests("/latest.json").size(), 0);
+        root->show();
+        QTRY_COMPARE(m_fixture->updates.requests("/latest.json").size(), 1);
+        root->hide();
+        root->show();
+        QTest::qWait(200);
+        QCOMPARE(m_fixture->updates.requests("/latest.json").size(), 1);
+    }
+
     void switchesSpaces_data()
     {
         QTest::addColumn<MacSpace>("space");

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -160,6 +161,15 @@ private slots:
         QCOMPARE(backupEntries(), QStringList({"0-keep", "10-2025-03-01-000000", "11-2025-04-01-000000",
                                                "11-2025-04-01-000000-extra", "12-2026-03-01-101500",
                                                "failed-9-2025-02-01-000001", "notes.txt", "Old copies"}));
+    }
+
+    void laterOpenByTheSameBuildLeavesThePreferencesAlone()
+    {
+        m_backup->markOpened();
+        QSignalSpy written(m_defaults.get(), &UserDefaults::changed);
+        m_backup->markOpened();
+        QCOMPARE(written.count(), 0);
+        QCOMPARE(m_defaults->string(kOpenedBuild), QStringLiteral("12"));
     }
 
     void pruning_data()
