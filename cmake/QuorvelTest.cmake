@@ -4,7 +4,7 @@
 function(quorvel_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test quorvel_test_support ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE quorvel_build Qt6::Test quorvel_test_support ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output"
@@ -24,13 +24,14 @@ function(quorvel_add_folder_tests)
     endforeach()
 endfunction()
 
-# quorvel_add_folder_library(<target> LIBS <targets...>)
-# A folder's static library from every source file in it (not its subfolders).
+# quorvel_add_folder_library(<target> [PUBLIC <targets...>] [PRIVATE <targets...>])
+# A folder's static library from every source file in it (not its subfolders). PUBLIC names what its
+# headers include, so that its users get it too; PRIVATE what only its sources use.
 function(quorvel_add_folder_library target)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_library(${target} STATIC ${sources})
-    target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    target_link_libraries(${target} PUBLIC quorvel_build ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
 # quorvel_add_xvfb_test(<test target> [SCREEN <WxHxD>] [ARGS <arguments...>])
