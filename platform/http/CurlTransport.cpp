@@ -126,44 +126,22 @@ curl_slist* headerList(const HttpRequest& request)
     return list;
 }
 
-} // namespace
-
-CurlTransport::CurlTransport()
+// A request the transport cannot send fails before any transfer starts.
+void checkSendable(const HttpRequest& request, const std::stop_token& stop)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::shared_ptr<const HttpTransport> CurlTransport::shared()
-{
-    static const auto instance = std::make_shared<const CurlTransport>();
-    return instance;
-}
-
-HttpResponse CurlTransport::data(const HttpRequest& request, std::stop_token stop) const
-{
-    using Code = TransportError::Code;
     const QString scheme = request.url.scheme();
     if (!request.url.isValid() || request.url.host().isEmpty() ||
         (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        throw TransportError(Code::BadURL, request.url.toString());
+        throw TransportError(TransportError::Code::BadURL, request.url.toString());
     if (stop.stop_requested())
-        throw TransportError(Code::Cancelled);
+        throw TransportError(TransportError::Code::Cancelled);
+}
 
-    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    const std::unique_ptr<curl_slist, ListDeleter> headers(headerList(request));
-    if (!easy || !multi)
-        throw TransportError(Code::Unknown, QStringLiteral("libcurl could not start a transfer"));
-
-    Exchange exchange;
-    exchange.maxBodySize = request.maxBodySize;
-    char errorText[CURL_ERROR_SIZE] = {};
-    const QByteArray url = request.url.toEncoded();
+// The options every transfer shares: TLS checks on, no redirects, any encoding, our callbacks.
+// curl copies the texts it is given; `errorText` and `headers` must outlive the transfer.
+void setCommonOptions(CURL* handle, Exchange& exchange, curl_slist* headers, char* errorText)
+{
     static const QByteArray userAgent = QByteArray("Quorvel/") + BuildInfo::version;
-
-    CURL* handle = easy.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -171,7 +149,7 @@ HttpResponse CurlTransport::data(const HttpRequest& request, std::stop_token sto
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent.constData());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
@@ -180,6 +158,13 @@ HttpResponse CurlTransport::data(const HttpRequest& request, std::stop_token sto
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &exchange);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+}
+
+// The request's own options: address, connect time-out, method and body. curl does not copy the
+// body: `request` must outlive the transfer.
+void setRequestOptions(CURL* handle, const HttpRequest& request)
+{
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.toEncoded().constData());
     if (request.timeout.count() > 0)
         curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeout.count()));
 
@@ -196,21 +181,18 @@ HttpResponse CurlTransport::data(const HttpRequest& request, std::stop_token sto
     } else if (method != "GET") {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.constData());
     }
+}
 
-    // The multi interface lets a stop request wake the wait at once; the progress callback alone
-    // may run only once a second while a server stalls.
-    curl_multi_add_handle(multi.get(), handle);
-    struct Detach {
-        CURLM* multi;
-        CURL* easy;
-        ~Detach() { curl_multi_remove_handle(multi, easy); }
-    } detach{multi.get(), handle};
-    const std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
-
+// Drives the transfer until it ends. The multi interface lets a stop request wake the wait at once;
+// the progress callback alone may run only once a second while a server stalls.
+void transfer(CURLM* multi, const HttpRequest& request, Exchange& exchange, const std::stop_token& stop)
+{
+    using Code = TransportError::Code;
+    const std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
     exchange.lastActivity = Clock::now();
     int running = 1;
     while (true) {
-        const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+        const CURLMcode performed = curl_multi_perform(multi, &running);
         if (performed != CURLM_OK)
             throw TransportError(Code::Unknown, QString::fromUtf8(curl_multi_strerror(performed)));
         if (running == 0)
@@ -225,14 +207,18 @@ HttpResponse CurlTransport::data(const HttpRequest& request, std::stop_token sto
                 throw TransportError(Code::TimedOut);
             waitMs = int(std::clamp<qint64>((request.timeout - idle).count(), 1, 1000));
         }
-        curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
     if (stop.stop_requested())
         throw TransportError(Code::Cancelled);
+}
 
+// The response of a finished transfer, or the error it ended with.
+HttpResponse outcome(CURLM* multi, CURL* handle, Exchange& exchange, const char* errorText)
+{
     CURLcode result = CURLE_OK;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
             result = message->data.result;
     }
@@ -242,7 +228,48 @@ HttpResponse CurlTransport::data(const HttpRequest& request, std::stop_token sto
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (status < 100 || status > 999)
-        throw TransportError(Code::BadServerResponse);
+        throw TransportError(TransportError::Code::BadServerResponse);
     exchange.response.status = int(status);
     return std::move(exchange.response);
+}
+
+} // namespace
+
+CurlTransport::CurlTransport()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::shared_ptr<const HttpTransport> CurlTransport::shared()
+{
+    static const auto instance = std::make_shared<const CurlTransport>();
+    return instance;
+}
+
+HttpResponse CurlTransport::data(const HttpRequest& request, std::stop_token stop) const
+{
+    checkSendable(request, stop);
+
+    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    const std::unique_ptr<curl_slist, ListDeleter> headers(headerList(request));
+    if (!easy || !multi)
+        throw TransportError(TransportError::Code::Unknown,
+                             QStringLiteral("libcurl could not start a transfer"));
+
+    Exchange exchange;
+    exchange.maxBodySize = request.maxBodySize;
+    char errorText[CURL_ERROR_SIZE] = {};
+    setCommonOptions(easy.get(), exchange, headers.get(), errorText);
+    setRequestOptions(easy.get(), request);
+
+    curl_multi_add_handle(multi.get(), easy.get());
+    struct Detach {
+        CURLM* multi;
+        CURL* easy;
+        ~Detach() { curl_multi_remove_handle(multi, easy); }
+    } detach{multi.get(), easy.get()};
+    transfer(multi.get(), request, exchange, stop);
+    return outcome(multi.get(), easy.get(), exchange, errorText);
 }
