@@ -1,3 +1,7 @@
+# Leak detection (in the sanitizer build) passes over the allocations the system libraries keep for
+# the whole process; scripts/lsan.supp names them. Every test runs with it.
+set(QUORVEL_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+
 # quorvel_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # Builds one QtTest executable and registers it with ctest. Tests run offscreen with QStandardPaths in
 # test mode (see tests/support/TestSupport.h), so they never touch a person's data.
@@ -7,7 +11,7 @@ function(quorvel_add_test name)
     target_link_libraries(${name} PRIVATE quorvel_build Qt6::Test quorvel_test_support ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;${QUORVEL_LSAN_OPTIONS}"
         TIMEOUT 300)
 endfunction()
 
@@ -49,7 +53,6 @@ function(quorvel_add_xvfb_test target)
     endif()
     add_test(NAME ${target}_xvfb COMMAND ${XVFB_RUN} -a ${server_args} $<TARGET_FILE:${target}> ${ARG_ARGS})
     set_tests_properties(${target}_xvfb PROPERTIES
-        # libdbus, loaded by the xcb platform, keeps a small allocation to the end of the process.
-        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;ASAN_OPTIONS=detect_leaks=0"
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;${QUORVEL_LSAN_OPTIONS}"
         TIMEOUT 300)
 endfunction()
