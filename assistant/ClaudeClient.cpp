@@ -4,6 +4,7 @@
 #include "assistant/Keychain.h"
 #include "assistant/ServerAPI.h"
 #include "assistant/ServerSession.h"
+#include "assistant/ServiceRequest.h"
 #include "assistant/ServiceUrls.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/json/JsonCoding.h"
@@ -135,55 +136,98 @@ void ClaudeClient::wait(std::chrono::nanoseconds duration, std::stop_token stop)
         throwCancellation();
 }
 
-HttpResponse ClaudeClient::attemptDirect(const QByteArray& bytes, const HttpHeaders& headers,
-                                         const QString& key, double timeoutSeconds,
-                                         std::stop_token stop) const
+ClaudeClient::Reply ClaudeClient::attemptDirect(const QByteArray& bytes, const HttpHeaders& headers,
+                                                const QString& key, double timeoutSeconds,
+                                                std::stop_token stop) const
 {
-    HttpRequest request;
-    request.method = "POST";
-    request.url = messagesURL();
-    request.timeout = requestTimeout(timeoutSeconds);
-    request.maxBodySize = ServerAPI::kAssistantReplyLimit;
-    request.body = bytes;
-    request.headers.set("content-type", "application/json");
-    request.headers.set(kKeyHeader, key.toUtf8());
+    HttpHeaders withKey{{kKeyHeader, key.toUtf8()}};
     for (const HttpHeaders::Field& field : headers.fields())
-        request.headers.set(field.first, field.second);
+        withKey.set(field.first, field.second);
+    const ServiceRequest request{
+        .url = messagesURL(),
+        .body = bytes,
+        .headers = withKey,
+        .timeout = requestTimeout(timeoutSeconds),
+        .replyLimit = ServerAPI::kAssistantReplyLimit,
+    };
     try {
-        return transport->data(request, stop);
+        return transport->data(request.http(), stop);
     } catch (const TransportError& error) {
         if (error.isCancellation())
             throwCancellation();
-        throw ClaudeError::network(error.description());
+        return ClaudeError::network(error.description());
     }
 }
 
-HttpResponse ClaudeClient::attemptThroughServer(const QByteArray& bytes, const HttpHeaders& headers,
-                                                double timeoutSeconds, std::stop_token stop) const
+ClaudeClient::Reply ClaudeClient::attemptThroughServer(const QByteArray& bytes, const HttpHeaders& headers,
+                                                       double timeoutSeconds, std::stop_token stop) const
 {
     try {
         return server->claude(bytes, headers, requestTimeout(timeoutSeconds), stop);
     } catch (const ServerError& error) {
         switch (error.kind()) {
         case ServerError::Kind::limitReached:
-            failWithLimitReached(error.resets(), error.reason());
+            return limitReached(error.resets(), error.reason());
         case ServerError::Kind::http:
-            throw ClaudeError::http(error.status(), error.code());
+            return ClaudeError::http(error.status(), error.code());
         case ServerError::Kind::network:
-            throw ClaudeError::network(error.message());
+            return ClaudeError::network(error.message());
         case ServerError::Kind::signedOut:
-            throw ClaudeError::signedOut();
+            return ClaudeError::signedOut();
         case ServerError::Kind::paused:
-            throw ClaudeError::paused();
+            return ClaudeError::paused();
         }
         throw;
     }
 }
 
-void ClaudeClient::failWithLimitReached(const QString& resets, const QString& reason) const
+ClaudeError ClaudeClient::limitReached(const QString& resets, const QString& reason) const
 {
     AccountNotifications::postLimitReached(resets, reason);
-    throw ClaudeError::limitReached(resets);
+    return ClaudeError::limitReached(resets);
+}
+
+ClaudeClient::Verdict ClaudeClient::judge(const Reply& reply) const
+{
+    if (const auto* response = std::get_if<HttpResponse>(&reply))
+        return judge(*response);
+    const ClaudeError& failure = std::get<ClaudeError>(reply);
+    if (isRetryable(failure))
+        return Retry{failure, std::nullopt, std::nullopt};
+    return failure;
+}
+
+ClaudeClient::Verdict ClaudeClient::judge(const HttpResponse& response) const
+{
+    if (response.status >= 200 && response.status <= 299) {
+        try {
+            return ResponseBody::decode(response.body);
+        } catch (const JsonDecodingError& error) {
+            return ClaudeError::decoding(error.description());
+        }
+    }
+
+    const std::optional<ErrorBody> errorBody = ErrorBody::tryDecode(response.body);
+    if (response.status == 402 && errorBody && errorBody->error.type == QLatin1String("billing_error")) {
+        const QDateTime moment = now();
+        QDateTime renewal = moment.addMonths(1);
+        if (!renewal.isValid())
+            renewal = moment;
+        return limitReached(QLocale::c().toString(renewal, QStringLiteral("yyyy-MM-dd")),
+                            QStringLiteral("credit_exhausted"));
+    }
+    const QString message = errorBody ? errorBody->error.message : messageFromRawBody(response.body);
+    ClaudeError failure = ClaudeError::http(response.status, message);
+    if (!isRetryStatus(response.status))
+        return failure;
+
+    const std::optional<QByteArray> retryAfter = response.headers.value("retry-after");
+    const std::optional<double> asked = retryAfter ? retryAfterSeconds(*retryAfter) : std::nullopt;
+    std::optional<std::chrono::nanoseconds> askedWait;
+    if (asked)
+        askedWait =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(*asked));
+    return Retry{std::move(failure), askedWait, response.status};
 }
 
 ClaudeClient::ResponseBody ClaudeClient::send(const RequestBody& body, Purpose purpose, double timeoutSeconds,
@@ -204,45 +248,17 @@ ClaudeClient::ResponseBody ClaudeClient::send(const RequestBody& body, Purpose p
     }
 
     for (int attempt = 1;; ++attempt) {
-        try {
-            const HttpResponse response = key ? attemptDirect(bytes, headers, *key, timeoutSeconds, stop)
-                                              : attemptThroughServer(bytes, headers, timeoutSeconds, stop);
-            if (response.status >= 200 && response.status <= 299) {
-                try {
-                    return ResponseBody::decode(response.body);
-                } catch (const JsonDecodingError& error) {
-                    throw ClaudeError::decoding(error.description());
-                }
-            }
-
-            const std::optional<ErrorBody> errorBody = ErrorBody::tryDecode(response.body);
-            if (response.status == 402 && errorBody &&
-                errorBody->error.type == QLatin1String("billing_error")) {
-                const QDateTime moment = now();
-                QDateTime renewal = moment.addMonths(1);
-                if (!renewal.isValid())
-                    renewal = moment;
-                failWithLimitReached(QLocale::c().toString(renewal, QStringLiteral("yyyy-MM-dd")),
-                                     QStringLiteral("credit_exhausted"));
-            }
-            const QString message = errorBody ? errorBody->error.message : messageFromRawBody(response.body);
-
-            if (isRetryStatus(response.status) && attempt < maxAttempts) {
-                const std::optional<QByteArray> retryAfter = response.headers.value("retry-after");
-                const std::optional<double> asked =
-                    retryAfter ? retryAfterSeconds(*retryAfter) : std::nullopt;
-                wait(asked ? std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::duration<double>(*asked))
-                           : backoff(attempt),
-                     stop);
-                qCInfo(logClaude, "Retrying after %ld (attempt %ld)", long(response.status), long(attempt));
-                continue;
-            }
-            throw ClaudeError::http(response.status, message);
-        } catch (const ClaudeError& error) {
-            if (!isRetryable(error) || attempt >= maxAttempts)
-                throw;
-            wait(backoff(attempt), stop);
-        }
+        Verdict verdict = judge(key ? attemptDirect(bytes, headers, *key, timeoutSeconds, stop)
+                                    : attemptThroughServer(bytes, headers, timeoutSeconds, stop));
+        if (auto* answer = std::get_if<ResponseBody>(&verdict))
+            return std::move(*answer);
+        if (const auto* failure = std::get_if<ClaudeError>(&verdict))
+            throw *failure;
+        const Retry& retry = std::get<Retry>(verdict);
+        if (attempt >= maxAttempts)
+            throw retry.failure;
+        wait(retry.askedWait ? *retry.askedWait : backoff(attempt), stop);
+        if (retry.status)
+            qCInfo(logClaude, "Retrying after %ld (attempt %ld)", long(*retry.status), long(attempt));
     }
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <variant>
 
 class ServerAPI;
 
@@ -88,11 +89,25 @@ public:
     static QString messageFromRawBody(const QByteArray& body);
 
 private:
-    HttpResponse attemptDirect(const QByteArray& bytes, const HttpHeaders& headers, const QString& key,
-                               double timeoutSeconds, std::stop_token stop) const;
-    HttpResponse attemptThroughServer(const QByteArray& bytes, const HttpHeaders& headers,
-                                      double timeoutSeconds, std::stop_token stop) const;
+    // Another attempt is worth making; `failure` is reported when none is left.
+    struct Retry {
+        ClaudeError failure;
+        std::optional<std::chrono::nanoseconds> askedWait; // the reply's "retry-after"
+        std::optional<int> status;                         // of the reply that asked for it
+    };
+    // What one attempt came to: the answer, another attempt, or the failure to report.
+    using Verdict = std::variant<ResponseBody, Retry, ClaudeError>;
+    // An attempt's reply, or the failure that stood in for one.
+    using Reply = std::variant<HttpResponse, ClaudeError>;
+
+    Reply attemptDirect(const QByteArray& bytes, const HttpHeaders& headers, const QString& key,
+                        double timeoutSeconds, std::stop_token stop) const;
+    Reply attemptThroughServer(const QByteArray& bytes, const HttpHeaders& headers, double timeoutSeconds,
+                               std::stop_token stop) const;
+    Verdict judge(const Reply& reply) const;
+    Verdict judge(const HttpResponse& response) const;
     std::chrono::nanoseconds backoff(int attempt) const;
     void wait(std::chrono::nanoseconds duration, std::stop_token stop) const;
-    [[noreturn]] void failWithLimitReached(const QString& resets, const QString& reason) const;
+    // Posts the limit notice; the error to report.
+    ClaudeError limitReached(const QString& resets, const QString& reason) const;
 };

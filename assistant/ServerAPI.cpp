@@ -1,6 +1,7 @@
 #include "assistant/ServerAPI.h"
 
 #include "assistant/AccountNotifications.h"
+#include "assistant/ServiceRequest.h"
 #include "assistant/ServiceUrls.h"
 #include "platform/http/CurlTransport.h"
 #include "platform/json/JsonCoding.h"
@@ -59,6 +60,13 @@ QDateTime checkedExpiry(const JsonReader& reply, const QDateTime& now)
         throw JsonDecodingError(JsonDecodingError::Kind::DataCorrupted, QStringLiteral("expiresIn"),
                                 QStringLiteral("not a usable number of seconds"));
     return now.addMSecs(std::llround(expiresIn * 1000.0));
+}
+
+// A reply whose status the operation does not expect, with the server's error code when it gave one.
+[[noreturn]] void failWithUnexpectedStatus(const HttpResponse& reply)
+{
+    throw ServerError::http(reply.status,
+                            ServerAPI::errorCode(reply.body).value_or(QStringLiteral("unknown")));
 }
 
 // Stops waiting (with a cancellation) when `stop` is requested; the work behind the future goes on.
@@ -137,20 +145,16 @@ HttpResponse ServerAPI::Private::request(const QString& path, const QByteArray& 
                                          std::chrono::milliseconds timeout, const HttpHeaders& headers,
                                          const std::stop_token& stop, qint64 replyLimit) const
 {
-    HttpRequest request;
-    request.method = method;
-    request.url = ServiceUrls::endpoint(baseURL.isEmpty() ? ServiceUrls::serverUrl() : baseURL, path);
-    request.timeout = timeout;
-    request.maxBodySize = replyLimit;
-    if (body) {
-        request.body = *body;
-        request.headers.set("content-type", "application/json");
-    }
-    for (const HttpHeaders::Field& field : headers.fields())
-        request.headers.set(field.first, field.second);
-
+    const ServiceRequest request{
+        .method = method,
+        .url = ServiceUrls::endpoint(baseURL.isEmpty() ? ServiceUrls::serverUrl() : baseURL, path),
+        .body = body,
+        .headers = headers,
+        .timeout = timeout,
+        .replyLimit = replyLimit,
+    };
     try {
-        return transport->data(request, stop);
+        return transport->data(request.http(), stop);
     } catch (const TransportError& error) {
         if (error.isCancellation())
             throw TransportError(TransportError::Code::Cancelled);
@@ -191,7 +195,7 @@ ServerSession ServerAPI::Private::refresh(const ServerSession& session, const st
     if (reply.status == 401)
         signOut([&](const ServerSession& current) { return current.refreshToken == session.refreshToken; });
     if (reply.status != 200)
-        throw ServerError::http(reply.status, errorCode(reply.body).value_or(QStringLiteral("unknown")));
+        failWithUnexpectedStatus(reply);
 
     const QDateTime arrived = now();
     const JsonReader fields = JsonReader::parse(reply.body);
@@ -322,7 +326,7 @@ ServerAPI::PairingStart ServerAPI::startPairing(const QString& deviceName, std::
     const HttpResponse reply =
         d->request(QStringLiteral("/pair/start"), "POST", body, kAccountTimeout, {}, stop);
     if (reply.status != 200)
-        throw ServerError::http(reply.status, errorCode(reply.body).value_or(QStringLiteral("unknown")));
+        failWithUnexpectedStatus(reply);
     return PairingStart::fromJson(reply.body);
 }
 
@@ -335,7 +339,7 @@ bool ServerAPI::pollPairing(const QString& code, const QString& pollSecret, std:
     if (reply.status == 202)
         return false;
     if (reply.status != 200)
-        throw ServerError::http(reply.status, errorCode(reply.body).value_or(QStringLiteral("unknown")));
+        failWithUnexpectedStatus(reply);
 
     const QDateTime arrived = d->now();
     const JsonReader fields = JsonReader::parse(reply.body);
@@ -354,7 +358,7 @@ ServerAPI::Me ServerAPI::me(std::stop_token stop)
     const HttpResponse reply =
         d->authorised(QStringLiteral("/me"), "GET", std::nullopt, kAccountTimeout, {}, stop, *this);
     if (reply.status != 200)
-        throw ServerError::http(reply.status, errorCode(reply.body).value_or(QStringLiteral("unknown")));
+        failWithUnexpectedStatus(reply);
     return Me::fromJson(reply.body);
 }
 

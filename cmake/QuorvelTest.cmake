@@ -1,13 +1,17 @@
+# Leak detection (in the sanitizer build) passes over the allocations the system libraries keep for
+# the whole process; scripts/lsan.supp names them. Every test runs with it.
+set(QUORVEL_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+
 # quorvel_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # Builds one QtTest executable and registers it with ctest. Tests run offscreen with QStandardPaths in
 # test mode (see tests/support/TestSupport.h), so they never touch a person's data.
 function(quorvel_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test quorvel_test_support ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE quorvel_build Qt6::Test quorvel_test_support ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;${QUORVEL_LSAN_OPTIONS}"
         TIMEOUT 300)
 endfunction()
 
@@ -24,13 +28,14 @@ function(quorvel_add_folder_tests)
     endforeach()
 endfunction()
 
-# quorvel_add_folder_library(<target> LIBS <targets...>)
-# A folder's static library from every source file in it (not its subfolders).
+# quorvel_add_folder_library(<target> [PUBLIC <targets...>] [PRIVATE <targets...>])
+# A folder's static library from every source file in it (not its subfolders). PUBLIC names what its
+# headers include, so that its users get it too; PRIVATE what only its sources use.
 function(quorvel_add_folder_library target)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_library(${target} STATIC ${sources})
-    target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    target_link_libraries(${target} PUBLIC quorvel_build ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
 # quorvel_add_xvfb_test(<test target> [SCREEN <WxHxD>] [ARGS <arguments...>])
@@ -48,7 +53,6 @@ function(quorvel_add_xvfb_test target)
     endif()
     add_test(NAME ${target}_xvfb COMMAND ${XVFB_RUN} -a ${server_args} $<TARGET_FILE:${target}> ${ARG_ARGS})
     set_tests_properties(${target}_xvfb PROPERTIES
-        # libdbus, loaded by the xcb platform, keeps a small allocation to the end of the process.
-        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;ASAN_OPTIONS=detect_leaks=0"
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;${QUORVEL_LSAN_OPTIONS}"
         TIMEOUT 300)
 endfunction()

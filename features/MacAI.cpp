@@ -1,5 +1,6 @@
 #include "features/MacAI.h"
 
+#include "assistant/PromptLibrary.h"
 #include "features/JournalText.h"
 #include "features/MacAICache.h"
 #include "features/TaskOwner.h"
@@ -22,6 +23,13 @@ JSONValue::Object members(std::initializer_list<std::pair<const char*, JSONValue
     for (const auto& [name, value] : list)
         object.insert(QString::fromLatin1(name), value);
     return object;
+}
+
+// A request's system prompt, shipped in resources/prompts/<name>.md; the file's closing line break
+// is not part of it.
+QString systemPrompt(const QString& name)
+{
+    return PromptLibrary::load(name).trimmed();
 }
 
 } // namespace
@@ -57,16 +65,12 @@ std::optional<StructuredRequest> classifyRequest(const QList<TodoItem*>& todos)
         {"owner", JSONValue::stringSchema(std::nullopt, rawValues<TaskOwner::Value>())},
     }));
     return StructuredRequest{
-        sortingModel,
-        2000,
-        60,
-        QStringLiteral(
-            "You sort a person's to-dos by who can do them. CLAUDE: an AI assistant with web access "
-            "can do it fully (research, drafting, comparing, planning, writing). ASSIST: Claude can do "
-            "most of it but the person must send, decide or do a final step. YOU: needs the person "
-            "physically or personally (calls, appointments, exercise, errands)."),
-        QStringLiteral("Tasks:\n") + lines.join(QLatin1Char('\n')),
-        JSONValue::objectSchema(members({{"items", JSONValue::arraySchema(item)}})),
+        .model = sortingModel,
+        .maxTokens = 2000,
+        .timeoutSeconds = 60,
+        .system = systemPrompt(QStringLiteral("todo_owners_system")),
+        .userMessage = QStringLiteral("Tasks:\n") + lines.join(QLatin1Char('\n')),
+        .schema = JSONValue::objectSchema(members({{"items", JSONValue::arraySchema(item)}})),
     };
 }
 
@@ -120,13 +124,13 @@ StructuredRequest briefRequest(const TodoItem& todo, const Entry* latest)
                    JournalText::leadingCharacters(latest->text(), briefEntryCharacters);
 
     return StructuredRequest{
-        writingModel,
-        3000,
-        90,
-        QStringLiteral("You turn a one-line to-do into a brief that lets Claude do as much "
-                       "of it as possible. Be specific and practical. British English."),
-        message,
-        schema};
+        .model = writingModel,
+        .maxTokens = 3000,
+        .timeoutSeconds = 90,
+        .system = systemPrompt(QStringLiteral("todo_brief_system")),
+        .userMessage = message,
+        .schema = schema,
+    };
 }
 
 Task brief(QObject* receiver, const TodoItem& todo, const Entry* latest,
@@ -176,14 +180,13 @@ StructuredRequest ideaPlanRequest(const Idea& idea)
     if (const Entity* project = idea.project())
         message += QStringLiteral("\nProject: ") + project->name();
     return StructuredRequest{
-        writingModel,
-        2500,
-        90,
-        QStringLiteral("You help someone develop an idea from their journal into something "
-                       "they can act on. Be specific, practical and honest about risks. "
-                       "British English."),
-        message,
-        schema};
+        .model = writingModel,
+        .maxTokens = 2500,
+        .timeoutSeconds = 90,
+        .system = systemPrompt(QStringLiteral("idea_plan_system")),
+        .userMessage = message,
+        .schema = schema,
+    };
 }
 
 Task ideaPlan(QObject* receiver, const Idea& idea, std::function<void(Outcome<IdeaPlan>)> done)
@@ -204,15 +207,12 @@ StructuredRequest digInRequest(const Entry& entry)
          JSONValue::arraySchema(JSONValue::stringSchema(), QStringLiteral("Exactly three questions."))},
     }));
     return StructuredRequest{
-        writingModel,
-        1000,
-        60,
-        QStringLiteral(
-            "You read someone's journal entry and ask three short, specific questions that take them "
-            "deeper: an unresolved worry, a contradiction, or a commitment without a next step. Quote "
-            "their own words where it helps. British English."),
-        QStringLiteral("Entry \"") + entry.title() + QStringLiteral("\":\n") + entry.text(),
-        schema,
+        .model = writingModel,
+        .maxTokens = 1000,
+        .timeoutSeconds = 60,
+        .system = systemPrompt(QStringLiteral("dig_in_system")),
+        .userMessage = QStringLiteral("Entry \"") + entry.title() + QStringLiteral("\":\n") + entry.text(),
+        .schema = schema,
     };
 }
 

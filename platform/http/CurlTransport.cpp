@@ -10,14 +10,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// libcurl's functions, opened on the first request.
+const CurlLibrary& curl()
+{
+    return CurlLibrary::get();
+}
+
 struct EasyDeleter {
-    void operator()(CURL* easy) const { CurlLibrary::get().easy_cleanup(easy); }
+    void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { CurlLibrary::get().multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { curl().multi_cleanup(multi); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { CurlLibrary::get().slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 
 // Everything the callbacks touch. They run on the calling thread, inside curl_multi_perform.
@@ -72,8 +78,7 @@ int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, cur
 TransportError errorFor(CURLcode code, const Exchange& exchange, const char* message)
 {
     using Code = TransportError::Code;
-    const QString detail =
-        QString::fromUtf8(message && *message ? message : CurlLibrary::get().easy_strerror(code));
+    const QString detail = QString::fromUtf8(message && *message ? message : curl().easy_strerror(code));
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         return TransportError(Code::TimedOut, detail);
@@ -115,18 +120,125 @@ TransportError errorFor(CURLcode code, const Exchange& exchange, const char* mes
     return TransportError(Code::Unknown, detail);
 }
 
-curl_slist* headerList(const CurlLibrary& curl, const HttpRequest& request)
+curl_slist* headerList(const HttpRequest& request)
 {
     curl_slist* list = nullptr;
     for (const HttpHeaders::Field& field : request.headers.fields()) {
         // "Name;" is curl's way of sending a header with an empty value.
         const QByteArray line =
             field.second.isEmpty() ? field.first + ';' : field.first + ": " + field.second;
-        list = curl.slist_append(list, line.constData());
+        list = curl().slist_append(list, line.constData());
     }
     if (!request.headers.contains("Expect"))
-        list = curl.slist_append(list, "Expect:"); // no 100-continue round trip for small bodies
+        list = curl().slist_append(list, "Expect:"); // no 100-continue round trip for small bodies
     return list;
+}
+
+// A request the transport cannot send fails before any transfer starts.
+void checkSendable(const HttpRequest& request, const std::stop_token& stop)
+{
+    const QString scheme = request.url.scheme();
+    if (!request.url.isValid() || request.url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        throw TransportError(TransportError::Code::BadURL, request.url.toString());
+    if (stop.stop_requested())
+        throw TransportError(TransportError::Code::Cancelled);
+}
+
+// The options every transfer shares: TLS checks on, no redirects, any encoding, our callbacks.
+// curl copies the texts it is given; `errorText` and `headers` must outlive the transfer.
+void setCommonOptions(CURL* handle, Exchange& exchange, curl_slist* headers, char* errorText)
+{
+    static const QByteArray userAgent = QByteArray("Quorvel/") + BuildInfo::version;
+    curl().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl().easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl().easy_setopt(handle, CURLOPT_USERAGENT, userAgent.constData());
+    curl().easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl().easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+    curl().easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
+    curl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+    curl().easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
+    curl().easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl().easy_setopt(handle, CURLOPT_XFERINFODATA, &exchange);
+    curl().easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+}
+
+// The request's own options: address, connect time-out, method and body. curl does not copy the
+// body: `request` must outlive the transfer.
+void setRequestOptions(CURL* handle, const HttpRequest& request)
+{
+    curl().easy_setopt(handle, CURLOPT_URL, request.url.toEncoded().constData());
+    if (request.timeout.count() > 0)
+        curl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeout.count()));
+
+    const QByteArray method = request.method.toUpper();
+    const bool sendsBody =
+        !request.body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH";
+    if (method == "HEAD") {
+        curl().easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (sendsBody) {
+        curl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl().easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.constData());
+        if (method != "POST")
+            curl().easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.constData());
+    } else if (method != "GET") {
+        curl().easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.constData());
+    }
+}
+
+// Drives the transfer until it ends. The multi interface lets a stop request wake the wait at once;
+// the progress callback alone may run only once a second while a server stalls.
+void transfer(CURLM* multi, const HttpRequest& request, Exchange& exchange, const std::stop_token& stop)
+{
+    using Code = TransportError::Code;
+    const std::stop_callback wake(stop, [multi] { curl().multi_wakeup(multi); });
+    exchange.lastActivity = Clock::now();
+    int running = 1;
+    while (true) {
+        const CURLMcode performed = curl().multi_perform(multi, &running);
+        if (performed != CURLM_OK)
+            throw TransportError(Code::Unknown, QString::fromUtf8(curl().multi_strerror(performed)));
+        if (running == 0)
+            break;
+        if (stop.stop_requested())
+            throw TransportError(Code::Cancelled);
+        int waitMs = 1000;
+        if (request.timeout.count() > 0) {
+            const auto idle =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - exchange.lastActivity);
+            if (idle >= request.timeout)
+                throw TransportError(Code::TimedOut);
+            waitMs = int(std::clamp<qint64>((request.timeout - idle).count(), 1, 1000));
+        }
+        curl().multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    }
+    if (stop.stop_requested())
+        throw TransportError(Code::Cancelled);
+}
+
+// The response of a finished transfer, or the error it ended with.
+HttpResponse outcome(CURLM* multi, CURL* handle, Exchange& exchange, const char* errorText)
+{
+    CURLcode result = CURLE_OK;
+    int queued = 0;
+    while (CURLMsg* message = curl().multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+            result = message->data.result;
+    }
+    if (result != CURLE_OK)
+        throw errorFor(result, exchange, errorText);
+
+    long status = 0;
+    curl().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 100 || status > 999)
+        throw TransportError(TransportError::Code::BadServerResponse);
+    exchange.response.status = int(status);
+    return std::move(exchange.response);
 }
 
 } // namespace
@@ -141,108 +253,27 @@ std::shared_ptr<const HttpTransport> CurlTransport::shared()
 
 HttpResponse CurlTransport::data(const HttpRequest& request, std::stop_token stop) const
 {
-    using Code = TransportError::Code;
-    const QString scheme = request.url.scheme();
-    if (!request.url.isValid() || request.url.host().isEmpty() ||
-        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        throw TransportError(Code::BadURL, request.url.toString());
-    if (stop.stop_requested())
-        throw TransportError(Code::Cancelled);
+    checkSendable(request, stop);
 
-    const CurlLibrary& curl = CurlLibrary::get();
-    const std::unique_ptr<CURL, EasyDeleter> easy(curl.easy_init());
-    const std::unique_ptr<CURLM, MultiDeleter> multi(curl.multi_init());
-    const std::unique_ptr<curl_slist, ListDeleter> headers(headerList(curl, request));
+    const std::unique_ptr<CURL, EasyDeleter> easy(curl().easy_init());
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl().multi_init());
+    const std::unique_ptr<curl_slist, ListDeleter> headers(headerList(request));
     if (!easy || !multi)
-        throw TransportError(Code::Unknown, QStringLiteral("libcurl could not start a transfer"));
+        throw TransportError(TransportError::Code::Unknown,
+                             QStringLiteral("libcurl could not start a transfer"));
 
     Exchange exchange;
     exchange.maxBodySize = request.maxBodySize;
     char errorText[CURL_ERROR_SIZE] = {};
-    const QByteArray url = request.url.toEncoded();
-    static const QByteArray userAgent = QByteArray("Quorvel/") + BuildInfo::version;
+    setCommonOptions(easy.get(), exchange, headers.get(), errorText);
+    setRequestOptions(easy.get(), request);
 
-    CURL* handle = easy.get();
-    curl.easy_setopt(handle, CURLOPT_URL, url.constData());
-    curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl.easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl.easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl.easy_setopt(handle, CURLOPT_USERAGENT, userAgent.constData());
-    curl.easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl.easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
-    curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
-    curl.easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
-    curl.easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
-    curl.easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
-    curl.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl.easy_setopt(handle, CURLOPT_XFERINFODATA, &exchange);
-    curl.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    if (request.timeout.count() > 0)
-        curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeout.count()));
-
-    const QByteArray method = request.method.toUpper();
-    const bool sendsBody =
-        !request.body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH";
-    if (method == "HEAD") {
-        curl.easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    } else if (sendsBody) {
-        curl.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-        curl.easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.constData());
-        if (method != "POST")
-            curl.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.constData());
-    } else if (method != "GET") {
-        curl.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.constData());
-    }
-
-    // The multi interface lets a stop request wake the wait at once; the progress callback alone
-    // may run only once a second while a server stalls.
-    curl.multi_add_handle(multi.get(), handle);
+    curl().multi_add_handle(multi.get(), easy.get());
     struct Detach {
         CURLM* multi;
         CURL* easy;
-        ~Detach() { CurlLibrary::get().multi_remove_handle(multi, easy); }
-    } detach{multi.get(), handle};
-    const std::stop_callback wake(stop, [&curl, m = multi.get()] { curl.multi_wakeup(m); });
-
-    exchange.lastActivity = Clock::now();
-    int running = 1;
-    while (true) {
-        const CURLMcode performed = curl.multi_perform(multi.get(), &running);
-        if (performed != CURLM_OK)
-            throw TransportError(Code::Unknown, QString::fromUtf8(curl.multi_strerror(performed)));
-        if (running == 0)
-            break;
-        if (stop.stop_requested())
-            throw TransportError(Code::Cancelled);
-        int waitMs = 1000;
-        if (request.timeout.count() > 0) {
-            const auto idle =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - exchange.lastActivity);
-            if (idle >= request.timeout)
-                throw TransportError(Code::TimedOut);
-            waitMs = int(std::clamp<qint64>((request.timeout - idle).count(), 1, 1000));
-        }
-        curl.multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
-    }
-    if (stop.stop_requested())
-        throw TransportError(Code::Cancelled);
-
-    CURLcode result = CURLE_OK;
-    int queued = 0;
-    while (CURLMsg* message = curl.multi_info_read(multi.get(), &queued)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
-            result = message->data.result;
-    }
-    if (result != CURLE_OK)
-        throw errorFor(result, exchange, errorText);
-
-    long status = 0;
-    curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 100 || status > 999)
-        throw TransportError(Code::BadServerResponse);
-    exchange.response.status = int(status);
-    return std::move(exchange.response);
+        ~Detach() { curl().multi_remove_handle(multi, easy); }
+    } detach{multi.get(), easy.get()};
+    transfer(multi.get(), request, exchange, stop);
+    return outcome(multi.get(), easy.get(), exchange, errorText);
 }

@@ -5,7 +5,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QHostInfo>
 #include <QProcess>
 #include <QTest>
 #include <sys/stat.h>

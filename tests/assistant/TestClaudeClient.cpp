@@ -4,9 +4,8 @@
 #include "assistant/ServerSession.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/json/JsonCoding.h"
-#include "platform/keychain/MemorySecretStore.h"
 #include "platform/tasks/Task.h"
-#include "tests/fakes/FakeServer.h"
+#include "tests/fakes/AssistantTestEnvironment.h"
 #include "tests/fakes/TestAccount.h"
 #include "tests/support/TestSupport.h"
 
@@ -126,8 +125,7 @@ Q_DECLARE_METATYPE(Purpose)
 class TestClaudeClient : public QObject {
     Q_OBJECT
 
-    MemorySecretStore m_keychain;
-    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<AssistantTestEnvironment> m_environment;
     mutable QMutex m_mutex;
     QList<std::chrono::nanoseconds> m_waits;
 
@@ -160,30 +158,17 @@ class TestClaudeClient : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        enterTestMode();
-        SecretStore::setShared(&m_keychain);
-        // Created on the main thread before any worker posts to it.
-        AccountNotifications::instance();
-    }
-
-    void cleanupTestCase() { SecretStore::setShared(nullptr); }
+    void initTestCase() { enterTestMode(); }
 
     void init()
     {
-        m_server = std::make_unique<FakeServer>();
-        qputenv("QUORVEL_ASSISTANT_URL", m_server->url().toEncoded());
-        qputenv("QUORVEL_SERVER_URL", m_server->url().toEncoded());
+        // Also creates the account notifications on the main thread, before any worker posts to them.
+        m_environment = std::make_unique<AssistantTestEnvironment>();
         QMutexLocker locker(&m_mutex);
         m_waits.clear();
     }
 
-    void cleanup()
-    {
-        TestAccount::forget();
-        m_server.reset();
-    }
+    void cleanup() { m_environment.reset(); }
 
     void roads_data()
     {
@@ -217,22 +202,24 @@ private slots:
             QVERIFY(Keychain::write(Keychain::apiKeyAccount, key));
         if (session)
             TestAccount::pair();
-        m_server->setDefault(kMessages, FakeServer::messagesReply(QStringLiteral("direct reply")));
-        m_server->setDefault(kRelay, FakeServer::messagesReply(QStringLiteral("relayed reply")));
+        m_environment->server().setDefault(kMessages,
+                                           FakeServer::messagesReply(QStringLiteral("direct reply")));
+        m_environment->server().setDefault(kRelay,
+                                           FakeServer::messagesReply(QStringLiteral("relayed reply")));
 
         const Outcome outcome = sendWith(client());
 
         if (road == QLatin1String("signed out")) {
             QVERIFY(outcome.error);
             QVERIFY(*outcome.error == ClaudeError::signedOut());
-            QVERIFY(m_server->requests().isEmpty());
+            QVERIFY(m_environment->server().requests().isEmpty());
             return;
         }
         QVERIFY2(outcome.reply, outcome.error ? qPrintable(outcome.error->description()) : "no reply");
         const bool direct = road == QLatin1String("direct");
         QCOMPARE(outcome.reply->content.first().text,
                  direct ? QStringLiteral("direct reply") : QStringLiteral("relayed reply"));
-        const QList<FakeServer::Request> requests = m_server->requests();
+        const QList<FakeServer::Request> requests = m_environment->server().requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].path, direct ? kMessages : kRelay);
         QCOMPARE(requests[0].method, QByteArray("POST"));
@@ -260,11 +247,11 @@ private slots:
         QFETCH(bool, fallbacks);
         QFETCH(bool, purposeHeader);
         take(road);
-        m_server->setDefault(pathOf(road), FakeServer::messagesReply(QStringLiteral("{}")));
+        m_environment->server().setDefault(pathOf(road), FakeServer::messagesReply(QStringLiteral("{}")));
 
         QVERIFY(sendWith(client(), requestBody(fallbacks), purpose).reply);
 
-        const FakeServer::Request request = m_server->requests(pathOf(road)).value(0);
+        const FakeServer::Request request = m_environment->server().requests(pathOf(road)).value(0);
         QCOMPARE(request.header("anthropic-version"), QByteArray("2023-06-01"));
         QCOMPARE(request.header("content-type"), QByteArray("application/json"));
         QCOMPARE(request.hasHeader("anthropic-beta"), fallbacks);
@@ -288,9 +275,10 @@ private slots:
         QFETCH(Road, road);
         take(road);
         for (int i = 0; i < 3; ++i)
-            m_server->enqueue(pathOf(road), FakeServer::providerError(503, QStringLiteral("overloaded_error"),
+            m_environment->server().enqueue(pathOf(road),
+                                            FakeServer::providerError(503, QStringLiteral("overloaded_error"),
                                                                       QStringLiteral("Overloaded")));
-        m_server->enqueue(pathOf(road), FakeServer::messagesReply(QStringLiteral("at last")));
+        m_environment->server().enqueue(pathOf(road), FakeServer::messagesReply(QStringLiteral("at last")));
         ClaudeLog log;
 
         const Outcome outcome = sendWith(client());
@@ -305,7 +293,7 @@ private slots:
                      qPrintable(QStringLiteral("wait %1: %2 s").arg(i + 1).arg(seconds(recorded[i]))));
         }
         QCOMPARE(log.lines(), retryLines(503, 3));
-        const QList<FakeServer::Request> requests = m_server->requests(pathOf(road));
+        const QList<FakeServer::Request> requests = m_environment->server().requests(pathOf(road));
         QCOMPARE(requests.size(), 4);
         for (const FakeServer::Request& request : requests)
             QCOMPARE(request.body, requestBody().encode());
@@ -324,8 +312,9 @@ private slots:
         QFETCH(double, jitter);
         QFETCH(QList<double>, expected);
         take(Road::Direct);
-        m_server->setDefault(kMessages, FakeServer::providerError(529, QStringLiteral("overloaded_error"),
-                                                                  QStringLiteral("Overloaded")));
+        m_environment->server().setDefault(
+            kMessages,
+            FakeServer::providerError(529, QStringLiteral("overloaded_error"), QStringLiteral("Overloaded")));
         ClaudeLog log;
 
         const Outcome outcome = sendWith(client(jitter));
@@ -333,7 +322,7 @@ private slots:
         QVERIFY(outcome.error);
         QVERIFY(*outcome.error == ClaudeError::http(529, QStringLiteral("Overloaded")));
         QCOMPARE(outcome.error->description(), QStringLiteral("Claude returned an error (529): Overloaded"));
-        QCOMPARE(m_server->requests(kMessages).size(), 4);
+        QCOMPARE(m_environment->server().requests(kMessages).size(), 4);
         QCOMPARE(log.lines(), retryLines(529, 3));
         const QList<std::chrono::nanoseconds> recorded = waits();
         QCOMPARE(recorded.size(), expected.size());
@@ -365,10 +354,11 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(double, wait);
         take(Road::Direct);
-        m_server->enqueue(kMessages, FakeServer::providerError(429, QStringLiteral("rate_limit_error"),
-                                                               QStringLiteral("Slow down"))
-                                         .header("retry-after", value));
-        m_server->enqueue(kMessages, FakeServer::messagesReply(QStringLiteral("ok")));
+        m_environment->server().enqueue(
+            kMessages,
+            FakeServer::providerError(429, QStringLiteral("rate_limit_error"), QStringLiteral("Slow down"))
+                .header("retry-after", value));
+        m_environment->server().enqueue(kMessages, FakeServer::messagesReply(QStringLiteral("ok")));
         ClaudeLog log;
 
         QVERIFY(sendWith(client(1.0)).reply);
@@ -389,7 +379,8 @@ private slots:
     {
         QFETCH(Road, road);
         take(road);
-        m_server->setDefault(pathOf(road), FakeServer::messagesReply(QStringLiteral("never read")).dropped());
+        m_environment->server().setDefault(pathOf(road),
+                                           FakeServer::messagesReply(QStringLiteral("never read")).dropped());
         ClaudeLog log;
 
         const Outcome outcome = sendWith(client(1.0));
@@ -399,7 +390,7 @@ private slots:
         QVERIFY2(outcome.error->description().startsWith(QString::fromUtf16(u"Couldn’t reach Claude: ")),
                  qPrintable(outcome.error->description()));
         QVERIFY(!outcome.error->detail().isEmpty());
-        QCOMPARE(m_server->requests(pathOf(road)).size(), 4);
+        QCOMPARE(m_environment->server().requests(pathOf(road)).size(), 4);
         QCOMPARE(waits(), (QList<std::chrono::nanoseconds>{1s, 2s, 4s}));
         QVERIFY(log.lines().isEmpty());
     }
@@ -417,7 +408,7 @@ private slots:
         take(road);
         // 32 MiB of text deflated to a few dozen kilobytes ("deflate" is zlib's stream).
         const QByteArray body = "{\"content\":[],\"x\":\"" + QByteArray(32 << 20, 'a') + "\"}";
-        m_server->setDefault(
+        m_environment->server().setDefault(
             pathOf(road),
             FakeServer::Reply::json(200, qCompress(body, 9).mid(4)).header("content-encoding", "deflate"));
 
@@ -474,7 +465,7 @@ private slots:
         QFETCH(int, expectedStatus);
         QFETCH(QString, message);
         take(road);
-        m_server->setDefault(pathOf(road), FakeServer::Reply::text(status, body));
+        m_environment->server().setDefault(pathOf(road), FakeServer::Reply::text(status, body));
         QSignalSpy limit(AccountNotifications::instance(), &AccountNotifications::limitReached);
 
         const Outcome outcome = sendWith(client());
@@ -484,7 +475,7 @@ private slots:
         if (status == 401)
             QCOMPARE(outcome.error->description(),
                      QString::fromUtf16(u"Your Claude API key wasn’t accepted. Check it in Settings."));
-        QCOMPARE(m_server->requests(pathOf(road)).size(), 1);
+        QCOMPARE(m_environment->server().requests(pathOf(road)).size(), 1);
         QVERIFY(waits().isEmpty());
         QCoreApplication::processEvents();
         QCOMPARE(limit.count(), 0);
@@ -493,14 +484,15 @@ private slots:
     void successThatDoesNotReadIsDecoding()
     {
         take(Road::Direct);
-        m_server->setDefault(kMessages, FakeServer::Reply::json(200, R"({"content":[{"text":"no type"}]})"));
+        m_environment->server().setDefault(
+            kMessages, FakeServer::Reply::json(200, R"({"content":[{"text":"no type"}]})"));
 
         const Outcome outcome = sendWith(client());
 
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->kind(), Kind::decoding);
         QVERIFY(outcome.error->detail().contains(QLatin1String("type")));
-        QCOMPARE(m_server->requests(kMessages).size(), 1);
+        QCOMPARE(m_environment->server().requests(kMessages).size(), 1);
         QVERIFY(waits().isEmpty());
     }
 
@@ -512,7 +504,7 @@ private slots:
             std::nullopt, ClaudeClient::RequestBody::OutputConfig::Format{QStringLiteral("json_schema"),
                                                                           JSONValue::number(std::nan(""))}};
         QVERIFY_THROWS_EXCEPTION(JsonEncodingError, client().send(body, Purpose::feature, 5));
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_environment->server().requests().isEmpty());
     }
 
     void billingErrorReachesTheLimit_data()
@@ -534,9 +526,9 @@ private slots:
         QFETCH(QDateTime, now);
         QFETCH(QString, resets);
         take(road);
-        m_server->setDefault(pathOf(road),
-                             FakeServer::providerError(402, QStringLiteral("billing_error"),
-                                                       QStringLiteral("Credit balance too low")));
+        m_environment->server().setDefault(
+            pathOf(road), FakeServer::providerError(402, QStringLiteral("billing_error"),
+                                                    QStringLiteral("Credit balance too low")));
         QSignalSpy limit(AccountNotifications::instance(), &AccountNotifications::limitReached);
         ClaudeClient billed = client();
         billed.now = [now] { return now; };
@@ -545,7 +537,7 @@ private slots:
 
         QVERIFY(outcome.error);
         QVERIFY(*outcome.error == ClaudeError::limitReached(resets));
-        QCOMPARE(m_server->requests(pathOf(road)).size(), 1);
+        QCOMPARE(m_environment->server().requests(pathOf(road)).size(), 1);
         QVERIFY(waits().isEmpty());
         QTRY_COMPARE(limit.count(), 1);
         QCOMPARE(limit.first(), (QVariantList{resets, QStringLiteral("credit_exhausted")}));
@@ -574,7 +566,7 @@ private slots:
         QFETCH(QString, resets);
         QFETCH(QString, reason);
         take(Road::Relay);
-        m_server->setDefault(kRelay, reply);
+        m_environment->server().setDefault(kRelay, reply);
         QSignalSpy limit(AccountNotifications::instance(), &AccountNotifications::limitReached);
 
         const Outcome outcome = sendWith(client());
@@ -582,7 +574,7 @@ private slots:
         QVERIFY(outcome.error);
         QCOMPARE(int(outcome.error->kind()), kind);
         QCOMPARE(outcome.error->resets(), resets);
-        QCOMPARE(m_server->requests(kRelay).size(), 1);
+        QCOMPARE(m_environment->server().requests(kRelay).size(), 1);
         QVERIFY(waits().isEmpty());
         if (reason.isEmpty()) {
             QCoreApplication::processEvents();
@@ -610,7 +602,8 @@ private slots:
         ServerSession::save(ServerSession{QStringLiteral("access-1"),
                                           QDateTime::currentDateTimeUtc().addSecs(10),
                                           QStringLiteral("refresh-1")});
-        m_server->setDefault("/auth/refresh", FakeServer::serverError(status, QStringLiteral("unavailable")));
+        m_environment->server().setDefault("/auth/refresh",
+                                           FakeServer::serverError(status, QStringLiteral("unavailable")));
         ClaudeLog log;
 
         const Outcome outcome = sendWith(client(1.0));
@@ -618,8 +611,8 @@ private slots:
         QVERIFY(outcome.error);
         QVERIFY2(*outcome.error == ClaudeError::http(status, QStringLiteral("unavailable")),
                  qPrintable(outcome.error->description()));
-        QCOMPARE(m_server->requests("/auth/refresh").size(), attempts);
-        QVERIFY(m_server->requests(kRelay).isEmpty());
+        QCOMPARE(m_environment->server().requests("/auth/refresh").size(), attempts);
+        QVERIFY(m_environment->server().requests(kRelay).isEmpty());
         const QList<std::chrono::nanoseconds> backoff{1s, 2s, 4s};
         QCOMPARE(waits(), backoff.mid(0, attempts - 1));
         QVERIFY(log.lines().isEmpty());
@@ -628,15 +621,16 @@ private slots:
     void cancellingDuringAWaitEndsAtOnce()
     {
         take(Road::Direct);
-        m_server->enqueue(kMessages, FakeServer::providerError(503, QStringLiteral("overloaded_error"),
-                                                               QStringLiteral("Overloaded"))
-                                         .header("retry-after", "60"));
+        m_environment->server().enqueue(
+            kMessages,
+            FakeServer::providerError(503, QStringLiteral("overloaded_error"), QStringLiteral("Overloaded"))
+                .header("retry-after", "60"));
         ClaudeClient waiting; // the real sleeper on the monotonic clock
         std::stop_source stop;
         Outcome outcome;
         std::thread sender(
             [&] { outcome = sendWith(waiting, requestBody(), Purpose::feature, stop.get_token()); });
-        QVERIFY(m_server->waitForRequests(kMessages, 1, 5s));
+        QVERIFY(m_environment->server().waitForRequests(kMessages, 1, 5s));
         std::this_thread::sleep_for(200ms); // well into the wait
 
         QElapsedTimer elapsed;
@@ -647,7 +641,7 @@ private slots:
         QVERIFY2(elapsed.elapsed() < 100, qPrintable(QString::number(elapsed.elapsed())));
         QVERIFY(outcome.cancelled);
         QVERIFY(!outcome.error);
-        QCOMPARE(m_server->requests(kMessages).size(), 1);
+        QCOMPARE(m_environment->server().requests(kMessages).size(), 1);
     }
 };
 

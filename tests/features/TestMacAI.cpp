@@ -1,4 +1,3 @@
-#include "assistant/AccountNotifications.h"
 #include "assistant/Keychain.h"
 #include "assistant/ServerSession.h"
 #include "features/MacAI.h"
@@ -7,8 +6,7 @@
 #include "model/Idea.h"
 #include "model/TodoItem.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/keychain/MemorySecretStore.h"
-#include "tests/fakes/FakeServer.h"
+#include "tests/fakes/AssistantTestEnvironment.h"
 #include "tests/fakes/TestAccount.h"
 #include "tests/support/TestSupport.h"
 
@@ -53,10 +51,12 @@ std::unique_ptr<Entry> makeEntry(const QString& title, const QString& text)
 class TestMacAI : public QObject {
     Q_OBJECT
 
-    MemorySecretStore m_keychain;
-    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<AssistantTestEnvironment> m_environment;
 
-    QByteArray sentBody(int index = 0) const { return m_server->requests(kMessages).value(index).body; }
+    QByteArray sentBody(int index = 0) const
+    {
+        return m_environment->server().requests(kMessages).value(index).body;
+    }
 
     QString sentMessage(int index = 0) const
     {
@@ -71,17 +71,11 @@ private slots:
     {
         enterTestMode();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        SecretStore::setShared(&m_keychain);
-        AccountNotifications::instance();
     }
-
-    void cleanupTestCase() { SecretStore::setShared(nullptr); }
 
     void init()
     {
-        m_server = std::make_unique<FakeServer>();
-        qputenv("QUORVEL_ASSISTANT_URL", m_server->url().toEncoded());
-        qputenv("QUORVEL_SERVER_URL", m_server->url().toEncoded());
+        m_environment = std::make_unique<AssistantTestEnvironment>();
         TestAccount::useOwnKey();
         MacAICache::shared().setOwners({});
         MacAICache::shared().setBriefs({});
@@ -90,8 +84,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(Task::waitForAll(std::chrono::seconds(10)));
-        TestAccount::forget();
-        m_server.reset();
+        m_environment.reset();
     }
 
     void availability_data()
@@ -134,7 +127,8 @@ private slots:
         const Todo call = makeTodo(QStringLiteral("Call mum"), QStringLiteral("Family"),
                                    "{6f1c0d2e-8b7a-4c3d-9e2f-1a2b3c4d5e6f}");
         MacAICache::shared().setOwner(MacAI::todoKey(sorted.item->id()), QStringLiteral("bogus"));
-        m_server->enqueue(kMessages, FakeServer::messagesReply(QStringLiteral(R"({"items":[]})")));
+        m_environment->server().enqueue(kMessages,
+                                        FakeServer::messagesReply(QStringLiteral(R"({"items":[]})")));
 
         bool finished = false;
         const Task task = MacAI::classify(this, {sorted.item.get(), call.item.get()},
@@ -174,16 +168,16 @@ private slots:
                 MacAI::classify(this, todos, [&](std::optional<RequestFailure>) { finished = true; });
             QTRY_VERIFY(finished);
         }
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_environment->server().requests().isEmpty());
     }
 
     void sortingKeepsOnlyKnownOwners()
     {
         const Todo a = makeTodo(QStringLiteral("a"));
-        m_server->enqueue(kMessages,
-                          FakeServer::messagesReply(QStringLiteral(
-                              R"({"items":[{"id":"A","owner":"CLAUDE"},{"id":"B","owner":"Assist"},)"
-                              R"({"id":"C","owner":"YOU","note":1},{"id":"A","owner":"ASSIST"}]})")));
+        m_environment->server().enqueue(
+            kMessages, FakeServer::messagesReply(QStringLiteral(
+                           R"({"items":[{"id":"A","owner":"CLAUDE"},{"id":"B","owner":"Assist"},)"
+                           R"({"id":"C","owner":"YOU","note":1},{"id":"A","owner":"ASSIST"}]})")));
         bool finished = false;
         const Task task = MacAI::classify(this, {a.item.get()},
                                           [&](std::optional<RequestFailure> error) { finished = !error; });
@@ -218,7 +212,7 @@ private slots:
     {
         QFETCH(FakeServer::Reply, reply);
         QFETCH(int, kind);
-        m_server->setDefault(kMessages, reply);
+        m_environment->server().setDefault(kMessages, reply);
         const Todo todo = makeTodo(QStringLiteral("Write notes"));
 
         std::optional<RequestFailure> sortError;
@@ -372,7 +366,7 @@ private slots:
         const Todo todo = makeTodo(QStringLiteral("Plan the trip"));
         const QString answer = QStringLiteral(R"({"goal":"g","doneLooksLike":"d","claudeSteps":[],)"
                                               R"("youSteps":["Book"],"prompt":"p"})");
-        m_server->enqueue(kMessages, FakeServer::messagesReply(answer));
+        m_environment->server().enqueue(kMessages, FakeServer::messagesReply(answer));
         std::optional<MacAI::Brief> built;
         const Task task = MacAI::brief(this, *todo.item, nullptr,
                                        [&](MacAI::Outcome<MacAI::Brief> outcome) { built = outcome.value; });
@@ -425,8 +419,9 @@ private slots:
             town.setName(project);
             idea.setProject(&town);
         }
-        m_server->enqueue(kMessages, FakeServer::messagesReply(QStringLiteral(
-                                         R"({"pitch":"p","why":"w","steps":["a","b"],"questions":[]})")));
+        m_environment->server().enqueue(
+            kMessages, FakeServer::messagesReply(
+                           QStringLiteral(R"({"pitch":"p","why":"w","steps":["a","b"],"questions":[]})")));
         std::optional<MacAI::IdeaPlan> plan;
         const Task task = MacAI::ideaPlan(
             this, idea, [&](MacAI::Outcome<MacAI::IdeaPlan> outcome) { plan = outcome.value; });
@@ -444,8 +439,9 @@ private slots:
     {
         const std::unique_ptr<Entry> entry =
             makeEntry(QStringLiteral("The \"big\" day"), QString(3000, QLatin1Char('x')));
-        m_server->enqueue(kMessages, FakeServer::messagesReply(QStringLiteral(
-                                         R"({"questions":[" One ","Two","Three","Four","Five"]})")));
+        m_environment->server().enqueue(
+            kMessages, FakeServer::messagesReply(
+                           QStringLiteral(R"({"questions":[" One ","Two","Three","Four","Five"]})")));
         std::optional<QStringList> questions;
         const Task task = MacAI::digIn(
             this, *entry, [&](MacAI::Outcome<QStringList> outcome) { questions = outcome.value; });
@@ -459,10 +455,11 @@ private slots:
     void cancelledBriefKeepsNothing()
     {
         const Todo todo = makeTodo(QStringLiteral("Plan"));
-        m_server->enqueue(kMessages, FakeServer::messagesReply(
-                                         QStringLiteral(R"({"goal":"g","doneLooksLike":"d","claudeSteps":[],)"
-                                                        R"("youSteps":[],"prompt":"p"})"))
-                                         .delayed(std::chrono::milliseconds(300)));
+        m_environment->server().enqueue(
+            kMessages,
+            FakeServer::messagesReply(QStringLiteral(R"({"goal":"g","doneLooksLike":"d","claudeSteps":[],)"
+                                                     R"("youSteps":[],"prompt":"p"})"))
+                .delayed(std::chrono::milliseconds(300)));
         bool delivered = false;
         {
             const Task task = MacAI::brief(this, *todo.item, nullptr, [&](auto) { delivered = true; });
@@ -477,10 +474,11 @@ private slots:
     void briefOutlivesItsReceiver()
     {
         const Todo todo = makeTodo(QStringLiteral("Plan"));
-        m_server->enqueue(kMessages, FakeServer::messagesReply(
-                                         QStringLiteral(R"({"goal":"g","doneLooksLike":"d","claudeSteps":[],)"
-                                                        R"("youSteps":[],"prompt":"p"})"))
-                                         .delayed(std::chrono::milliseconds(200)));
+        m_environment->server().enqueue(
+            kMessages,
+            FakeServer::messagesReply(QStringLiteral(R"({"goal":"g","doneLooksLike":"d","claudeSteps":[],)"
+                                                     R"("youSteps":[],"prompt":"p"})"))
+                .delayed(std::chrono::milliseconds(200)));
         bool delivered = false;
         auto view = std::make_unique<QObject>();
         const Task task = MacAI::brief(view.get(), *todo.item, nullptr, [&](auto) { delivered = true; });

@@ -1,11 +1,9 @@
-#include "assistant/AccountNotifications.h"
 #include "assistant/Keychain.h"
 #include "features/MacAIResults.h"
 #include "features/StructuredRequest.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/KeychainError.h"
-#include "platform/keychain/MemorySecretStore.h"
-#include "tests/fakes/FakeServer.h"
+#include "tests/fakes/AssistantTestEnvironment.h"
 #include "tests/fakes/TestAccount.h"
 #include "tests/support/TestSupport.h"
 
@@ -49,17 +47,8 @@ Q_DECLARE_METATYPE(ClaudeWire::ResponseBody)
 class TestStructuredRequest : public QObject {
     Q_OBJECT
 
-    MemorySecretStore m_keychain;
-
 private slots:
-    void initTestCase()
-    {
-        enterTestMode();
-        SecretStore::setShared(&m_keychain);
-        AccountNotifications::instance();
-    }
-
-    void cleanupTestCase() { SecretStore::setShared(nullptr); }
+    void initTestCase() { enterTestMode(); }
 
     void bodyBytes_data()
     {
@@ -151,8 +140,8 @@ private slots:
     // Sent on the own-key road to the loopback provider; a refusal there comes back as the outcome's error.
     void attemptThroughTheClient()
     {
-        FakeServer server;
-        qputenv("QUORVEL_ASSISTANT_URL", server.url().toEncoded());
+        AssistantTestEnvironment environment;
+        FakeServer& server = environment.server();
         TestAccount::useOwnKey();
         server.enqueue("/v1/messages",
                        FakeServer::messagesReply(QStringLiteral(R"({"questions":["One","Two"]})")));
@@ -171,8 +160,6 @@ private slots:
         QVERIFY(!refused.ok());
         QVERIFY(refused.error);
         QCOMPARE(refused.error->claudeError()->kind(), Kind::refused);
-
-        TestAccount::forget();
     }
 
     // A failure that is neither the client's nor a cancellation keeps its own sentence.

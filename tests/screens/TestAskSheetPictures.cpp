@@ -1,11 +1,10 @@
 #include "kit/SheetLayer.h"
 #include "model/Entry.h"
-#include "platform/keychain/MemorySecretStore.h"
 #include "platform/tasks/Task.h"
 #include "screens/AskView.h"
 #include "screens/DigInView.h"
 #include "state/MacAppState.h"
-#include "tests/fakes/FakeServer.h"
+#include "tests/fakes/AssistantTestEnvironment.h"
 #include "tests/fakes/TestAccount.h"
 #include "tests/model/JournalStoreFixture.h"
 #include "tests/screens/ScreenPicture.h"
@@ -25,8 +24,7 @@ const QByteArray kMessages = "/v1/messages";
 class TestAskSheetPictures : public QObject {
     Q_OBJECT
 
-    MemorySecretStore m_keychain;
-    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<AssistantTestEnvironment> m_environment;
     std::unique_ptr<JournalStoreFixture> m_store;
     std::unique_ptr<MacAppState> m_state;
     Entry* m_entry = nullptr;
@@ -63,15 +61,11 @@ private slots:
     {
         enterTestMode();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        TestAccount::useKeychain(m_keychain);
     }
-
-    void cleanupTestCase() { SecretStore::setShared(nullptr); }
 
     void init()
     {
-        m_server = std::make_unique<FakeServer>();
-        TestAccount::useServer(*m_server);
+        m_environment = std::make_unique<AssistantTestEnvironment>();
         TestAccount::useOwnKey();
         m_store = std::make_unique<JournalStoreFixture>();
         m_state = std::make_unique<MacAppState>();
@@ -86,9 +80,8 @@ private slots:
     void cleanup()
     {
         QVERIFY(Task::waitForAll(std::chrono::seconds(10)));
-        TestAccount::forget();
         m_store.reset();
-        m_server.reset();
+        m_environment.reset();
     }
 
     void ask_data()
@@ -104,8 +97,9 @@ private slots:
         QFETCH(QString, kind);
         if (kind == QLatin1String("unpaired"))
             TestAccount::forget();
-        m_server->enqueue(kMessages, FakeServer::providerError(400, "invalid_request_error", "Bad request"));
-        m_server->enqueue(
+        m_environment->server().enqueue(
+            kMessages, FakeServer::providerError(400, "invalid_request_error", "Bad request"));
+        m_environment->server().enqueue(
             kMessages,
             FakeServer::messagesReply(QStringLiteral(
                 R"({"headline":"Mostly on mornings when you ran before work.","sections":[)"
@@ -150,13 +144,13 @@ private slots:
         if (kind == QLatin1String("unpaired"))
             TestAccount::forget();
         if (kind == QLatin1String("failed"))
-            m_server->enqueue(kMessages,
-                              FakeServer::providerError(400, "invalid_request_error", "Bad request"));
-        m_server->enqueue(kMessages,
-                          FakeServer::messagesReply(QStringLiteral(
-                              R"({"questions":["What made the run with Maya feel so light?",)"
-                              R"("Why do the invoices keep landing on your best days?",)"
-                              R"("What would a morning like this need to happen again next week?"]})")));
+            m_environment->server().enqueue(
+                kMessages, FakeServer::providerError(400, "invalid_request_error", "Bad request"));
+        m_environment->server().enqueue(
+            kMessages, FakeServer::messagesReply(QStringLiteral(
+                           R"({"questions":["What made the run with Maya feel so light?",)"
+                           R"("Why do the invoices keep landing on your best days?",)"
+                           R"("What would a morning like this need to happen again next week?"]})")));
         auto* view = new DigInView(*m_entry, m_store->context(), *m_state, [] {});
         SheetLayer* layer = nullptr;
         const auto shown = window(view, layer);

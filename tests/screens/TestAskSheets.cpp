@@ -1,14 +1,13 @@
 #include "kit/HUDButton.h"
 #include "kit/SheetLayer.h"
 #include "model/Entry.h"
-#include "platform/keychain/MemorySecretStore.h"
 #include "platform/store/StoreFaults.h"
 #include "platform/tasks/Task.h"
 #include "screens/AskView.h"
 #include "screens/DigInView.h"
 #include "screens/NotPairedNote.h"
 #include "state/MacAppState.h"
-#include "tests/fakes/FakeServer.h"
+#include "tests/fakes/AssistantTestEnvironment.h"
 #include "tests/fakes/TestAccount.h"
 #include "tests/model/JournalStoreFixture.h"
 #include "tests/support/TestSupport.h"
@@ -47,8 +46,7 @@ QStringList texts(const QWidget& widget, const char* name)
 class TestAskSheets : public QObject {
     Q_OBJECT
 
-    MemorySecretStore m_keychain;
-    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<AssistantTestEnvironment> m_environment;
     std::unique_ptr<JournalStoreFixture> m_store;
     std::unique_ptr<MacAppState> m_state;
     Entry* m_entry = nullptr;
@@ -80,7 +78,7 @@ class TestAskSheets : public QObject {
 
     QJsonArray sentMessages(int index) const
     {
-        return QJsonDocument::fromJson(m_server->requests(kMessages).value(index).body)
+        return QJsonDocument::fromJson(m_environment->server().requests(kMessages).value(index).body)
             .object()
             .value(QStringLiteral("messages"))
             .toArray();
@@ -91,15 +89,11 @@ private slots:
     {
         enterTestMode();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        TestAccount::useKeychain(m_keychain);
     }
-
-    void cleanupTestCase() { SecretStore::setShared(nullptr); }
 
     void init()
     {
-        m_server = std::make_unique<FakeServer>();
-        TestAccount::useServer(*m_server);
+        m_environment = std::make_unique<AssistantTestEnvironment>();
         TestAccount::useOwnKey();
         m_store = std::make_unique<JournalStoreFixture>();
         m_state = std::make_unique<MacAppState>();
@@ -116,9 +110,8 @@ private slots:
     void cleanup()
     {
         QVERIFY(Task::waitForAll(std::chrono::seconds(10)));
-        TestAccount::forget();
         m_store.reset();
-        m_server.reset();
+        m_environment.reset();
     }
 
     // Raised on a window, the sheet gives the keyboard to the question field, not to Close, and
@@ -142,9 +135,10 @@ private slots:
 
     void secondQuestionIsSentWithTheFirstTurn()
     {
-        m_server->enqueue(kMessages, FakeServer::messagesReply(kRiverAnswer));
-        m_server->enqueue(kMessages, FakeServer::messagesReply(QStringLiteral(
-                                         R"({"headline":"Twice.","sections":[],"sourceDates":[]})")));
+        m_environment->server().enqueue(kMessages, FakeServer::messagesReply(kRiverAnswer));
+        m_environment->server().enqueue(
+            kMessages, FakeServer::messagesReply(
+                           QStringLiteral(R"({"headline":"Twice.","sections":[],"sourceDates":[]})")));
         const auto view = makeAsk();
         askAndWait(*view, QStringLiteral("  Did I run by the river?\n"));
         QCOMPARE(view->questionField()->text(), QString());
@@ -176,9 +170,10 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, sentence);
         if (kind == QLatin1String("refusal"))
-            m_server->enqueue(kMessages, FakeServer::messagesReply(kRiverAnswer, QStringLiteral("refusal")));
+            m_environment->server().enqueue(
+                kMessages, FakeServer::messagesReply(kRiverAnswer, QStringLiteral("refusal")));
         else
-            m_server->enqueue(
+            m_environment->server().enqueue(
                 kMessages, FakeServer::providerError(kind.toInt(), "invalid_request_error", "Bad request"));
         const auto view = makeAsk();
         askAndWait(*view, QStringLiteral("Did I run?"));
@@ -202,7 +197,7 @@ private slots:
         QFETCH(QString, day);
         QFETCH(bool, opens);
         QFETCH(QString, note);
-        m_server->enqueue(kMessages, FakeServer::messagesReply(kRiverAnswer));
+        m_environment->server().enqueue(kMessages, FakeServer::messagesReply(kRiverAnswer));
         m_state->setShowAsk(true);
         const auto view = makeAsk();
         askAndWait(*view, QStringLiteral("Did I run by the river?"));
@@ -233,13 +228,13 @@ private slots:
         QVERIFY(view->session().turns().isEmpty());
         QCOMPARE(view->questionField()->text(), text);
         QTest::qWait(100);
-        QCOMPARE(m_server->requests().size(), 0);
+        QCOMPARE(m_environment->server().requests().size(), 0);
     }
 
     void whileAskingReturnAddsNoTurn()
     {
-        m_server->enqueue(kMessages,
-                          FakeServer::messagesReply(kRiverAnswer).delayed(std::chrono::milliseconds(400)));
+        m_environment->server().enqueue(
+            kMessages, FakeServer::messagesReply(kRiverAnswer).delayed(std::chrono::milliseconds(400)));
         const auto view = makeAsk();
         view->questionField()->setText(QStringLiteral("First?"));
         view->ask();
@@ -249,7 +244,7 @@ private slots:
         QCOMPARE(view->session().turns().size(), 1);
         QCOMPARE(view->questionField()->text(), QStringLiteral("Second?"));
         QTRY_VERIFY_WITH_TIMEOUT(!view->session().asking(), 10000);
-        QCOMPARE(m_server->requests(kMessages).size(), 1);
+        QCOMPARE(m_environment->server().requests(kMessages).size(), 1);
     }
 
     // Without an account both sheets say so, send nothing, and "Pair" only asks for the settings.
@@ -290,7 +285,7 @@ private slots:
         QVERIFY(note->isVisible());
         QCOMPARE(m_dismissed, 0);
         QTest::qWait(100);
-        QCOMPARE(m_server->requests().size(), 0);
+        QCOMPARE(m_environment->server().requests().size(), 0);
     }
 
     // Paired from the settings sheet while the dig-in sheet waited: its questions come once the
@@ -298,7 +293,7 @@ private slots:
     void digInLoadsOncePaired()
     {
         TestAccount::forget();
-        m_server->enqueue(kMessages, FakeServer::messagesReply(kQuestions));
+        m_environment->server().enqueue(kMessages, FakeServer::messagesReply(kQuestions));
         const auto view = makeDigIn();
         QVERIFY(view->findChild<NotPairedNote*>());
         m_state->setShowSettings(true);
@@ -306,7 +301,7 @@ private slots:
         m_state->setShowSettings(false);
         QVERIFY(!view->findChild<NotPairedNote*>());
         QTRY_COMPARE_WITH_TIMEOUT(view->questions().size(), 3, 10000);
-        QCOMPARE(m_server->requests(kMessages).size(), 1);
+        QCOMPARE(m_environment->server().requests(kMessages).size(), 1);
     }
 
     void digInFailureOffersTryAgain_data()
@@ -326,14 +321,16 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, sentence);
         if (kind == QLatin1String("refusal"))
-            m_server->enqueue(kMessages, FakeServer::messagesReply(kQuestions, QStringLiteral("refusal")));
+            m_environment->server().enqueue(kMessages,
+                                            FakeServer::messagesReply(kQuestions, QStringLiteral("refusal")));
         else if (kind == QLatin1String("empty"))
-            m_server->enqueue(kMessages, FakeServer::messagesReply(QStringLiteral(R"({"questions":[]})")));
+            m_environment->server().enqueue(kMessages,
+                                            FakeServer::messagesReply(QStringLiteral(R"({"questions":[]})")));
         else
-            m_server->enqueue(kMessages,
-                              FakeServer::providerError(400, "invalid_request_error", "Bad request"));
-        m_server->enqueue(kMessages,
-                          FakeServer::messagesReply(kQuestions).delayed(std::chrono::milliseconds(400)));
+            m_environment->server().enqueue(
+                kMessages, FakeServer::providerError(400, "invalid_request_error", "Bad request"));
+        m_environment->server().enqueue(
+            kMessages, FakeServer::messagesReply(kQuestions).delayed(std::chrono::milliseconds(400)));
         const auto view = makeDigIn();
         QCOMPARE(texts(*view, "digInLoading"), QStringList{"READING YOUR ENTRY"});
         QTRY_COMPARE_WITH_TIMEOUT(texts(*view, "digInError"), QStringList{sentence}, 10000);
@@ -345,12 +342,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(texts(*view, "questionLabel"), QStringList({"01  Q1", "02  Q2", "03  Q3"}),
                                   10000);
         QVERIFY(texts(*view, "digInLoading").isEmpty());
-        QCOMPARE(m_server->requests(kMessages).size(), 2);
+        QCOMPARE(m_environment->server().requests(kMessages).size(), 2);
     }
 
     void addToEntryAppendsOnce()
     {
-        m_server->enqueue(kMessages, FakeServer::messagesReply(kQuestions));
+        m_environment->server().enqueue(kMessages, FakeServer::messagesReply(kQuestions));
         const auto view = makeDigIn();
         QTRY_COMPARE_WITH_TIMEOUT(view->questions().size(), 3, 10000);
         auto* add = view->findChild<HUDButton*>(QStringLiteral("addButton"));
@@ -378,7 +375,7 @@ private slots:
 
     void failedSaveLeavesTheEntryAsItWas()
     {
-        m_server->enqueue(kMessages, FakeServer::messagesReply(kQuestions));
+        m_environment->server().enqueue(kMessages, FakeServer::messagesReply(kQuestions));
         const auto view = makeDigIn();
         QTRY_COMPARE_WITH_TIMEOUT(view->questions().size(), 3, 10000);
         view->findChildren<QPlainTextEdit*>(QStringLiteral("answerField"))[1]->setPlainText(

@@ -5,13 +5,12 @@
 #include "model/Entry.h"
 #include "model/TodoItem.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/keychain/MemorySecretStore.h"
 #include "platform/tasks/Task.h"
 #include "screens/BriefField.h"
 #include "screens/BriefPanel.h"
 #include "screens/LineClampText.h"
 #include "state/MacAppState.h"
-#include "tests/fakes/FakeServer.h"
+#include "tests/fakes/AssistantTestEnvironment.h"
 #include "tests/fakes/TestAccount.h"
 #include "tests/model/JournalStoreFixture.h"
 #include "tests/support/TestSupport.h"
@@ -47,8 +46,7 @@ const MacAI::Brief kEarlierBrief{QStringLiteral("Earlier goal"),
 class TestBriefPanel : public QObject {
     Q_OBJECT
 
-    MemorySecretStore m_keychain;
-    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<AssistantTestEnvironment> m_environment;
     std::unique_ptr<JournalStoreFixture> m_store;
     std::unique_ptr<MacAppState> m_state;
     TodoItem* m_todo = nullptr;
@@ -94,15 +92,11 @@ private slots:
     {
         enterTestMode();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        TestAccount::useKeychain(m_keychain);
     }
-
-    void cleanupTestCase() { SecretStore::setShared(nullptr); }
 
     void init()
     {
-        m_server = std::make_unique<FakeServer>();
-        TestAccount::useServer(*m_server);
+        m_environment = std::make_unique<AssistantTestEnvironment>();
         qputenv("QUORVEL_WEBCHAT_URL", "https://chat.example.org/new");
         TestAccount::useOwnKey();
         MacAICache::shared().setOwners({});
@@ -133,11 +127,10 @@ private slots:
         QVERIFY(Task::waitForAll(std::chrono::seconds(10)));
         BriefPanel::setUrlOpener(nullptr);
         BriefPanel::setSaveFileChooser(nullptr);
-        TestAccount::forget();
         qunsetenv("QUORVEL_WEBCHAT_URL");
         m_state.reset();
         m_store.reset();
-        m_server.reset();
+        m_environment.reset();
     }
 
     void withoutTodoShowsTheInvitationOnly()
@@ -284,13 +277,13 @@ private slots:
         QCOMPARE(m_state->notice(), QStringLiteral("Pair with your iPhone to use Claude"));
         QVERIFY(MacAICache::shared().building().isEmpty());
         QTest::qWait(100);
-        QCOMPARE(m_server->requests().size(), 0);
+        QCOMPARE(m_environment->server().requests().size(), 0);
     }
 
     void buildShowsProgressThenTheAssistantsBrief()
     {
-        m_server->enqueue(kMessages,
-                          FakeServer::messagesReply(kAssistantBrief).delayed(std::chrono::milliseconds(400)));
+        m_environment->server().enqueue(
+            kMessages, FakeServer::messagesReply(kAssistantBrief).delayed(std::chrono::milliseconds(400)));
         const auto panel = makePanel(m_todo);
         button(*panel, "buildButton")->click();
         QCOMPARE(text(*panel, "buildButton"), QStringLiteral("Building\u2026"));
@@ -306,14 +299,15 @@ private slots:
         QCOMPARE(panel->brief().prompt, QStringLiteral("Write the launch email."));
         QCOMPARE(panel->findChild<BriefField*>(QStringLiteral("goalField"))->text(),
                  QStringLiteral("Send the launch email by noon."));
-        QCOMPARE(m_server->requests(kMessages).size(), 1);
+        QCOMPARE(m_environment->server().requests(kMessages).size(), 1);
         QVERIFY(!m_state->notice());
     }
 
     void failedBuildKeepsTheEarlierBrief()
     {
         MacAICache::shared().setBrief(key(), kEarlierBrief);
-        m_server->enqueue(kMessages, FakeServer::providerError(400, "invalid_request_error", "Bad request"));
+        m_environment->server().enqueue(
+            kMessages, FakeServer::providerError(400, "invalid_request_error", "Bad request"));
         const auto panel = makePanel(m_todo);
         button(*panel, "buildButton")->click();
         QTRY_COMPARE_WITH_TIMEOUT(m_state->notice(), QStringLiteral("Couldn't build the brief"), 10000);
@@ -324,11 +318,11 @@ private slots:
 
     void buildOutlivesThePanel()
     {
-        m_server->enqueue(kMessages,
-                          FakeServer::messagesReply(kAssistantBrief).delayed(std::chrono::milliseconds(300)));
+        m_environment->server().enqueue(
+            kMessages, FakeServer::messagesReply(kAssistantBrief).delayed(std::chrono::milliseconds(300)));
         auto panel = makePanel(m_todo);
         panel->build();
-        QVERIFY(m_server->waitForRequests(kMessages, 1, std::chrono::seconds(5)));
+        QVERIFY(m_environment->server().waitForRequests(kMessages, 1, std::chrono::seconds(5)));
         panel.reset();
         QTRY_VERIFY_WITH_TIMEOUT(MacAI::cachedBrief(m_todo->id()).has_value(), 10000);
         QCOMPARE(MacAI::cachedBrief(m_todo->id())->prompt, QStringLiteral("Write the launch email."));

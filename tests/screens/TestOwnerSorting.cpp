@@ -1,8 +1,7 @@
 #include "features/MacAICache.h"
 #include "model/TodoItem.h"
-#include "platform/keychain/MemorySecretStore.h"
 #include "screens/OwnerSorting.h"
-#include "tests/fakes/FakeServer.h"
+#include "tests/fakes/AssistantTestEnvironment.h"
 #include "tests/fakes/TestAccount.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,8 +32,7 @@ FakeServer::Reply stalled()
 class TestOwnerSorting : public QObject {
     Q_OBJECT
 
-    MemorySecretStore m_keychain;
-    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<AssistantTestEnvironment> m_environment;
     std::vector<std::unique_ptr<TodoItem>> m_todos;
 
     QList<TodoItem*> todos() const
@@ -46,18 +44,11 @@ class TestOwnerSorting : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        enterTestMode();
-        TestAccount::useKeychain(m_keychain);
-    }
-
-    void cleanupTestCase() { SecretStore::setShared(nullptr); }
+    void initTestCase() { enterTestMode(); }
 
     void init()
     {
-        m_server = std::make_unique<FakeServer>();
-        TestAccount::useServer(*m_server);
+        m_environment = std::make_unique<AssistantTestEnvironment>();
         TestAccount::useOwnKey();
         MacAICache::shared().setOwners({});
         m_todos.clear();
@@ -68,53 +59,54 @@ private slots:
     void cleanup()
     {
         QVERIFY(Task::waitForAll(std::chrono::seconds(10)));
-        TestAccount::forget();
-        m_server.reset();
+        m_environment.reset();
     }
 
     void aBurstOfKeysSendsOneRequest()
     {
-        m_server->setDefault(kMessages, FakeServer::messagesReply(QStringLiteral(R"({"items":[]})")));
+        m_environment->server().setDefault(kMessages,
+                                           FakeServer::messagesReply(QStringLiteral(R"({"items":[]})")));
         OwnerSorting sorting([this] { return todos(); });
         QSignalSpy finished(&sorting, &OwnerSorting::runFinished);
         sorting.setKey({m_todos[0]->id()});
         sorting.setKey({m_todos[0]->id(), m_todos[1]->id()});
         sorting.setKey({m_todos[1]->id()});
         QTRY_COMPARE(finished.count(), 1);
-        QCOMPARE(m_server->requests(kMessages).size(), 1);
+        QCOMPARE(m_environment->server().requests(kMessages).size(), 1);
         // The request carries what the space wants sorted, not the key.
-        const QByteArray body = m_server->requests(kMessages).first().body;
+        const QByteArray body = m_environment->server().requests(kMessages).first().body;
         QVERIFY(body.contains("Call the plumber"));
         QVERIFY(body.contains("Draft the talk"));
 
         sorting.setKey({m_todos[1]->id()}); // unchanged: nothing more
         QTest::qWait(int(OwnerSorting::debounce.count()) * 2);
-        QCOMPARE(m_server->requests(kMessages).size(), 1);
+        QCOMPARE(m_environment->server().requests(kMessages).size(), 1);
     }
 
     void aNewKeyCutsTheStalledRequest()
     {
-        m_server->enqueue(kMessages, stalled());
-        m_server->setDefault(kMessages, FakeServer::messagesReply(QStringLiteral(R"({"items":[]})")));
+        m_environment->server().enqueue(kMessages, stalled());
+        m_environment->server().setDefault(kMessages,
+                                           FakeServer::messagesReply(QStringLiteral(R"({"items":[]})")));
         OwnerSorting sorting([this] { return todos(); });
         QSignalSpy finished(&sorting, &OwnerSorting::runFinished);
         sorting.setKey({m_todos[0]->id()});
-        QTRY_COMPARE(m_server->requests(kMessages).size(), 1);
+        QTRY_COMPARE(m_environment->server().requests(kMessages).size(), 1);
         QTRY_VERIFY(sorting.isRunning());
 
         sorting.setKey({});
         QVERIFY(!sorting.isRunning());
         QVERIFY(Task::waitForAll(std::chrono::seconds(5))); // the stalled worker returned
         QTRY_COMPARE(finished.count(), 1);
-        QCOMPARE(m_server->requests(kMessages).size(), 2);
+        QCOMPARE(m_environment->server().requests(kMessages).size(), 2);
     }
 
     void destroyingCutsTheRequest()
     {
-        m_server->setDefault(kMessages, stalled());
+        m_environment->server().setDefault(kMessages, stalled());
         auto sorting = std::make_unique<OwnerSorting>([this] { return todos(); });
         sorting->setKey({m_todos[0]->id()});
-        QTRY_COMPARE(m_server->requests(kMessages).size(), 1);
+        QTRY_COMPARE(m_environment->server().requests(kMessages).size(), 1);
         sorting.reset();
         QVERIFY(Task::waitForAll(std::chrono::seconds(5)));
     }
@@ -126,7 +118,7 @@ private slots:
         QSignalSpy finished(&sorting, &OwnerSorting::runFinished);
         sorting.setKey({m_todos[0]->id()});
         QTRY_COMPARE(finished.count(), 1);
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_environment->server().requests().isEmpty());
     }
 };
 

@@ -5,12 +5,11 @@
 #include "assistant/sheets/PairingView.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/KeychainError.h"
-#include "platform/keychain/MemorySecretStore.h"
 #include "platform/tasks/Task.h"
 #include "state/MacAppState.h"
 #include "tests/assistant/sheets/QrDecode.h"
 #include "tests/assistant/sheets/SheetTestSupport.h"
-#include "tests/fakes/FakeServer.h"
+#include "tests/fakes/AssistantTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
 #include <QJsonDocument>
@@ -46,21 +45,17 @@ class TestPairingView : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<FakeServer> m_server;
-    std::unique_ptr<MemorySecretStore> m_keychain;
+    std::unique_ptr<AssistantTestEnvironment> m_environment;
     std::unique_ptr<MacAppState> m_state;
 
-    int polls() const { return int(m_server->requests("/pair/poll").size()); }
+    int polls() const { return int(m_environment->server().requests("/pair/poll").size()); }
 
 private slots:
     void initTestCase() { enterTestMode(); }
 
     void init()
     {
-        m_server = std::make_unique<FakeServer>();
-        qputenv("QUORVEL_SERVER_URL", m_server->url().toEncoded());
-        m_keychain = std::make_unique<MemorySecretStore>();
-        SecretStore::setShared(m_keychain.get());
+        m_environment = std::make_unique<AssistantTestEnvironment>();
         m_state = std::make_unique<MacAppState>(ServerSession::isStored());
         UserDefaults::standard().remove(kAccountRole);
     }
@@ -70,18 +65,17 @@ private slots:
         QVERIFY(Task::waitForAll(10s));
         QCoreApplication::processEvents(); // deliveries queued by the last workers
         m_state.reset();
-        SecretStore::setShared(nullptr);
-        m_keychain.reset();
-        m_server.reset();
+        m_environment.reset();
     }
 
     // At the real pace: the code (QR and text) is up, the first poll comes two seconds later, and a
     // claim seen by it completes the pairing.
     void showsTheCodeThenPollsAndPairs()
     {
-        m_server->setDefault("/pair/start", FakeServer::pairStartReply("ABCDEFGH", "secret-1", 600));
-        m_server->setDefault("/me", FakeServer::meReply("admin"));
-        m_server->claimPairing();
+        m_environment->server().setDefault("/pair/start",
+                                           FakeServer::pairStartReply("ABCDEFGH", "secret-1", 600));
+        m_environment->server().setDefault("/me", FakeServer::meReply("admin"));
+        m_environment->server().claimPairing();
 
         PairingView view(*m_state);
         std::optional<FakeServer::Clock::time_point> codeShownAt;
@@ -103,7 +97,7 @@ private slots:
             "On your iPhone: Quorvel \u203A Settings \u203A Pair a Mac. Scan this, or type the code."));
 
         QTRY_COMPARE_WITH_TIMEOUT(view.phase(), Phase::paired, 10000);
-        const QList<FakeServer::Request> sent = m_server->requests("/pair/poll");
+        const QList<FakeServer::Request> sent = m_environment->server().requests("/pair/poll");
         QCOMPARE(sent.size(), 1);
         const auto firstPoll = sent.first().receivedAt - *codeShownAt;
         QVERIFY2(firstPoll >= 1900ms && firstPoll < 4s,
@@ -113,9 +107,12 @@ private slots:
                  QJsonObject({{"code", "ABCDEFGH"}, {"pollSecret", "secret-1"}}));
 
         const QString host = QSysInfo::machineHostName().trimmed();
-        QCOMPARE(jsonObject(m_server->requests("/pair/start").first().body).value("deviceName").toString(),
+        QCOMPARE(jsonObject(m_environment->server().requests("/pair/start").first().body)
+                     .value("deviceName")
+                     .toString(),
                  host.isEmpty() ? QStringLiteral("Mac") : host);
-        QCOMPARE(m_server->requests("/me").first().header("authorization"), QByteArray("Bearer access-1"));
+        QCOMPARE(m_environment->server().requests("/me").first().header("authorization"),
+                 QByteArray("Bearer access-1"));
         QVERIFY(m_state->paired());
         QCOMPARE(UserDefaults::standard().string(kAccountRole), QStringLiteral("admin"));
         QVERIFY(ServerSession::isStored());
@@ -135,7 +132,7 @@ private slots:
     void codeTooLongForAQrCodeIsStillShownAsText()
     {
         const QString code(3000, QLatin1Char('A'));
-        m_server->setDefault("/pair/start", FakeServer::pairStartReply(code, "secret-1", 600));
+        m_environment->server().setDefault("/pair/start", FakeServer::pairStartReply(code, "secret-1", 600));
         PairingView view(*m_state);
         view.setPollInterval(10s);
         view.show();
@@ -174,16 +171,17 @@ private slots:
         QFETCH(int, expectedPolls);
         QFETCH(bool, codeWasShown);
 
-        m_server->setDefault("/me", FakeServer::meReply("admin"));
+        m_environment->server().setDefault("/me", FakeServer::meReply("admin"));
         if (scenario == "start refused")
-            m_server->enqueue("/pair/start", FakeServer::serverError(503, "unavailable"));
+            m_environment->server().enqueue("/pair/start", FakeServer::serverError(503, "unavailable"));
         else if (scenario == "expired")
-            m_server->enqueue("/pair/start", FakeServer::pairStartReply("ABCDEFGH", "secret-1", 0));
+            m_environment->server().enqueue("/pair/start",
+                                            FakeServer::pairStartReply("ABCDEFGH", "secret-1", 0));
         else if (scenario == "poll 410")
-            m_server->enqueue("/pair/poll", FakeServer::serverError(410, "expired"));
+            m_environment->server().enqueue("/pair/poll", FakeServer::serverError(410, "expired"));
         else if (scenario == "keychain refuses") {
-            m_server->claimPairing();
-            m_keychain->setAvailable(false);
+            m_environment->server().claimPairing();
+            m_environment->keychain().setAvailable(false);
         }
 
         PairingView view(*m_state);
@@ -208,15 +206,17 @@ private slots:
         QVERIFY(!texts.contains("PAIRED"));
         QVERIFY(!m_state->paired());
         QVERIFY(!UserDefaults::standard().contains(kAccountRole));
-        QVERIFY(m_keychain->accounts().isEmpty());
+        QVERIFY(m_environment->keychain().accounts().isEmpty());
         if (scenario == "poll 410")
             view.grab().save(testOutputPath("pairing-sheet-failed.png"));
     }
 
     void tryAgainAsksForANewCode()
     {
-        m_server->enqueue("/pair/start", FakeServer::pairStartReply("OLDCODE1", "old-secret", 0));
-        m_server->enqueue("/pair/start", FakeServer::pairStartReply("NEWCODE2", "new-secret", 600));
+        m_environment->server().enqueue("/pair/start",
+                                        FakeServer::pairStartReply("OLDCODE1", "old-secret", 0));
+        m_environment->server().enqueue("/pair/start",
+                                        FakeServer::pairStartReply("NEWCODE2", "new-secret", 600));
         PairingView view(*m_state);
         view.setPollInterval(kFastPolls);
         view.show();
@@ -226,8 +226,10 @@ private slots:
         QVERIFY(!view.error());
         QTRY_COMPARE(view.phase(), Phase::codeShown);
         QCOMPARE(view.start()->code, QStringLiteral("NEWCODE2"));
-        QVERIFY(m_server->waitForRequests("/pair/poll", 1, 5s));
-        QCOMPARE(jsonObject(m_server->requests("/pair/poll").first().body).value("pollSecret").toString(),
+        QVERIFY(m_environment->server().waitForRequests("/pair/poll", 1, 5s));
+        QCOMPARE(jsonObject(m_environment->server().requests("/pair/poll").first().body)
+                     .value("pollSecret")
+                     .toString(),
                  QStringLiteral("new-secret"));
         view.stop();
     }
@@ -245,8 +247,9 @@ private slots:
     {
         QFETCH(bool, afterTryAgain);
         if (afterTryAgain)
-            m_server->enqueue("/pair/start", FakeServer::pairStartReply("ABCDEFGH", "secret-1", 0));
-        m_server->setDefault("/me", FakeServer::meReply("admin"));
+            m_environment->server().enqueue("/pair/start",
+                                            FakeServer::pairStartReply("ABCDEFGH", "secret-1", 0));
+        m_environment->server().setDefault("/me", FakeServer::meReply("admin"));
 
         PairingView view(*m_state);
         view.setPollInterval(100ms);
@@ -263,11 +266,11 @@ private slots:
         waitFor(200ms); // a poll already on the wire may still land
         const int pollsAtClose = polls();
 
-        m_server->claimPairing();
+        m_environment->server().claimPairing();
         waitFor(800ms);
         QCOMPARE(polls(), pollsAtClose);
         QVERIFY(!m_state->paired());
-        QVERIFY(m_keychain->accounts().isEmpty());
+        QVERIFY(m_environment->keychain().accounts().isEmpty());
         QVERIFY(!view.error());
         QCOMPARE(view.phase(), Phase::codeShown);
     }
@@ -304,19 +307,19 @@ private slots:
         QFETCH(QString, record);
         QFETCH(QString, role);
         UserDefaults::standard().setValue(kAccountRole, QStringLiteral("member"));
-        m_server->claimPairing();
+        m_environment->server().claimPairing();
         if (record == "fetched")
-            m_server->setDefault("/me", FakeServer::meReply("admin"));
+            m_environment->server().setDefault("/me", FakeServer::meReply("admin"));
         else if (record == "server error")
-            m_server->setDefault("/me", FakeServer::serverError(500, "internal"));
+            m_environment->server().setDefault("/me", FakeServer::serverError(500, "internal"));
         else
-            m_server->setDefault("/me", FakeServer::meReply("admin").delayed(3s));
+            m_environment->server().setDefault("/me", FakeServer::meReply("admin").delayed(3s));
 
         PairingView view(*m_state);
         view.setPollInterval(kFastPolls);
         view.show();
         if (record == "closed") {
-            QTRY_VERIFY(!m_server->requests("/me").isEmpty());
+            QTRY_VERIFY(!m_environment->server().requests("/me").isEmpty());
             view.dismiss();
             QTRY_VERIFY(m_state->paired());
             QCOMPARE(view.phase(), Phase::codeShown);

@@ -6,12 +6,11 @@
 #include "kit/HUDLabel.h"
 #include "kit/SheetSwitch.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/keychain/MemorySecretStore.h"
 #include "platform/tasks/Task.h"
 #include "state/GreetingFirstName.h"
 #include "state/MacAppState.h"
 #include "tests/assistant/sheets/SheetTestSupport.h"
-#include "tests/fakes/FakeServer.h"
+#include "tests/fakes/AssistantTestEnvironment.h"
 #include "tests/fakes/TestAccount.h"
 #include "tests/support/TestSupport.h"
 
@@ -61,8 +60,7 @@ class TestSettingsView : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<FakeServer> m_server;
-    std::unique_ptr<MemorySecretStore> m_keychain;
+    std::unique_ptr<AssistantTestEnvironment> m_environment;
     std::unique_ptr<MacAppState> m_state;
 
     static QLineEdit* nameField(SettingsView& view) { return view.findChild<QLineEdit*>("firstNameField"); }
@@ -77,10 +75,7 @@ private slots:
 
     void init()
     {
-        m_server = std::make_unique<FakeServer>();
-        qputenv("QUORVEL_SERVER_URL", m_server->url().toEncoded());
-        m_keychain = std::make_unique<MemorySecretStore>();
-        SecretStore::setShared(m_keychain.get());
+        m_environment = std::make_unique<AssistantTestEnvironment>();
         m_state = std::make_unique<MacAppState>(ServerSession::isStored());
         m_state->setShowSettings(true);
         for (const QString& key : {kFirstName, kSyncDisabled, kAccountRole})
@@ -92,9 +87,7 @@ private slots:
         QVERIFY(Task::waitForAll(10s));
         QCoreApplication::processEvents();
         m_state.reset();
-        SecretStore::setShared(nullptr);
-        m_keychain.reset();
-        m_server.reset();
+        m_environment.reset();
     }
 
     void opensWithTheGreetingNameAndWritesNothing()
@@ -212,7 +205,7 @@ private slots:
         QVERIFY(!m_state->paired());
         QVERIFY(!ServerSession::isStored());
         QVERIFY(!UserDefaults::standard().contains(kAccountRole));
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_environment->server().requests().isEmpty());
         QCOMPARE(accountMeta(view), QStringLiteral("// not paired"));
         texts = visibleTexts(&view);
         QVERIFY(texts.contains(kNotPairedText));
@@ -243,8 +236,9 @@ private slots:
     // A pairing completed in the sheet opened from here shows in place, without reopening.
     void pairingWhileOpenUpdatesTheAccountPanel()
     {
-        m_server->setDefault("/pair/start", FakeServer::pairStartReply("ABCDEFGH", "secret-1", 600));
-        m_server->setDefault("/me", FakeServer::meReply("member"));
+        m_environment->server().setDefault("/pair/start",
+                                           FakeServer::pairStartReply("ABCDEFGH", "secret-1", 600));
+        m_environment->server().setDefault("/me", FakeServer::meReply("member"));
         Window window(*m_state);
         SettingsView& view = *window.sheet;
         QCOMPARE(accountMeta(view), QStringLiteral("// not paired"));
@@ -257,7 +251,7 @@ private slots:
         QTRY_COMPARE(pairing->phase(), PairingView::Phase::codeShown);
         window.frame.grab().save(testOutputPath("settings-sheet-with-pairing-sheet.png"));
 
-        m_server->claimPairing();
+        m_environment->server().claimPairing();
         QTRY_COMPARE_WITH_TIMEOUT(pairing->phase(), PairingView::Phase::paired, 10000);
         QCOMPARE(accountMeta(view), QStringLiteral("// paired"));
         QVERIFY(visibleTexts(&view).contains(kPairedText));
@@ -282,7 +276,7 @@ private slots:
         QFETCH(bool, destroy);
         auto window = std::make_unique<Window>(*m_state);
         window->sheet->setPairing(true);
-        QVERIFY(m_server->waitForRequests("/pair/start", 1, 5s));
+        QVERIFY(m_environment->server().waitForRequests("/pair/start", 1, 5s));
         QPointer<PairingView> pairing = window->sheet->pairingView();
         QTRY_COMPARE(pairing->phase(), PairingView::Phase::codeShown);
 
@@ -292,9 +286,9 @@ private slots:
             m_state->setShowSettings(false);
         QTRY_VERIFY(!pairing);
 
-        m_server->claimPairing();
+        m_environment->server().claimPairing();
         QTest::qWait(2500); // past the moment of the first poll
-        QVERIFY(m_server->requests("/pair/poll").isEmpty());
+        QVERIFY(m_environment->server().requests("/pair/poll").isEmpty());
         QVERIFY(!m_state->paired());
     }
 };
