@@ -84,7 +84,8 @@ private slots:
         FakeServer server;
         TestAccount::useServer(server);
         TestAccount::useOwnKey();
-        server.enqueue("/v1/messages", FakeServer::messagesReply(kPlan));
+        // Home, shown first, sorts the to-dos over the same path: every request gets the plan.
+        server.setDefault("/v1/messages", FakeServer::messagesReply(kPlan));
         RootWindowFixture fixture;
         auto root = fixture.bootedWindow();
         QVERIFY(root);
