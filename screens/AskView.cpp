@@ -2,7 +2,9 @@
 
 #include "features/AskService.h"
 #include "kit/BleedLayout.h"
+#include "kit/ClearScroll.h"
 #include "kit/CornerBrackets.h"
+#include "kit/DiscardLater.h"
 #include "kit/Fonts.h"
 #include "kit/HUDButton.h"
 #include "kit/HUDLabel.h"
@@ -32,16 +34,6 @@ namespace {
 
 constexpr int kPadding = 30;
 
-// Takes `widget` out of the sheet at once and deletes it once control is back in the event loop:
-// the button whose click led here may be inside it.
-void discard(QWidget* widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
 constexpr int kSpacing = 16;
 
 // The question row: its frame and corner marks drawn inside the margin it keeps for their glow.
@@ -140,13 +132,8 @@ AskView::AskView(store::Context& context, MacAppState& state, QWidget* parent)
     m_middleSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_middleSlot);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = clearScrollArea(false);
     scroll->setObjectName(QStringLiteral("turnsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     m_turnsHolder = new QWidget;
     m_turnsHolder->setObjectName(QStringLiteral("turns"));
     m_turnsColumn = new QVBoxLayout(m_turnsHolder);
@@ -183,22 +170,8 @@ QWidget* AskView::buildQuestionRow()
     symbol->setFixedSize(18, 18);
     row->row()->addWidget(symbol, 0, Qt::AlignVCenter);
 
-    m_field = new QLineEdit;
+    m_field = SheetText::field(QStringLiteral("Ask anything about your life"), SheetText::systemFont(16));
     m_field->setObjectName(QStringLiteral("questionField"));
-    m_field->setPlaceholderText(QStringLiteral("Ask anything about your life"));
-    m_field->setFont(SheetText::systemFont(16));
-    m_field->setFrame(false);
-    const QColor selection = Theme::withOpacity(Theme::cyan(), 0.35);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none;"
-                                          " selection-background-color: rgba(%2, %3, %4, %5); }")
-                               .arg(Theme::ink().name())
-                               .arg(selection.red())
-                               .arg(selection.green())
-                               .arg(selection.blue())
-                               .arg(selection.alphaF()));
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::PlaceholderText, Theme::ink3());
-    m_field->setPalette(palette);
     connect(m_field, &QLineEdit::returnPressed, this, &AskView::ask);
     row->row()->addWidget(m_field, 1, Qt::AlignVCenter);
 
@@ -255,7 +228,7 @@ void AskView::openCitation(int turnIndex, const QString& day)
 
 void AskView::showMiddle()
 {
-    discard(m_middle);
+    discardLater(m_middle);
     m_middle = nullptr;
     if (!m_availability->available()) {
         m_middle = new NotPairedNote(QStringLiteral("Ask"), m_state);
@@ -285,7 +258,7 @@ void AskView::showMiddle()
 void AskView::showTurns()
 {
     while (QLayoutItem* item = m_turnsColumn->takeAt(0)) {
-        discard(item->widget());
+        discardLater(item->widget());
         delete item;
     }
     const QList<AskTurn>& turns = m_session.turns();

@@ -4,6 +4,7 @@
 #include "kit/SheetText.h"
 #include "kit/Theme.h"
 #include "resources/ResourceAssets.h"
+#include "screens/ColorDot.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,24 +15,6 @@ namespace {
 
 constexpr int kSpacing = 12;
 constexpr int kDot = 6;
-
-class Dot : public QWidget {
-public:
-    explicit Dot(const QColor& color) : m_color(color) { setFixedSize(kDot, kDot); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
 
 } // namespace
 
@@ -101,7 +84,7 @@ void AttentionBar::setRows(const AttentionRows::Rows& rows)
         line->setObjectName(QStringLiteral("legendLine"));
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new Dot(colorAsset(row.colorAsset)), 0, Qt::AlignVCenter);
+        layout->addWidget(new ColorDot(kDot, colorAsset(row.colorAsset)), 0, Qt::AlignVCenter);
         QLabel* name = SheetText::label(row.name, SheetText::systemFont(13), Theme::ink2());
         name->setWordWrap(false);
         layout->addWidget(name, 1);

@@ -2,6 +2,8 @@
 
 #include "features/MacAI.h"
 #include "kit/BleedLayout.h"
+#include "kit/ClearScroll.h"
+#include "kit/DiscardLater.h"
 #include "kit/Fonts.h"
 #include "kit/HUDButton.h"
 #include "kit/SheetSpinner.h"
@@ -25,17 +27,6 @@ namespace {
 constexpr int kPadding = 30;
 constexpr int kSpacing = 16;
 const QString kEmptyReply = QStringLiteral("Claude sent an empty reply.");
-
-// Takes `widget` out of the sheet at once and deletes it once control is back in the event loop:
-// the button whose click led here may be inside it.
-void discard(QWidget* widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
 
 // An answer field: plain text on the sheet's own backdrop inside a faint cyan frame, 8 in from it.
 class AnswerField : public QPlainTextEdit {
@@ -171,7 +162,7 @@ void DigInView::showContent()
     m_answerFields.clear();
     m_addButton = nullptr;
     m_saveFailureLabel = nullptr;
-    discard(m_content);
+    discardLater(m_content);
     m_content = new QWidget;
     auto* stack = new QVBoxLayout(m_content);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -221,12 +212,8 @@ void DigInView::showContent()
 
 QWidget* DigInView::questionsWidget()
 {
-    auto* scroll = new QScrollArea;
+    auto* scroll = clearScrollArea();
     scroll->setObjectName(QStringLiteral("questionsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
     auto* blocks = new QVBoxLayout(holder);
     blocks->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,8 @@
 
 #include "features/MacAI.h"
 #include "kit/BleedLayout.h"
+#include "kit/ClearScroll.h"
+#include "kit/DiscardLater.h"
 #include "kit/Fonts.h"
 #include "kit/HUDButton.h"
 #include "kit/SheetSpinner.h"
@@ -24,17 +26,6 @@ namespace {
 
 constexpr int kPadding = 28;
 constexpr int kSpacing = 14;
-
-// Takes `widget` out of the sheet at once and deletes it once control is back in the event loop:
-// the button whose click led here may be inside it.
-void discard(QWidget* widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
 
 void selectable(QLabel* label)
 {
@@ -136,7 +127,7 @@ void IdeaBuildOutSheet::showContent()
 {
     m_addButton = nullptr;
     m_saveFailureLabel = nullptr;
-    discard(m_content);
+    discardLater(m_content);
     m_content = new QWidget;
     auto* stack = new QVBoxLayout(m_content);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -182,12 +173,8 @@ void IdeaBuildOutSheet::showContent()
 
 QWidget* IdeaBuildOutSheet::planWidget()
 {
-    auto* scroll = new QScrollArea;
+    auto* scroll = clearScrollArea();
     scroll->setObjectName(QStringLiteral("planScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
     auto* blocks = new QVBoxLayout(holder);
     blocks->setContentsMargins(0, 0, 0, 0);

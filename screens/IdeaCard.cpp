@@ -5,6 +5,7 @@
 #include "kit/SheetText.h"
 #include "kit/Theme.h"
 #include "model/Idea.h"
+#include "screens/ColorDot.h"
 #include "screens/LineClampText.h"
 
 #include <QFontMetricsF>
@@ -87,32 +88,6 @@ QColor toneColor(IdeaCardText::Tone tone)
 
 } // namespace
 
-// The project's colour as a small filled circle.
-class IdeaCard::Dot : public QWidget {
-public:
-    Dot() { setFixedSize(int(kDot), int(kDot)); }
-    void setColor(const QColor& color)
-    {
-        if (color == m_color)
-            return;
-        m_color = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
-
 IdeaCard::IdeaCard(QWidget* parent) : HUDPanel(Theme::cyan(), kPadding, parent)
 {
     setObjectName(QStringLiteral("ideaCard"));
@@ -147,7 +122,7 @@ IdeaCard::IdeaCard(QWidget* parent) : HUDPanel(Theme::cyan(), kPadding, parent)
     auto* metaRow = new QHBoxLayout(m_meta);
     metaRow->setContentsMargins(0, 0, 0, 0);
     metaRow->setSpacing(8);
-    m_dot = new Dot;
+    m_dot = new ColorDot(int(kDot), {});
     metaRow->addWidget(m_dot, 0, Qt::AlignVCenter);
     m_project = caption(metaFont(), Theme::ink3());
     m_project->setObjectName(QStringLiteral("ideaProject"));

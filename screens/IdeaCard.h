@@ -6,6 +6,7 @@
 #include "screens/logic/IdeaCardText.h"
 
 class HUDButton;
+class ColorDot;
 class LineClampText;
 class QLabel;
 
@@ -37,7 +38,6 @@ signals:
     void snooze(Idea* idea);
 
 private:
-    class Dot;
     void showText(const IdeaCardText& text);
 
     store::Held<Idea> m_idea;
@@ -49,7 +49,7 @@ private:
     LineClampText* m_title;
     LineClampText* m_text;
     QWidget* m_meta;
-    Dot* m_dot;
+    ColorDot* m_dot;
     QLabel* m_project;
     QLabel* m_mentions;
     HUDButton* m_todo;

@@ -28,22 +28,8 @@ IdeaSearchField::IdeaSearchField(QWidget* parent) : QWidget(parent)
     glass->setFixedSize(kIcon, kIcon);
     row->addWidget(glass, 0, Qt::AlignVCenter);
 
-    m_field = new QLineEdit;
+    m_field = SheetText::field(QStringLiteral("Search ideas"), SheetText::systemFont(13));
     m_field->setObjectName(QStringLiteral("searchField"));
-    m_field->setPlaceholderText(QStringLiteral("Search ideas"));
-    m_field->setFont(SheetText::systemFont(13));
-    m_field->setFrame(false);
-    const QColor selection = Theme::withOpacity(Theme::cyan(), 0.35);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none;"
-                                          " selection-background-color: rgba(%2, %3, %4, %5); }")
-                               .arg(Theme::ink().name())
-                               .arg(selection.red())
-                               .arg(selection.green())
-                               .arg(selection.blue())
-                               .arg(selection.alphaF()));
-    QPalette palette = m_field->palette();
-    palette.setColor(QPalette::PlaceholderText, Theme::ink3());
-    m_field->setPalette(palette);
     row->addWidget(m_field, 1, Qt::AlignVCenter);
     connect(m_field, &QLineEdit::textChanged, this, &IdeaSearchField::textChanged);
 }

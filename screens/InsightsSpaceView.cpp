@@ -1,6 +1,7 @@
 #include "screens/InsightsSpaceView.h"
 
 #include "kit/BleedLayout.h"
+#include "kit/ClearScroll.h"
 #include "kit/Fonts.h"
 #include "kit/HUDLabel.h"
 #include "kit/HUDPanel.h"
@@ -87,13 +88,7 @@ InsightsSpaceView::InsightsSpaceView(store::Context& context, MacAppState& state
     setObjectName(QStringLiteral("insightsSpace"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = clearScrollArea(false);
     // The panels' glow reaches past the space's edges into the window's margins.
     outer->addLayout(new BleedLayout(m_scroll, HUDPanel::bleed()));
 

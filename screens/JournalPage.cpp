@@ -1,5 +1,6 @@
 #include "screens/JournalPage.h"
 
+#include "kit/ClearScroll.h"
 #include "kit/Fonts.h"
 #include "kit/Glow.h"
 #include "kit/HUDButton.h"
@@ -174,12 +175,7 @@ JournalPage::JournalPage(QWidget* parent) : HUDPanel(Theme::cyan(), kPadding, pa
     m_empty->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stack->addWidget(m_empty);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
+    m_scroll = clearScrollArea();
     auto* inner = new QWidget;
     inner->setAutoFillBackground(false);
     auto* row = new QHBoxLayout(inner);

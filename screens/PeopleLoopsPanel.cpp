@@ -4,33 +4,13 @@
 #include "kit/SheetText.h"
 #include "kit/Theme.h"
 #include "model/Entity.h"
+#include "screens/ColorDot.h"
 #include "screens/LineClampText.h"
 #include "screens/logic/PeopleLoops.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
-
-namespace {
-
-// The amber dot before a loop.
-class LoopDot : public QWidget {
-public:
-    explicit LoopDot(QWidget* parent) : QWidget(parent) { setFixedSize(5, 5); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::amber());
-        painter.drawEllipse(QRectF(rect()));
-    }
-};
-
-} // namespace
 
 PeopleLoopsPanel::PeopleLoopsPanel(QWidget* parent) : TitledPanel(QStringLiteral("People & loops"), parent)
 {
@@ -73,7 +53,7 @@ void PeopleLoopsPanel::setData(const QList<Entity*>& people, const QList<Signal*
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
-        line->addWidget(new LoopDot(row), 0, Qt::AlignVCenter);
+        line->addWidget(new ColorDot(5, Theme::amber(), row), 0, Qt::AlignVCenter);
         auto* label = new LineClampText(withTracking(monoFont(9.5, 500), 1.0), Theme::amber(), 1, row);
         label->setText(text.toUpper());
         line->addWidget(label, 1, Qt::AlignVCenter);

@@ -1,5 +1,6 @@
 #include "screens/TaskQueuePanel.h"
 
+#include "kit/ClearScroll.h"
 #include "kit/HUDButton.h"
 #include "kit/SheetText.h"
 #include "kit/Theme.h"
@@ -22,13 +23,7 @@ TaskQueuePanel::TaskQueuePanel(QWidget* parent) : TitledPanel(QStringLiteral("Ta
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_scroll = new QScrollArea(body);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = clearScrollArea(false);
     auto* list = new QWidget;
     m_list = new QVBoxLayout(list);
     m_list->setContentsMargins(2, 8, 2, 8);

@@ -3,6 +3,7 @@
 #include "features/MacAI.h"
 #include "features/MacAICache.h"
 #include "kit/BleedLayout.h"
+#include "kit/ClearScroll.h"
 #include "kit/Fonts.h"
 #include "kit/HUDLabel.h"
 #include "kit/HUDPanel.h"
@@ -208,13 +209,8 @@ QWidget* TodoSpaceView::buildTable()
     headings->addWidget(heading(QStringLiteral("Status"), TodoTableRow::Columns::status));
     column->addLayout(headings);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = clearScrollArea(false);
     scroll->setObjectName(QStringLiteral("todayScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
@@ -240,22 +236,8 @@ QWidget* TodoSpaceView::buildTable()
     plus->setPixmap(SymbolIcons::pixmap(QStringLiteral("plus"), 14, Theme::cyan(), devicePixelRatioF()));
     plus->setFixedSize(14, 14);
     addRow->addWidget(plus, 0, Qt::AlignVCenter);
-    m_addField = new QLineEdit;
+    m_addField = SheetText::field(QStringLiteral("Add a to-do for today"), SheetText::systemFont(14));
     m_addField->setObjectName(QStringLiteral("addField"));
-    m_addField->setPlaceholderText(QStringLiteral("Add a to-do for today"));
-    m_addField->setFont(SheetText::systemFont(14));
-    m_addField->setFrame(false);
-    const QColor selection = Theme::withOpacity(Theme::cyan(), 0.35);
-    m_addField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none;"
-                                             " selection-background-color: rgba(%2, %3, %4, %5); }")
-                                  .arg(Theme::ink().name())
-                                  .arg(selection.red())
-                                  .arg(selection.green())
-                                  .arg(selection.blue())
-                                  .arg(selection.alphaF()));
-    QPalette palette = m_addField->palette();
-    palette.setColor(QPalette::PlaceholderText, Theme::ink3());
-    m_addField->setPalette(palette);
     connect(m_addField, &QLineEdit::returnPressed, this, &TodoSpaceView::add);
     addRow->addWidget(m_addField, 1, Qt::AlignVCenter);
     auto* returnKey = new QLabel(QStringLiteral("↵"));
