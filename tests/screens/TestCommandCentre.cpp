@@ -163,18 +163,18 @@ private slots:
         QFETCH(QList<int>, replies);
         QFETCH(QString, notice);
         QStringList asked;
-        for (QString spec : queue) {
-            const bool done = spec.startsWith(QLatin1Char('+'));
-            const bool cached = spec.startsWith(QLatin1Char('*'));
+        for (QString shape : queue) {
+            const bool done = shape.startsWith(QLatin1Char('+'));
+            const bool cached = shape.startsWith(QLatin1Char('*'));
             if (done || cached)
-                spec.remove(0, 1);
+                shape.remove(0, 1);
             TodoItem* todo =
-                addTodo(spec.section(QLatin1Char(' '), 1), 0, spec.section(QLatin1Char(' '), 0, 0), done);
+                addTodo(shape.section(QLatin1Char(' '), 1), 0, shape.section(QLatin1Char(' '), 0, 0), done);
             if (cached)
                 MacAICache::shared().setBrief(
                     MacAI::todoKey(todo->id()),
                     {QStringLiteral("g"), QStringLiteral("d"), {}, {}, QStringLiteral("p")});
-            else if (!done && !spec.startsWith(QLatin1String("YOU")))
+            else if (!done && !shape.startsWith(QLatin1String("YOU")))
                 asked.append(todo->title());
         }
         for (int status : replies)

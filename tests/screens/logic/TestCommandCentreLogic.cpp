@@ -26,10 +26,10 @@ struct Queue {
     JournalStoreFixture fixture;
     QList<TodoItem*> todos;
 
-    explicit Queue(const QStringList& specs)
+    explicit Queue(const QStringList& shapes)
     {
-        for (const QString& spec : specs) {
-            const QStringList titleRest = spec.split(QLatin1Char('@'));
+        for (const QString& shape : shapes) {
+            const QStringList titleRest = shape.split(QLatin1Char('@'));
             QString rest = titleRest.value(1);
             QString project;
             if (const qsizetype slash = rest.indexOf(QLatin1Char('/')); slash >= 0) {
@@ -151,12 +151,12 @@ private slots:
     void openLoops()
     {
         JournalStoreFixture fixture;
-        const QList<std::pair<QString, std::optional<QDateTime>>> specs{
+        const QList<std::pair<QString, std::optional<QDateTime>>> shapes{
             {"proposed", std::nullopt},    {"parked", kNow.addDays(-1)},   {"parked", kNow},
             {"parked", std::nullopt},      {"parked", kNow.addSecs(60)},   {"done", std::nullopt},
             {"proposed", kNow.addDays(5)}, {"dismissed", kNow.addDays(-1)}};
         QList<Signal*> loops;
-        for (const auto& [status, followUp] : specs) {
+        for (const auto& [status, followUp] : shapes) {
             auto* loop = new Signal;
             loop->setKindRaw(QStringLiteral("loop"));
             loop->setStatusRaw(status);

@@ -43,13 +43,13 @@ struct Journal {
     }
 
     // "offset:flags": d done on its own day, n done now, s handed over (sent).
-    void addTodos(const QStringList& specs)
+    void addTodos(const QStringList& shapes)
     {
-        for (const QString& spec : specs) {
-            const QStringList parts = spec.split(QLatin1Char(':'));
+        for (const QString& shape : shapes) {
+            const QStringList parts = shape.split(QLatin1Char(':'));
             const int offset = parts[0].toInt();
             const QString flags = parts.value(1);
-            auto* todo = new TodoItem(QUuid::createUuid(), spec, TodoSource::Typed,
+            auto* todo = new TodoItem(QUuid::createUuid(), shape, TodoSource::Typed,
                                       dayAt(offset, QTime(9, 0)), kNow, todos.size());
             if (flags.contains(QLatin1Char('d')))
                 todo->setCompletedAt(dayAt(offset, QTime(16, 0)));
@@ -63,10 +63,10 @@ struct Journal {
     }
 
     // "offset:done,carried": a closed day with that many items of each outcome.
-    void addRecords(const QStringList& specs)
+    void addRecords(const QStringList& shapes)
     {
-        for (const QString& spec : specs) {
-            const QStringList parts = spec.split(QLatin1Char(':'));
+        for (const QString& shape : shapes) {
+            const QStringList parts = shape.split(QLatin1Char(':'));
             const QStringList counts = parts[1].split(QLatin1Char(','));
             QList<DayRecordItem> items;
             for (int i = 0; i < counts[0].toInt(); ++i)

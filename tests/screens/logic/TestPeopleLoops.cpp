@@ -12,12 +12,12 @@ namespace {
 // A person written "Name:mentions", each mention "title@day" (days before 1 March 2026) in the
 // order the tags were made, or "-" for a tag without an entry: "Ann:Walk@3,Tea@1" was mentioned
 // in "Walk" three days before and later tagged in "Tea" one day before.
-QList<Entity*> makePeople(store::Context& context, const QStringList& specs)
+QList<Entity*> makePeople(store::Context& context, const QStringList& shapes)
 {
     const QDate base(2026, 3, 1);
     QHash<QString, Entry*> entries;
     QList<Entity*> people;
-    for (const QString& row : specs) {
+    for (const QString& row : shapes) {
         const QStringList parts = row.split(QLatin1Char(':'));
         auto* person = new Entity;
         person->setId(QUuid::createUuid());
@@ -121,10 +121,10 @@ private slots:
             fixture.context().insert(loop);
             signalList.append(loop);
         }
-        QStringList specs;
+        QStringList shapes;
         for (int i = 0; i < people; ++i)
-            specs << QStringLiteral("P%1:").arg(i);
-        const QList<Entity*> persons = makePeople(fixture.context(), specs);
+            shapes << QStringLiteral("P%1:").arg(i);
+        const QList<Entity*> persons = makePeople(fixture.context(), shapes);
         QCOMPARE(PeopleLoops::loopLines(signalList), lines);
         QCOMPARE(PeopleLoops::showsHint(PeopleLoops::topPeople(persons), signalList), hint);
     }

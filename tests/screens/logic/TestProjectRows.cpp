@@ -11,10 +11,10 @@ namespace {
 // A project written "Name/status/colour/to-dos": each to-do a letter, lower case open and upper case
 // done; its owner c (claude), a (assist) or y (you). "Garden//teal/ccA" is an active teal project
 // with two open claude to-dos and a done assist one.
-QList<Entity*> makeProjects(store::Context& context, const QStringList& specs)
+QList<Entity*> makeProjects(store::Context& context, const QStringList& shapes)
 {
     QList<Entity*> projects;
-    for (const QString& row : specs) {
+    for (const QString& row : shapes) {
         const QStringList parts = row.split(QLatin1Char('/'));
         auto* project = new Entity;
         project->setId(QUuid::createUuid());
