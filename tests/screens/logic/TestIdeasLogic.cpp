@@ -9,6 +9,9 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(MacAI::IdeaPlan)
+Q_DECLARE_METATYPE(IdeaBuildOut::IdeaValues)
+
 namespace {
 
 const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 30));
@@ -333,9 +336,6 @@ private slots:
         QVERIFY(full.revisit);
     }
 };
-
-Q_DECLARE_METATYPE(MacAI::IdeaPlan)
-Q_DECLARE_METATYPE(IdeaBuildOut::IdeaValues)
 
 QTEST_GUILESS_MAIN(TestIdeasLogic)
 #include "TestIdeasLogic.moc"
