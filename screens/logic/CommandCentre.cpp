@@ -9,10 +9,11 @@ namespace CommandCentre {
 
 QList<TodoItem*> todayTodos(const QList<TodoItem*>& todos, const QDateTime& now)
 {
-    const QDateTime today = startOfLocalDay(now);
+    // As an instant: a local date compared with each stored one would be converted every time.
+    const qint64 today = startOfLocalDay(now).toMSecsSinceEpoch();
     QList<TodoItem*> result;
     for (TodoItem* todo : todos) {
-        if (todo->day() == today)
+        if (todo->day().toMSecsSinceEpoch() == today)
             result.append(todo);
     }
     return result;
@@ -44,10 +45,10 @@ QList<QUuid> idsOf(const QList<TodoItem*>& todos)
 
 QList<TodoItem*> openFromToday(const QList<TodoItem*>& todos, const QDateTime& now)
 {
-    const QDateTime today = startOfLocalDay(now);
+    const qint64 today = startOfLocalDay(now).toMSecsSinceEpoch();
     QList<TodoItem*> result;
     for (TodoItem* todo : todos) {
-        if (todo->day() >= today && !todo->isDone())
+        if (todo->day().toMSecsSinceEpoch() >= today && !todo->isDone())
             result.append(todo);
     }
     return result;

@@ -32,16 +32,18 @@ CoreStats coreStats(const QList<Entry*>& entries, const QList<TodoItem*>& todos,
                     Qt::DayOfWeek firstDay)
 {
     CoreStats stats;
-    const QDateTime weekStart = startOfLocalWeek(now, firstDay);
-    const QDateTime today = startOfLocalDay(now);
+    // Compared as instants: comparing a stored (UTC) date with a local one converts the local one again
+    // on every comparison, and each conversion asks the C library for the time zone.
+    const qint64 weekStart = startOfLocalWeek(now, firstDay).toMSecsSinceEpoch();
+    const qint64 today = startOfLocalDay(now).toMSecsSinceEpoch();
 
     // Days are compared as the exact dates stored, as the records and to-dos both hold the start of
     // their day.
     QSet<qint64> closedDays;
     closedDays.reserve(records.size());
     for (const DayRecord* record : records) {
-        const QDateTime day = record->day();
-        closedDays.insert(day.toMSecsSinceEpoch());
+        const qint64 day = record->day().toMSecsSinceEpoch();
+        closedDays.insert(day);
         int done = 0;
         for (const DayRecordItem& item : record->items())
             done += item.outcome == DayOutcome::Done ? 1 : 0;
@@ -51,19 +53,19 @@ CoreStats coreStats(const QList<Entry*>& entries, const QList<TodoItem*>& todos,
     }
 
     for (const TodoItem* todo : todos) {
+        const qint64 day = todo->day().toMSecsSinceEpoch();
         if (!todo->isDone()) {
-            if (todo->day() == today)
+            if (day == today)
                 ++stats.totalToday;
             continue;
         }
-        const QDateTime day = todo->day();
         if (day == today) {
             ++stats.totalToday;
             ++stats.doneToday;
         }
         if (!sent.isEmpty() && sent.contains(MacAI::todoKey(todo->id())))
             ++stats.withClaude;
-        if (closedDays.contains(day.toMSecsSinceEpoch()))
+        if (closedDays.contains(day))
             continue;
         ++stats.lifetime;
         if (day >= weekStart)
