@@ -4,6 +4,7 @@
 #include "app/Dock.h"
 #include "app/NoticeBanner.h"
 #include "app/TopBar.h"
+#include "app/storage/MacStoreLoader.h"
 #include "kit/HUDBackground.h"
 #include "kit/SheetLayer.h"
 #include "kit/Theme.h"
@@ -27,7 +28,7 @@ constexpr int kNoticeTop = 70;
 constexpr int kDockBottom = 18;
 constexpr int kTalkFadeMs = 250;
 constexpr int kBootFadeMs = 600;
-constexpr int kUpdatesAtTheLatestMs = 1000;
+constexpr int kAfterFirstFrameAtTheLatestMs = 1000;
 
 // The hairline under the top bar: clear, cyan, clear from edge to edge.
 class GradientRule : public QWidget {
@@ -181,8 +182,8 @@ void MacRootView::followStateAndStore()
 
 void MacRootView::showInitialContent()
 {
-    m_spaceContent = RootContent::shared().spaceFactory(m_shownSpace)(environment(), m_spaceHost);
-    m_spaceHost->layout()->addWidget(m_spaceContent);
+    // The space itself is built after the first frame (see showEvent): until the boot overlay fades it
+    // is covered, and building it reads the store.
     showNotice();
     followTalking();
     followSheet(RootSheet::ask);
@@ -197,19 +198,28 @@ void MacRootView::showInitialContent()
 void MacRootView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_updates->isRunning() || m_updatesPending)
+    if (m_firstFramePending)
         return;
-    // The first check opens the HTTP stack on its worker: loading it (the loader's lock included)
-    // while the window draws its first frame would only delay that frame. So the check starts right
-    // after the window's first exposure has been painted, or a moment after showing when the desktop
-    // never exposes the window.
-    m_updatesPending = true;
+    if (m_updates->isRunning()) {
+        // Shown again after its boot ended while hidden: the space was never built.
+        if (!m_spaceContent)
+            QTimer::singleShot(0, this, [this] {
+                if (!m_spaceContent)
+                    showSpace();
+            });
+        return;
+    }
+    // The first frame shows the boot overlay alone. Building the space under it (its queries read the
+    // store) and opening the HTTP stack for the first update check (the loader's lock included) would
+    // only delay that frame, so both come right after the window's first exposure has been painted,
+    // or a moment after showing when the desktop never exposes the window.
+    m_firstFramePending = true;
     QWindow* handle = window()->windowHandle();
     if (handle && !handle->isExposed())
         handle->installEventFilter(this);
     else
-        QTimer::singleShot(0, this, &MacRootView::startUpdates);
-    QTimer::singleShot(kUpdatesAtTheLatestMs, this, &MacRootView::startUpdates);
+        QTimer::singleShot(0, this, &MacRootView::afterFirstFrame);
+    QTimer::singleShot(kAfterFirstFrameAtTheLatestMs, this, &MacRootView::afterFirstFrame);
 }
 
 bool MacRootView::eventFilter(QObject* watched, QEvent* event)
@@ -217,24 +227,27 @@ bool MacRootView::eventFilter(QObject* watched, QEvent* event)
     // The exposure is painted while this event is handled: the queued start comes after the frame.
     if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
         watched->removeEventFilter(this);
-        QTimer::singleShot(0, this, &MacRootView::startUpdates);
+        QTimer::singleShot(0, this, &MacRootView::afterFirstFrame);
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void MacRootView::startUpdates()
+void MacRootView::afterFirstFrame()
 {
-    if (!m_updatesPending)
+    if (!m_firstFramePending)
         return;
-    m_updatesPending = false;
+    m_firstFramePending = false;
     if (QWindow* handle = window()->windowHandle())
         handle->removeEventFilter(this);
     m_updates->start();
+    if (!m_spaceContent)
+        showSpace();
 }
 
 MacRootView::~MacRootView()
 {
     // The owner hears of the end of the sequence even when the window goes first.
+    m_closing = true;
     if (m_boot)
         m_boot->finishNow();
     // Contents may hold the dig-in entry or the store's queries: let them go before anything else.
@@ -262,6 +275,10 @@ BootSequence* MacRootView::bootSequence() const
 void MacRootView::finishBoot()
 {
     m_booted = true;
+    // The overlay fades to show the space: it is there by now even when no frame was painted yet (but
+    // not for a window that is closing).
+    if (!m_spaceContent && !m_closing && isVisible())
+        showSpace();
     emit bootFinished();
     BootSequence* boot = m_boot;
     if (!boot)
@@ -307,7 +324,13 @@ void MacRootView::showSpace()
     delete m_spaceContent;
     releaseUnusedRecords();
     m_shownSpace = space;
-    m_spaceContent = RootContent::shared().spaceFactory(space)(environment(), m_spaceHost);
+    try {
+        m_spaceContent = RootContent::shared().spaceFactory(space)(environment(), m_spaceHost);
+    } catch (...) {
+        // A read that fails while the space is built: the window shows why instead of half a space.
+        emit contentFailed(MacStoreLoader::describe(std::current_exception()));
+        return;
+    }
     m_spaceHost->layout()->addWidget(m_spaceContent);
 }
 

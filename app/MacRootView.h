@@ -48,7 +48,8 @@ public:
 
     TopBar* topBar() const { return m_topBar; }
     Dock* dock() const { return m_dock; }
-    // The space shown and its content.
+    // The space shown and its content. The first space is built once the window's first frame has been
+    // painted (or the boot sequence has finished, if that comes first): until then there is none.
     MacSpace shownSpace() const { return m_shownSpace; }
     QWidget* spaceContent() const;
     // Visible only while the state holds a notice.
@@ -65,6 +66,8 @@ public:
 
 signals:
     void bootFinished();
+    // Building a space failed (a read of the store, for one); `error` says why for the person.
+    void contentFailed(const QString& error);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -79,7 +82,7 @@ private:
     void followStateAndStore();
     void showInitialContent();
 
-    void startUpdates();
+    void afterFirstFrame();
     void finishBoot();
     void showSpace();
     void showNotice();
@@ -94,6 +97,7 @@ private:
     store::Context& m_context;
     MacAppState& m_state;
     bool m_booted = false;
+    bool m_closing = false; // in the destructor: nothing more is built
 
     QWidget* m_background;
     QWidget* m_column;
@@ -113,5 +117,5 @@ private:
     store::Held<Entry> m_digInEntry;
     bool m_releaseQueued = false;
     UpdateSchedule* m_updates = nullptr;
-    bool m_updatesPending = false;
+    bool m_firstFramePending = false;
 };

@@ -85,23 +85,30 @@ private:
         }
     }
 
-    // Building the window reads the store (the top bar's live queries, for one): a read that fails
-    // there is shown like a failed open, and "Try again" builds the window again. The store stays open.
+    // Building the window reads the store (the top bar's live queries, and each space as it is shown):
+    // a read that fails there is shown like a failed open, and "Try again" builds the window again.
+    // The store stays open.
     void showRootView(store::Container& container)
     {
-        QWidget* root = nullptr;
+        MacRootView* root = nullptr;
         try {
             // Before any screen writes, so that the next question re-chunks what changes.
             SearchIndex::watch(container.mainContext());
             root = makeRootView(container.mainContext(), m_app.state());
         } catch (...) {
-            showFailure(MacStoreLoader::describe(std::current_exception()), [this] {
-                m_shown = Content::none;
-                showContent();
-            });
+            showBuildFailure(MacStoreLoader::describe(std::current_exception()));
             return;
         }
+        connect(root, &MacRootView::contentFailed, this, &QuorvelWindow::showBuildFailure);
         replaceContent(root, Content::root);
+    }
+
+    void showBuildFailure(const QString& error)
+    {
+        showFailure(error, [this] {
+            m_shown = Content::none;
+            showContent();
+        });
     }
 
     void showFailure(const QString& error, std::function<void()> retry)
@@ -133,7 +140,7 @@ private:
 
 } // namespace
 
-QWidget* makeRootView(store::Context& context, MacAppState& state, QWidget* parent)
+MacRootView* makeRootView(store::Context& context, MacAppState& state, QWidget* parent)
 {
     return new MacRootView(context, state, parent);
 }
@@ -154,6 +161,10 @@ bool QuorvelMacApp::start()
 {
     if (!m_lock.tryLock())
         return false;
+    // The keychain answers over D-Bus, from a library loaded for it: that goes on while the store opens
+    // and the window is built, instead of before the window's first frame.
+    if (!m_state)
+        m_sessionStored = std::async(std::launch::async, &ServerSession::isStored);
     newWindow();
     return true;
 }
@@ -168,7 +179,8 @@ MacStoreLoader& QuorvelMacApp::loader()
 MacAppState& QuorvelMacApp::state()
 {
     if (!m_state)
-        m_state = std::make_unique<MacAppState>(ServerSession::isStored());
+        m_state = std::make_unique<MacAppState>(m_sessionStored.valid() ? m_sessionStored.get()
+                                                                        : ServerSession::isStored());
     return *m_state;
 }
 

@@ -8,9 +8,11 @@
 #include <QPalette>
 #include <QPointer>
 #include <QSize>
+#include <future>
 #include <memory>
 
 class MacAppState;
+class MacRootView;
 class QMainWindow;
 class QWidget;
 
@@ -36,7 +38,8 @@ public:
     ~QuorvelMacApp() override;
 
     // Takes the single-instance lock, then opens the first window. False, with no window opened and the
-    // store left alone, when the lock cannot be had; instanceLock() tells why.
+    // store left alone, when the lock cannot be had; instanceLock() tells why. Whether a session is
+    // stored, which the state starts from, is asked of the keychain on another thread meanwhile.
     bool start();
     const SingleInstanceLock& instanceLock() const { return m_lock; }
 
@@ -56,8 +59,9 @@ private:
     SingleInstanceLock m_lock;
     std::unique_ptr<MacStoreLoader> m_loader;
     std::unique_ptr<MacAppState> m_state;
+    std::future<bool> m_sessionStored; // the keychain's answer, until the state is made
     QList<QPointer<QMainWindow>> m_windows;
 };
 
 // The content of a window once the store is open.
-QWidget* makeRootView(store::Context& context, MacAppState& state, QWidget* parent = nullptr);
+MacRootView* makeRootView(store::Context& context, MacAppState& state, QWidget* parent = nullptr);

@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +17,7 @@ namespace {
 constexpr qreal kGridStep = 48;
 constexpr qreal kScanStep = 4;
 constexpr qreal kGradientRadius = 1100;
+constexpr int kMinBandRows = 64;
 
 void drawGradient(QPainter& painter, qreal w, qreal h)
 {
@@ -43,20 +46,29 @@ QList<float> gridCoverage(qreal length, qreal dpr, int pixels)
     return coverage;
 }
 
-// The grid, blended straight into the picture's pixels with the coverage an antialiased stroke of
-// the lines would give (where two lines cross, their sum, as the stroke's rasteriser adds them). Stroking the
-// grid as a path costs tens of milliseconds at window size, and the picture is first needed for the window's
-// first frame.
-void blendGrid(QImage& image, qreal w, qreal h)
+struct GridCoverage {
+    QList<float> columns;
+    QList<float> rows;
+    QList<int> lineColumns; // the columns any vertical line touches
+};
+
+GridCoverage gridCoverage(const QImage& image, qreal w, qreal h)
 {
     const qreal dpr = image.devicePixelRatio();
-    const QList<float> columns = gridCoverage(w, dpr, image.width());
-    const QList<float> rows = gridCoverage(h, dpr, image.height());
-    QList<int> lineColumns;
+    GridCoverage grid{gridCoverage(w, dpr, image.width()), gridCoverage(h, dpr, image.height()), {}};
     for (int x = 0; x < image.width(); ++x) {
-        if (columns[x] > 0)
-            lineColumns.append(x);
+        if (grid.columns[x] > 0)
+            grid.lineColumns.append(x);
     }
+    return grid;
+}
+
+// The grid, blended straight into rows [first, end) of the picture with the coverage an antialiased
+// stroke of the lines would give (where two lines cross, their sum, as the stroke's rasteriser adds
+// them). Stroking the grid as a path costs tens of milliseconds at window size, and the picture is
+// first needed for the window's first frame.
+void blendGrid(QImage& image, const GridCoverage& grid, int first, int end)
+{
     const QColor ink = Theme::withOpacity(Theme::cyan(), 0.045);
     const float alpha = float(ink.alphaF());
     const float red = float(ink.redF()) * 255;
@@ -68,14 +80,14 @@ void blendGrid(QImage& image, qreal w, qreal h)
         pixel = qRgba(mix(qRed(pixel), red), mix(qGreen(pixel), green), mix(qBlue(pixel), blue),
                       mix(qAlpha(pixel), 255));
     };
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = first; y < end; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        if (rows[y] > 0) {
+        if (grid.rows[y] > 0) {
             for (int x = 0; x < image.width(); ++x)
-                blend(line[x], std::min(1.0f, rows[y] + columns[x]));
+                blend(line[x], std::min(1.0f, grid.rows[y] + grid.columns[x]));
         } else {
-            for (int x : std::as_const(lineColumns))
-                blend(line[x], columns[x]);
+            for (int x : grid.lineColumns)
+                blend(line[x], grid.columns[x]);
         }
     }
 }
@@ -124,22 +136,56 @@ HUDBackground::HUDBackground(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QImage HUDBackground::render(const QSize& size, qreal devicePixelRatio)
+QImage HUDBackground::render(const QSize& size, qreal devicePixelRatio, int bands)
 {
     QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::black);
     if (size.isEmpty())
         return image;
     const qreal w = size.width();
     const qreal h = size.height();
-    {
-        QPainter painter(&image);
-        drawGradient(painter, w, h);
+    const GridCoverage grid = gridCoverage(image, w, h);
+
+    // Every row depends only on its own position, so bands of rows are drawn at once on the pool's
+    // threads; each band's painter is moved up by the band's first row, so each pixel gets the values
+    // it would get in one pass. A window-sized picture is first needed for the window's first frame.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (bands <= 0)
+        bands = std::clamp(image.height() / kMinBandRows, 1, std::max(1, pool->maxThreadCount()));
+    bands = std::min(bands, image.height());
+    const auto drawBand = [&](int index) {
+        const int first = int(qint64(image.height()) * index / bands);
+        const int end = int(qint64(image.height()) * (index + 1) / bands);
+        QImage band(image.scanLine(first), image.width(), end - first, image.bytesPerLine(), image.format());
+        band.setDevicePixelRatio(devicePixelRatio);
+        band.fill(Qt::black);
+        const qreal top = first / devicePixelRatio;
+        {
+            QPainter painter(&band);
+            painter.translate(0, -top);
+            drawGradient(painter, w, h);
+        }
+        blendGrid(image, grid, first, end);
+        QPainter painter(&band);
+        painter.translate(0, -top);
+        drawScanLines(painter, w, h);
+    };
+    QSemaphore done;
+    int started = 0;
+    for (int index = 1; index < bands; ++index) {
+        if (pool->tryStart([&drawBand, &done, index] {
+                drawBand(index);
+                done.release();
+            })) {
+            ++started;
+        } else {
+            drawBand(index);
+        }
     }
-    blendGrid(image, w, h);
-    QPainter painter(&image);
-    drawScanLines(painter, w, h);
+    drawBand(0);
+    done.acquire(started);
+    // Every pixel is opaque: said so, the picture is copied onto the window rather than blended.
+    image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
 }
 

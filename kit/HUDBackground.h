@@ -16,8 +16,9 @@ public:
     // That shared picture.
     static QPixmap picture(const QSize& size, qreal devicePixelRatio = 1.0);
 
-    // The backdrop of an area of `size` logical pixels.
-    static QImage render(const QSize& size, qreal devicePixelRatio = 1.0);
+    // The backdrop of an area of `size` logical pixels, opaque. It is drawn in `bands` strips of rows
+    // at once (0: as many as the global thread pool has threads); the pixels are the same either way.
+    static QImage render(const QSize& size, qreal devicePixelRatio = 1.0, int bands = 0);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

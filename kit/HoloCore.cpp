@@ -81,8 +81,20 @@ void HoloCore::updateTimer()
     }
 }
 
+void HoloCore::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A window's first frame waits for the core's first: its still parts are drawn meanwhile, between
+    // being laid out and being painted.
+    if (!m_painted) {
+        const qreal ratio = devicePixelRatioF();
+        m_renderer.prepare(size() * ratio, ratio, m_energy);
+    }
+}
+
 void HoloCore::paintEvent(QPaintEvent*)
 {
+    m_painted = true;
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = size() * ratio;
     if (m_frame.size() != pixels || m_frame.devicePixelRatio() != ratio) {

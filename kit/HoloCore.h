@@ -34,6 +34,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -45,4 +46,5 @@ private:
     QTimer m_timer;
     HoloRenderer m_renderer;
     QImage m_frame;
+    bool m_painted = false;
 };

@@ -545,6 +545,39 @@ QImage HoloRenderer::frame(const QSize& size, double t, double energy, qreal dev
     return image;
 }
 
+HoloRenderer::HoloRenderer() = default;
+
+HoloRenderer::~HoloRenderer()
+{
+    waitForPreparation();
+}
+
+void HoloRenderer::prepare(const QSize& pixels, qreal ratio, double energy)
+{
+    waitForPreparation();
+    if (pixels.isEmpty() || (m_staticPixels == pixels && m_staticRatio == ratio && m_staticEnergy == energy))
+        return;
+    auto done = std::make_unique<QSemaphore>();
+    QSemaphore* released = done.get();
+    const bool started = QThreadPool::globalInstance()->tryStart([this, pixels, ratio, energy, released] {
+        QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
+        shape.setDevicePixelRatio(ratio);
+        prepareStatics(shape, energy);
+        released->release();
+    });
+    // With no thread free, the first frame draws them itself.
+    if (started)
+        m_preparing = std::move(done);
+}
+
+void HoloRenderer::waitForPreparation()
+{
+    if (!m_preparing)
+        return;
+    m_preparing->acquire();
+    m_preparing.reset();
+}
+
 void HoloRenderer::prepareStatics(const QImage& target, double energy)
 {
     if (m_staticPixels == target.size() && m_staticRatio == target.devicePixelRatio() &&
@@ -612,6 +645,7 @@ void HoloRenderer::render(QImage& target, double t, double energy)
     // Drawn from the main thread, the raster engine splits every larger fill across the global thread
     // pool and waits for the pieces; for a frame of many small fills that hand-off costs more than the
     // drawing. From a pool thread it draws serially, so the frame is drawn on one when one is free.
+    waitForPreparation();
     QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool->contains(QThread::currentThread())) {
         QSemaphore done;

@@ -2,11 +2,24 @@
 
 #include <QImage>
 #include <QSize>
+#include <memory>
+
+class QSemaphore;
 
 // Draws frames of the particle core. A frame is a pure function of the animation time, the size and the
 // energy; the renderer only keeps the parts that do not move (per size and energy) to draw them faster.
 class HoloRenderer {
 public:
+    HoloRenderer();
+    ~HoloRenderer();
+    HoloRenderer(const HoloRenderer&) = delete;
+    HoloRenderer& operator=(const HoloRenderer&) = delete;
+
+    // Starts drawing the parts that do not move for frames of `pixels` device pixels at `ratio` and
+    // `energy` on a thread of the global pool, so that the first frame of that size waits for less.
+    // The next render waits for it to finish.
+    void prepare(const QSize& pixels, qreal ratio, double energy);
+
     // Clears `target` (ARGB32_Premultiplied; its device pixel ratio is honoured) and paints the frame at
     // time `t` seconds. The core mixes additively inside its own transparent picture, which callers then
     // draw over whatever lies beneath.
@@ -25,6 +38,7 @@ private:
         QPointF offset; // logical position of the image in the frame
     };
     void paintFrame(QImage& target, double t, double energy);
+    void waitForPreparation();
     void prepareStatics(const QImage& target, double energy);
     static Sprite trimmed(const QImage& full);
     static void draw(QPainter& painter, const Sprite& sprite, qreal opacity = 1.0);
@@ -37,4 +51,6 @@ private:
     Sprite m_platformFront; // the flatter ellipses, their glow and the lens
     Sprite m_aura;          // the aura at full strength
     Sprite m_fixedLight;    // everything additive that does not move
+    // Released once when a preparation started by prepare() is over; nullptr when none is running.
+    std::unique_ptr<QSemaphore> m_preparing;
 };

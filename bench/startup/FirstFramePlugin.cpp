@@ -17,22 +17,45 @@ class FirstFrameFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!m_stamped && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        if (m_stamped)
+            return false;
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->isWindow()) {
-            m_stamped = true;
-            // The window paints its children and flushes in this same turn: stamp when it is over.
-            QTimer::singleShot(0, [] {
-                timespec now{};
-                clock_gettime(CLOCK_MONOTONIC, &now);
-                std::printf("first-frame %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
-                std::fflush(stdout);
-            });
+            m_painted = true;
+            // Painted outside an exposure: the frame is flushed in this same turn, so stamp when it is
+            // over.
+            if (!m_delivering) {
+                m_stamped = true;
+                QTimer::singleShot(0, [] { stamp(); });
+            }
+        }
+        // An exposure is painted and flushed while it is delivered: deliver it here, so that the stamp
+        // is taken the moment that is over, before anything the program queued while it was painted.
+        if (event->type() == QEvent::Expose && watched->isWindowType() && !m_delivering) {
+            m_delivering = true;
+            QCoreApplication::sendEvent(watched, event);
+            m_delivering = false;
+            if (m_painted && !m_stamped) {
+                m_stamped = true;
+                stamp();
+            }
+            return true;
         }
         return false;
     }
 
 private:
+    static void stamp()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("first-frame %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+    }
+
     bool m_stamped = false;
+    bool m_painted = false;
+    bool m_delivering = false;
 };
 
 } // namespace

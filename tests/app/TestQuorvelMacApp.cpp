@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Operation = FaultyFileOperations::Operation;
@@ -205,6 +206,35 @@ private slots:
         QCOMPARE(journal.opens, opens); // building again does not open the store again
     }
 
+    // The space is built after the window's first frame: a read that fails then still ends on the
+    // failure screen, and "Try again" brings the window back with its space.
+    void failedReadWhileBuildingTheSpaceShowsTheFailureScreen()
+    {
+        Journal journal;
+        QuorvelMacApp app(journal.opener());
+        // Only Home reads the day records; the open reads only their largest key.
+        std::optional<store::ScopedStatementFault> fault(
+            std::in_place, QStringLiteral(R"(^SELECT (?!max\("_key"\)).*FROM "DayRecord")"));
+        QMainWindow* window = app.newWindow();
+        QVERIFY(rootView(window));
+        QVERIFY(!rootView(window)->spaceContent());
+        QTRY_VERIFY(failureScreen(window));
+        settle();
+        QVERIFY(!window->findChild<MacRootView*>());
+        QVERIFY2(failureScreen(window)->error().contains(QLatin1String("SQLite error 10")),
+                 qPrintable(failureScreen(window)->error()));
+        QVERIFY(app.loader().container());
+
+        fault.reset();
+        HUDButton* retry = failureScreen(window)->findChild<HUDButton*>();
+        QTest::mouseClick(retry, Qt::LeftButton, {}, retry->bodyRect().center());
+        settle();
+        QVERIFY(rootView(window));
+        QTRY_VERIFY(rootView(window)->spaceContent());
+        QCOMPARE(rootView(window)->spaceContent()->objectName(), QStringLiteral("commandCentre"));
+        QVERIFY(!window->findChild<StoreFailedView*>());
+    }
+
     void menuShortcutsSetTheSharedState_data()
     {
         QTest::addColumn<int>("key");
@@ -317,20 +347,30 @@ private slots:
     void pairedWhenASessionIsStored_data()
     {
         QTest::addColumn<bool>("stored");
-        QTest::newRow("session stored") << true;
-        QTest::newRow("no session") << false;
+        QTest::addColumn<bool>("started");
+        QTest::newRow("session stored") << true << false;
+        QTest::newRow("no session") << false << false;
+        // Started, the keychain is asked on another thread while the first window is built.
+        QTest::newRow("session stored, started") << true << true;
+        QTest::newRow("no session, started") << false << true;
     }
 
     void pairedWhenASessionIsStored()
     {
         QFETCH(bool, stored);
+        QFETCH(bool, started);
         ServerSession::save(stored ? std::optional(ServerSession{QStringLiteral("access"),
                                                                  QDateTime::currentDateTimeUtc().addDays(1),
                                                                  QStringLiteral("refresh")})
                                    : std::nullopt);
         QCOMPARE(ServerSession::isStored(), stored);
         Journal journal;
-        QuorvelMacApp app(journal.opener());
+        QTemporaryDir lockFolder;
+        QuorvelMacApp app(journal.opener(), lockFolder.path());
+        if (started) {
+            QVERIFY(app.start());
+            QVERIFY(rootView(app.windows().value(0)));
+        }
         QCOMPARE(app.state().paired(), stored);
     }
 };

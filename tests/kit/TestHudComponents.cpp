@@ -107,6 +107,23 @@ private slots:
         QCOMPARE(qGreen(edge) > qGreen(inside), lineOnRightEdge);
     }
 
+    void bandsDrawTheSamePicture_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1x") << qreal(1);
+        QTest::newRow("2x") << qreal(2);
+    }
+
+    void bandsDrawTheSamePicture()
+    {
+        QFETCH(qreal, ratio);
+        const QSize size(500, 333); // rows that do not split evenly
+        const QImage whole = HUDBackground::render(size, ratio, 1);
+        QVERIFY(!whole.hasAlphaChannel());
+        for (int bands : {2, 7})
+            QCOMPARE(HUDBackground::render(size, ratio, bands), whole);
+    }
+
     void backdropsOfOneSizeShareOnePicture()
     {
         const QSize size(640, 400);
