@@ -28,12 +28,15 @@ function(quorvel_add_folder_tests)
     endforeach()
 endfunction()
 
-# quorvel_add_folder_library(<target> [PUBLIC <targets...>] [PRIVATE <targets...>])
-# A folder's static library from every source file in it (not its subfolders). PUBLIC names what its
-# headers include, so that its users get it too; PRIVATE what only its sources use.
+# quorvel_add_folder_library(<target> [PUBLIC <targets...>] [PRIVATE <targets...>] [EXCLUDE <files...>])
+# A folder's static library from every source file in it (not its subfolders) but the EXCLUDE ones.
+# PUBLIC names what its headers include, so that its users get it too; PRIVATE what only its sources use.
 function(quorvel_add_folder_library target)
-    cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;EXCLUDE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+        list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+    endforeach()
     add_library(${target} STATIC ${sources})
     target_link_libraries(${target} PUBLIC quorvel_build ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()

@@ -1,6 +1,7 @@
 #include "dictation/MacRecorder.h"
 #include "dictation/RecorderTexts.h"
 #include "platform/speech/AudioConverter.h"
+#include "platform/speech/Microphone.h"
 #include "platform/speech/QtAudioInput.h"
 #include "tests/dictation/RecorderRig.h"
 #include "tests/support/TestSupport.h"
@@ -382,6 +383,25 @@ private slots:
         QTRY_COMPARE(recorder.state(), State::failedWith(RecorderTexts::noMicrophone()));
         QVERIFY(!qtInput->hasTap());
         QCOMPARE(qtInput->start(), QtAudioInput::errorText(QAudio::OpenError));
+    }
+
+    // The microphone comes from its module; without the module the recorder says there is none.
+    void microphoneFromItsModule()
+    {
+        auto missing = Microphone::makeFrom(QStringLiteral("/nonexistent/") + Microphone::kModuleFile);
+        QCOMPARE(missing->inputFormat().channels, 0);
+        const QString reason = missing->start();
+        QVERIFY2(reason.contains(QLatin1String("/nonexistent/")), qPrintable(reason));
+        FakeDictationClock time;
+        MacRecorder recorder(RecorderLayers{std::move(missing), std::make_unique<ScriptedRecognizer>()},
+                             time.clock());
+        recorder.start();
+        QTRY_COMPARE(recorder.state(), State::failedWith(RecorderTexts::noMicrophone()));
+
+        if (!QMediaDevices::audioInputs().isEmpty())
+            QSKIP("this machine has a microphone");
+        // The module's microphone is the Qt one: with no sound device it cannot open.
+        QCOMPARE(Microphone::make()->start(), QtAudioInput::errorText(QAudio::OpenError));
     }
 };
 

@@ -1,0 +1,78 @@
+#include "platform/speech/Microphone.h"
+
+#include "platform/library/SharedLibrary.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <list>
+
+namespace {
+
+using Create = AudioInput*();
+
+// What stands in for the microphone when its module could not be opened.
+class MissingMicrophone final : public AudioInput {
+public:
+    explicit MissingMicrophone(QString reason) : m_reason(std::move(reason)) {}
+
+    void requestAccess(QObject* receiver, AccessAnswer answer) override
+    {
+        QMetaObject::invokeMethod(
+            receiver, [answer = std::move(answer)] { answer(true); }, Qt::QueuedConnection);
+    }
+    AudioFormat inputFormat() override { return {}; }
+    void installTap(int, Tap) override {}
+    void removeTap() override {}
+    QString start() override { return m_reason; }
+    void stop() override {}
+
+private:
+    QString m_reason;
+};
+
+struct Module {
+    SharedLibrary library;
+    Create* create = nullptr;
+
+    explicit Module(const QString& path) : library(QFile::encodeName(path).constData())
+    {
+        library.resolve(create, "quorvelCreateMicrophone");
+    }
+
+    std::unique_ptr<AudioInput> make() const
+    {
+        if (!library.isLoaded() || !create)
+            return std::make_unique<MissingMicrophone>(library.error());
+        return std::unique_ptr<AudioInput>(create());
+    }
+};
+
+QString modulePath()
+{
+    const QString beside =
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(Microphone::kModuleFile);
+    if (QCoreApplication::instance() && QFileInfo::exists(beside))
+        return beside;
+    return QStringLiteral(QUORVEL_MODULE_DIR "/") + QLatin1String(Microphone::kModuleFile);
+}
+
+} // namespace
+
+namespace Microphone {
+
+std::unique_ptr<AudioInput> make()
+{
+    static const Module module(modulePath());
+    return module.make();
+}
+
+std::unique_ptr<AudioInput> makeFrom(const QString& path)
+{
+    // Kept for the rest of the run: the inputs they made run their code.
+    static std::list<Module> opened;
+    return opened.emplace_back(path).make();
+}
+
+} // namespace Microphone
