@@ -1,10 +1,12 @@
 #include "app/Application.h"
 
 #include "app/QuorvelMacApp.h"
+#include "kit/Fonts.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QStyleFactory>
+#include <QThreadPool>
 #include <cstdio>
 
 namespace {
@@ -30,6 +32,9 @@ int runApplication(int argc, char** argv)
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(style);
     QApplication::setPalette(QuorvelMacApp::darkPalette());
+    // The font database is safe to use from any thread: the shipped fonts are registered while the
+    // store opens, and the window's first font waits only for what is left of that.
+    QThreadPool::globalInstance()->start(&registerShippedFonts);
 
     QuorvelMacApp app;
     if (!app.start()) {

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 constexpr int kIdleSeconds = 10;
 
 qint64 monotonicNs()
