@@ -1,11 +1,11 @@
 #include "app/Application.h"
 
+#include "app/ApplicationStyle.h"
 #include "app/QuorvelMacApp.h"
 #include "kit/Fonts.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QStyleFactory>
 #include <QThreadPool>
 #include <cstdio>
 
@@ -28,9 +28,7 @@ int runApplication(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel"));
-    // Fusion follows the palette everywhere, so menus and dialogs are dark like the windows.
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+    QApplication::setStyle(new ApplicationStyle);
     QApplication::setPalette(QuorvelMacApp::darkPalette());
     // The font database is safe to use from any thread: the shipped fonts are registered while the
     // store opens, and the window's first font waits only for what is left of that.

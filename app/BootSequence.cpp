@@ -170,11 +170,15 @@ BootSequence::Geometry BootSequence::geometryFor(const QSizeF& size) const
 void BootSequence::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // Laid out before the window's first frame, which it draws: its backdrop is drawn meanwhile.
+    if (!m_painted)
+        HUDBackground::prepare(size(), devicePixelRatioF());
     m_core->setGeometry(geometryFor(size()).core.toRect());
 }
 
 void BootSequence::paintEvent(QPaintEvent*)
 {
+    m_painted = true;
     QPainter painter(this);
     HUDBackground::paint(painter, rect());
     painter.setRenderHint(QPainter::Antialiasing);

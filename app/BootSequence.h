@@ -69,4 +69,5 @@ private:
     QVariantAnimation m_bar;
     bool m_started = false;
     bool m_done = false;
+    bool m_painted = false;
 };

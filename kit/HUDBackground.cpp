@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -102,31 +103,52 @@ void drawScanLines(QPainter& painter, qreal w, qreal h)
 
 // The pictures in use, one per size and pixel ratio: every window, overlay and screen of the same size
 // shares one. A window-sized picture can be larger than the shared pixmap cache, so it is kept here;
-// the few most recent sizes stay.
-QPixmap sharedPicture(const QSize& size, qreal dpr)
+// the few most recent sizes stay. A picture asked for ahead (prepare) is drawn on a thread of its own
+// and taken when it is first painted. Main thread only.
+struct Picture {
+    QSize size;
+    qreal dpr;
+    QPixmap picture;
+    std::shared_future<QImage> drawing; // valid until the picture is taken
+};
+
+QList<Picture>& recentPictures()
 {
-    struct Entry {
-        QSize size;
-        qreal dpr;
-        QPixmap picture;
-    };
     // Pictures must go while the application still exists.
-    static QList<Entry> recent = [] {
+    static QList<Picture> recent = [] {
         qAddPostRoutine([] { recent.clear(); });
-        return QList<Entry>();
+        return QList<Picture>();
     }();
+    return recent;
+}
+
+// The entry of `size` and `dpr`, moved to the front, or a new one at the front.
+Picture& pictureEntry(const QSize& size, qreal dpr)
+{
     constexpr int kKept = 3;
+    QList<Picture>& recent = recentPictures();
     for (qsizetype i = 0; i < recent.size(); ++i) {
         if (recent[i].size == size && recent[i].dpr == dpr) {
             if (i > 0)
                 recent.move(i, 0);
-            return recent.first().picture;
+            return recent.first();
         }
     }
-    recent.prepend({size, dpr, QPixmap::fromImage(HUDBackground::render(size, dpr))});
+    recent.prepend({size, dpr, {}, {}});
     while (recent.size() > kKept)
         recent.removeLast();
-    return recent.first().picture;
+    return recent.first();
+}
+
+QPixmap sharedPicture(const QSize& size, qreal dpr)
+{
+    Picture& entry = pictureEntry(size, dpr);
+    if (entry.picture.isNull()) {
+        entry.picture = QPixmap::fromImage(entry.drawing.valid() ? entry.drawing.get()
+                                                                 : HUDBackground::render(size, dpr));
+        entry.drawing = {};
+    }
+    return entry.picture;
 }
 
 } // namespace
@@ -197,13 +219,32 @@ void HUDBackground::paint(QPainter& painter, const QRectF& rect)
     painter.drawPixmap(rect.topLeft(), sharedPicture(rect.size().toSize(), dpr));
 }
 
+void HUDBackground::prepare(const QSize& size, qreal devicePixelRatio)
+{
+    if (size.isEmpty())
+        return;
+    Picture& entry = pictureEntry(size, devicePixelRatio);
+    if (entry.picture.isNull() && !entry.drawing.valid())
+        entry.drawing =
+            std::async(std::launch::async, &HUDBackground::render, size, devicePixelRatio, 0).share();
+}
+
 QPixmap HUDBackground::picture(const QSize& size, qreal devicePixelRatio)
 {
     return sharedPicture(size, devicePixelRatio);
 }
 
+void HUDBackground::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Laid out before its first frame: the picture is drawn meanwhile.
+    if (!m_painted)
+        prepare(size(), devicePixelRatioF());
+}
+
 void HUDBackground::paintEvent(QPaintEvent* event)
 {
+    m_painted = true;
     QPainter painter(this);
     const qreal dpr = devicePixelRatioF();
     if (m_picture.isNull() || m_picture.deviceIndependentSize().toSize() != size() ||

@@ -145,6 +145,19 @@ private slots:
         QCOMPARE(HUDBackground::render(size).convertToFormat(QImage::Format_RGB32), expected);
     }
 
+    void preparedPictureIsTheSharedOne()
+    {
+        const QSize size(320, 210);
+        HUDBackground::prepare(size);
+        HUDBackground::prepare(size); // once drawing, asking again starts nothing more
+        const QPixmap prepared = HUDBackground::picture(size);
+        QCOMPARE(prepared.toImage().convertToFormat(QImage::Format_RGB32),
+                 HUDBackground::render(size).convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(HUDBackground::picture(size).cacheKey(), prepared.cacheKey());
+        HUDBackground::prepare(size); // already there
+        QCOMPARE(HUDBackground::picture(size).cacheKey(), prepared.cacheKey());
+    }
+
     void prominentButtonIsFilledWithItsLabelInOnInk()
     {
         const QImage image = paintButton(true, false, Theme::accent());
