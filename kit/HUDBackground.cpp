@@ -7,11 +7,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <latch>
 
 namespace {
 
@@ -192,20 +192,18 @@ QImage HUDBackground::render(const QSize& size, qreal devicePixelRatio, int band
         painter.translate(0, -top);
         drawScanLines(painter, w, h);
     };
-    QSemaphore done;
-    int started = 0;
+    // Every band but the first counts down once drawn, here or on the pool.
+    std::latch done(bands - 1);
     for (int index = 1; index < bands; ++index) {
-        if (pool->tryStart([&drawBand, &done, index] {
-                drawBand(index);
-                done.release();
-            })) {
-            ++started;
-        } else {
+        const auto draw = [&drawBand, &done, index] {
             drawBand(index);
-        }
+            done.count_down();
+        };
+        if (!pool->tryStart(draw))
+            draw();
     }
     drawBand(0);
-    done.acquire(started);
+    done.wait();
     // Every pixel is opaque: said so, the picture is copied onto the window rather than blended.
     image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -557,25 +559,18 @@ void HoloRenderer::prepare(const QSize& pixels, qreal ratio, double energy)
     waitForPreparation();
     if (pixels.isEmpty() || (m_staticPixels == pixels && m_staticRatio == ratio && m_staticEnergy == energy))
         return;
-    auto done = std::make_unique<QSemaphore>();
-    QSemaphore* released = done.get();
-    const bool started = QThreadPool::globalInstance()->tryStart([this, pixels, ratio, energy, released] {
+    // A thread of its own: the pool's threads draw the backdrop of the same first frame meanwhile.
+    m_preparing = std::async(std::launch::async, [this, pixels, ratio, energy] {
         QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
         shape.setDevicePixelRatio(ratio);
         prepareStatics(shape, energy);
-        released->release();
     });
-    // With no thread free, the first frame draws them itself.
-    if (started)
-        m_preparing = std::move(done);
 }
 
 void HoloRenderer::waitForPreparation()
 {
-    if (!m_preparing)
-        return;
-    m_preparing->acquire();
-    m_preparing.reset();
+    if (m_preparing.valid())
+        m_preparing.get();
 }
 
 void HoloRenderer::prepareStatics(const QImage& target, double energy)
@@ -598,15 +593,28 @@ void HoloRenderer::prepareStatics(const QImage& target, double energy)
         }
         sprite = trimmed(image);
     };
-    QImage scratch = blankLike(target);
-    paintInto(m_platformBack, QPainter::CompositionMode_SourceOver,
-              [&](QPainter& p) { paintPlatformBack(p, g); });
-    paintInto(m_beam, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { paintBeam(p, g); });
-    paintInto(m_platformFront, QPainter::CompositionMode_SourceOver,
-              [&](QPainter& p) { paintPlatformFront(p, g, scratch); });
-    paintInto(m_aura, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { fillAura(p, g, 1.0); });
+    // The parts are independent of each other: drawn at once, a new size waits only for the longest.
+    std::vector<std::future<void>> parts;
+    const auto alongside = [&parts](auto work) { parts.push_back(std::async(std::launch::async, work)); };
+    alongside([&] {
+        paintInto(m_platformBack, QPainter::CompositionMode_SourceOver,
+                  [&](QPainter& p) { paintPlatformBack(p, g); });
+    });
+    alongside([&] {
+        paintInto(m_beam, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { paintBeam(p, g); });
+    });
+    alongside([&] {
+        QImage scratch = blankLike(target);
+        paintInto(m_platformFront, QPainter::CompositionMode_SourceOver,
+                  [&](QPainter& p) { paintPlatformFront(p, g, scratch); });
+    });
+    alongside([&] {
+        paintInto(m_aura, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { fillAura(p, g, 1.0); });
+    });
     paintInto(m_fixedLight, QPainter::CompositionMode_Plus,
               [&](QPainter& p) { paintFixedLight(p, g, energy); });
+    for (std::future<void>& part : parts)
+        part.get();
 }
 
 HoloRenderer::Sprite HoloRenderer::trimmed(const QImage& full)

@@ -2,9 +2,7 @@
 
 #include <QImage>
 #include <QSize>
-#include <memory>
-
-class QSemaphore;
+#include <future>
 
 // Draws frames of the particle core. A frame is a pure function of the animation time, the size and the
 // energy; the renderer only keeps the parts that do not move (per size and energy) to draw them faster.
@@ -16,8 +14,8 @@ public:
     HoloRenderer& operator=(const HoloRenderer&) = delete;
 
     // Starts drawing the parts that do not move for frames of `pixels` device pixels at `ratio` and
-    // `energy` on a thread of the global pool, so that the first frame of that size waits for less.
-    // The next render waits for it to finish.
+    // `energy` on other threads, so that the first frame of that size waits for less. The next render
+    // waits for it to finish.
     void prepare(const QSize& pixels, qreal ratio, double energy);
 
     // Clears `target` (ARGB32_Premultiplied; its device pixel ratio is honoured) and paints the frame at
@@ -46,11 +44,10 @@ private:
     QSize m_staticPixels;
     qreal m_staticRatio = 0;
     double m_staticEnergy = -1;
-    Sprite m_platformBack;  // ellipses and spokes, under the beam
-    Sprite m_beam;          // the beam at full strength
-    Sprite m_platformFront; // the flatter ellipses, their glow and the lens
-    Sprite m_aura;          // the aura at full strength
-    Sprite m_fixedLight;    // everything additive that does not move
-    // Released once when a preparation started by prepare() is over; nullptr when none is running.
-    std::unique_ptr<QSemaphore> m_preparing;
+    Sprite m_platformBack;         // ellipses and spokes, under the beam
+    Sprite m_beam;                 // the beam at full strength
+    Sprite m_platformFront;        // the flatter ellipses, their glow and the lens
+    Sprite m_aura;                 // the aura at full strength
+    Sprite m_fixedLight;           // everything additive that does not move
+    std::future<void> m_preparing; // valid while a preparation started by prepare() may run
 };

@@ -80,6 +80,15 @@ private slots:
         renderer.render(reused, t, 0.6);
         QCOMPARE(reused, frame);
 
+        // Prepared ahead for this size, or for another one, it still draws the same picture.
+        for (const QSize& ahead : {size, QSize(200, 120)}) {
+            HoloRenderer prepared;
+            prepared.prepare(ahead, 1.0, 0.6);
+            QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+            prepared.render(drawn, t, 0.6);
+            QCOMPARE(drawn, frame);
+        }
+
         QVERIFY(differingPixels(HoloRenderer::frame(size, t + 0.5, 0.6), frame) > 1000);
         QVERIFY(differingPixels(HoloRenderer::frame(size, t, 0.0), frame) > 1000);
         QCOMPARE(HoloRenderer::frame(QSize(600, 400), t, 0.6).size(), QSize(600, 400));
