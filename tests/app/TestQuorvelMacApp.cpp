@@ -152,6 +152,8 @@ private slots:
         QVERIFY(!window->findChild<StoreFailedView*>());
         QCOMPARE(app.loader().error(), std::nullopt);
         QCOMPARE(app.loader().container(), journal.opening.container());
+        // The new content is shown on the next turn of the event loop, and its space once painted.
+        QTRY_VERIFY(rootView(window)->isVisible() && rootView(window)->spaceContent());
         QVERIFY(window->grab().save(testOutputPath(QStringLiteral("entry-window.png"))));
     }
 
