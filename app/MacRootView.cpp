@@ -198,17 +198,8 @@ void MacRootView::showInitialContent()
 void MacRootView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_firstFramePending)
+    if (m_updates->isRunning() || m_firstFramePending)
         return;
-    if (m_updates->isRunning()) {
-        // Shown again after its boot ended while hidden: the space was never built.
-        if (!m_spaceContent)
-            QTimer::singleShot(0, this, [this] {
-                if (!m_spaceContent)
-                    showSpace();
-            });
-        return;
-    }
     // The first frame shows the boot overlay alone. Building the space under it (its queries read the
     // store) and opening the HTTP stack for the first update check (the loader's lock included) would
     // only delay that frame, so both come right after the window's first exposure has been painted,

@@ -93,11 +93,13 @@ void blendGrid(QImage& image, const GridCoverage& grid, int first, int end)
     }
 }
 
-void drawScanLines(QPainter& painter, qreal w, qreal h)
+// The scan lines of an area `w` by `h` that reach rows `top` to `bottom` (logical).
+void drawScanLines(QPainter& painter, qreal w, qreal h, qreal top, qreal bottom)
 {
     // The scan lines never overlap, so filling them one by one gives what one path would, faster.
     const QColor scan = QColor::fromRgbF(1, 1, 1, 0.012f);
-    for (qreal y = 0; y <= h; y += kScanStep)
+    for (qreal y = std::max(0.0, std::floor(top / kScanStep) - 1) * kScanStep; y <= h && y < bottom;
+         y += kScanStep)
         painter.fillRect(QRectF(0, y, w, 1), scan);
 }
 
@@ -190,7 +192,7 @@ QImage HUDBackground::render(const QSize& size, qreal devicePixelRatio, int band
         blendGrid(image, grid, first, end);
         QPainter painter(&band);
         painter.translate(0, -top);
-        drawScanLines(painter, w, h);
+        drawScanLines(painter, w, h, top, end / devicePixelRatio);
     };
     // Every band but the first counts down once drawn, here or on the pool.
     std::latch done(bands - 1);

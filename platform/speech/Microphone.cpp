@@ -51,11 +51,13 @@ struct Module {
 
 QString modulePath()
 {
-    const QString beside =
-        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(Microphone::kModuleFile);
-    if (QCoreApplication::instance() && QFileInfo::exists(beside))
-        return beside;
-    return QStringLiteral(QUORVEL_MODULE_DIR "/") + QLatin1String(Microphone::kModuleFile);
+    const QString file = QLatin1Char('/') + QLatin1String(Microphone::kModuleFile);
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + file;
+        if (QFileInfo::exists(beside))
+            return beside;
+    }
+    return QStringLiteral(QUORVEL_MODULE_DIR) + file;
 }
 
 } // namespace
