@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -167,6 +168,18 @@ BootSequence::Geometry BootSequence::geometryFor(const QSizeF& size) const
     return geometry;
 }
 
+void BootSequence::setOpacity(double opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    // Once see-through, what lies beneath is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent, m_opacity >= 1);
+    m_core->setOpacity(m_opacity);
+    update();
+}
+
 void BootSequence::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -180,6 +193,7 @@ void BootSequence::paintEvent(QPaintEvent*)
 {
     m_painted = true;
     QPainter painter(this);
+    painter.setOpacity(m_opacity);
     HUDBackground::paint(painter, rect());
     painter.setRenderHint(QPainter::Antialiasing);
     const Geometry geometry = geometryFor(size());
@@ -223,7 +237,7 @@ void BootSequence::paintEvent(QPaintEvent*)
     if (shown > 0) {
         const QRectF bar(geometry.bar.topLeft(), QSizeF(geometry.bar.width() * shown, geometry.bar.height()));
         Glow::paint(painter, bar.topLeft(), bar.size(), kBarGlow, Theme::withOpacity(Theme::cyan(), 0.9),
-                    QStringLiteral("boot-bar"),
+                    QString(),
                     [&](QPainter& shape) { shape.fillRect(QRectF(QPointF(0, 0), bar.size()), Qt::black); });
         painter.fillRect(bar, Theme::cyan());
     }

@@ -43,6 +43,11 @@ public:
     // Shows the rest of the script at once and completes, once: what cutting the wait short does.
     void finishNow();
 
+    // How opaque the overlay and its core are drawn, 0 to 1. Below 1 the window beneath shows through:
+    // the overlay fades by painting less, not through an off-screen copy of itself.
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -66,6 +71,7 @@ private:
     HoloCore* m_core;
     QStringList m_lines;
     double m_progress = 0;
+    double m_opacity = 1;
     QVariantAnimation m_bar;
     bool m_started = false;
     bool m_done = false;

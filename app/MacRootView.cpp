@@ -276,14 +276,14 @@ void MacRootView::finishBoot()
         return;
     // The window beneath is usable while the overlay fades.
     boot->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* opacity = new QGraphicsOpacityEffect(boot);
-    boot->setGraphicsEffect(opacity);
-    auto* fade = new QPropertyAnimation(opacity, "opacity", boot);
+    auto* fade = new QVariantAnimation(boot);
     fade->setDuration(kBootFadeMs);
     fade->setEasingCurve(QEasingCurve::OutCubic);
     fade->setStartValue(1.0);
     fade->setEndValue(0.0);
-    connect(fade, &QPropertyAnimation::finished, boot, [boot] {
+    connect(fade, &QVariantAnimation::valueChanged, boot,
+            [boot](const QVariant& value) { boot->setOpacity(value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, boot, [boot] {
         boot->hide();
         boot->deleteLater();
     });

@@ -103,7 +103,7 @@ void Glow::paint(QPainter& painter, const QPointF& origin, const QSizeF& size, q
                                  .arg(color.rgba(), 0, 16)
                                  .arg(dpr);
     QPixmap glow;
-    if (!QPixmapCache::find(cacheKey, &glow)) {
+    if (key.isEmpty() || !QPixmapCache::find(cacheKey, &glow)) {
         const QSize pixels((QSizeF(size.width() + 2 * spread, size.height() + 2 * spread) * dpr).toSize());
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -118,7 +118,8 @@ void Glow::paint(QPainter& painter, const QPointF& origin, const QSizeF& size, q
         blurAndTint(image, radius / 2.0 * dpr, color);
         glow = QPixmap::fromImage(std::move(image));
         glow.setDevicePixelRatio(dpr);
-        QPixmapCache::insert(cacheKey, glow);
+        if (!key.isEmpty())
+            QPixmapCache::insert(cacheKey, glow);
     }
     painter.drawPixmap(origin - QPointF(spread, spread), glow);
 }

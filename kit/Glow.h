@@ -12,7 +12,9 @@
 namespace Glow {
 
 // Draws the glow of the shape that `drawShape` paints (with any opaque brush or pen) inside an area of
-// `size` whose top-left corner is `origin`. The glow spreads beyond the area by margin(radius).
+// `size` whose top-left corner is `origin`. The glow spreads beyond the area by margin(radius). With an
+// empty `key` the glow is blurred for this paint only: for a shape whose size keeps changing (a growing
+// bar), where every size would be kept once and never asked for again.
 void paint(QPainter& painter, const QPointF& origin, const QSizeF& size, qreal radius, const QColor& color,
            const QString& key, const std::function<void(QPainter&)>& drawShape);
 

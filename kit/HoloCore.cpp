@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -103,7 +104,17 @@ void HoloCore::paintEvent(QPaintEvent*)
     }
     m_renderer.render(m_frame, frameTime(), m_energy);
     QPainter painter(this);
+    painter.setOpacity(m_opacity);
     painter.drawImage(QPointF(0, 0), m_frame);
+}
+
+void HoloCore::setOpacity(double opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    update();
 }
 
 void HoloCore::showEvent(QShowEvent* event)

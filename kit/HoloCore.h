@@ -30,6 +30,10 @@ public:
     // The time the next paint shows: 0 with reduce motion, else the clock.
     double frameTime() const;
 
+    // How opaque the core is drawn, 0 to 1: what fades it with its overlay.
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity);
+
     QSize sizeHint() const override { return QSize(340, 340); }
 
 protected:
@@ -46,5 +50,6 @@ private:
     QTimer m_timer;
     HoloRenderer m_renderer;
     QImage m_frame;
+    double m_opacity = 1;
     bool m_painted = false;
 };

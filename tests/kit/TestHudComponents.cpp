@@ -1,4 +1,5 @@
 #include "kit/CornerBrackets.h"
+#include "kit/Glow.h"
 #include "kit/HUDBackground.h"
 #include "kit/HUDButton.h"
 #include "kit/HUDLabel.h"
@@ -156,6 +157,22 @@ private slots:
         QCOMPARE(HUDBackground::picture(size).cacheKey(), prepared.cacheKey());
         HUDBackground::prepare(size); // already there
         QCOMPARE(HUDBackground::picture(size).cacheKey(), prepared.cacheKey());
+    }
+
+    void glowDrawnOnceLooksLikeTheKeptOne()
+    {
+        const auto glowOf = [](const QString& key) {
+            QImage image(QSize(120, 40), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            Glow::paint(painter, QPointF(20, 14), QSizeF(80, 12), 6, Theme::cyan(), key,
+                        [](QPainter& shape) { shape.fillRect(QRectF(0, 0, 80, 12), Qt::black); });
+            return image;
+        };
+        const QImage once = glowOf(QString());
+        QVERIFY(once.pixelColor(20 - 3, 20).alpha() > 0); // it spreads beyond the shape
+        QCOMPARE(once, glowOf(QStringLiteral("test-glow")));
+        QCOMPARE(glowOf(QString()), once);
     }
 
     void prominentButtonIsFilledWithItsLabelInOnInk()
