@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QThreadPool>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -26,6 +27,13 @@ void refuseToStart(const SingleInstanceLock& lock)
 
 int runApplication(int argc, char** argv)
 {
+    // The allocator's defaults suit servers, not a long-lived window: each thread that ever allocates
+    // keeps an arena of its own, and after a large picture is freed the threshold for mapping large
+    // blocks rises to its size, so later pictures come from the heap and stay resident once freed.
+    // Two arenas and a fixed threshold give those pages back.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel"));
     QApplication::setStyle(new ApplicationStyle);

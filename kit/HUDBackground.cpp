@@ -146,9 +146,10 @@ QPixmap sharedPicture(const QSize& size, qreal dpr)
 {
     Picture& entry = pictureEntry(size, dpr);
     if (entry.picture.isNull()) {
-        entry.picture = QPixmap::fromImage(entry.drawing.valid() ? entry.drawing.get()
-                                                                 : HUDBackground::render(size, dpr));
+        QImage image = entry.drawing.valid() ? entry.drawing.get() : HUDBackground::render(size, dpr);
+        // With the drawing's hold on the pixels gone first, the picture takes them over, not a copy.
         entry.drawing = {};
+        entry.picture = QPixmap::fromImage(std::move(image));
     }
     return entry.picture;
 }
