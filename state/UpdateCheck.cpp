@@ -1,7 +1,7 @@
 #include "state/UpdateCheck.h"
 
 #include "assistant/ServiceUrls.h"
-#include "platform/http/CurlTransport.h"
+#include "platform/http/ProcessTransport.h"
 
 #include <BuildInfo.h>
 #include <QJsonDocument>
@@ -91,7 +91,8 @@ std::optional<QUrl> manifestUrl()
 
 UpdateCheck::Result UpdateCheck::latest(std::stop_token stop)
 {
-    return latest(*CurlTransport::shared(), runningBuild(), stop);
+    // Once a day at most: a child makes the request, so the TLS libraries are not kept resident.
+    return latest(*ProcessTransport::shared(), runningBuild(), stop);
 }
 
 UpdateCheck::Result UpdateCheck::latest(const HttpTransport& transport, qint64 runningBuild,
