@@ -13,6 +13,7 @@
 #include "model/Signal.h"
 #include "model/TodoItem.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/log/Log.h"
 #include "screens/BriefBatch.h"
 #include "screens/BriefPanel.h"
 #include "screens/Greeting.h"
@@ -26,6 +27,7 @@
 #include "screens/logic/BriefBatchPlan.h"
 #include "screens/logic/CommandCentre.h"
 #include "screens/logic/DayList.h"
+#include "screens/logic/HomeJournal.h"
 #include "screens/logic/HomeStatistics.h"
 #include "screens/logic/NameOrder.h"
 #include "state/MacAppState.h"
@@ -67,8 +69,7 @@ BleedLayout* sidePanel(HUDPanel* panel)
 
 CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state, QWidget* parent)
     : QWidget(parent), m_context(context), m_state(state),
-      m_entries(context, store::FetchDescriptor().sortedBy(QStringLiteral("day"), false)),
-      m_todos(context, store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder"))), m_records(context),
+      m_todos(context, store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder"))),
       m_entities(context, store::FetchDescriptor().sortedBy(QStringLiteral("name"))),
       m_loops(context, store::FetchDescriptor()
                            .where(QStringLiteral("kindRaw"), QStringLiteral("loop"))
@@ -116,10 +117,11 @@ CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state
     connect(m_queue, &TaskQueuePanel::copyDayRequested, this, &CommandCentreView::copyDay);
     connect(m_queue, &TaskQueuePanel::buildAllRequested, this, &CommandCentreView::buildAll);
 
-    for (store::LiveQuery* query :
-         {static_cast<store::LiveQuery*>(&m_entries), static_cast<store::LiveQuery*>(&m_todos),
-          static_cast<store::LiveQuery*>(&m_records)})
-        connect(query, &store::LiveQuery::changed, this, [this] { schedule(true); });
+    connect(&m_todos, &store::LiveQuery::changed, this, [this] { schedule(true); });
+    connect(&context, &store::Context::recordInserted, this, &CommandCentreView::journalTouched);
+    connect(&context, &store::Context::recordRemoved, this, &CommandCentreView::journalTouched);
+    connect(&context, &store::Context::propertyChanged, this,
+            [this](store::Record* record, int) { journalTouched(record); });
     for (store::LiveQuery* query :
          {static_cast<store::LiveQuery*>(&m_entities), static_cast<store::LiveQuery*>(&m_loops)})
         connect(query, &store::LiveQuery::changed, this, [this] { schedule(false); });
@@ -178,13 +180,27 @@ void CommandCentreView::schedule(bool stats)
     });
 }
 
+void CommandCentreView::journalTouched(const store::Record* record)
+{
+    const QString& entity = record->entity().name;
+    if (entity == Entry::entityDescription()->name || entity == DayRecord::entityDescription()->name)
+        schedule(true);
+}
+
 void CommandCentreView::refreshStats()
 {
     m_statsPending = false;
-    const QList<Entry*> entries = m_entries.results();
-    m_stats = HomeStatistics::coreStats(entries, m_todos.results(), m_records.results(), m_sent, now());
-    m_subtitle =
-        HomeStatistics::greetingSubtitle(m_stats, entries.isEmpty() ? QString() : entries.first()->title());
+    HomeJournal journal;
+    try {
+        journal = HomeJournal::read(m_context);
+        m_newest = journal.newestEntry ? m_context.record<Entry>(*journal.newestEntry) : nullptr;
+    } catch (const store::StoreError& error) {
+        // Runs from the event loop: keep what shows rather than let the error escape.
+        qCWarning(logStore).noquote() << "the home statistics could not be read:" << error.description();
+        return;
+    }
+    m_stats = HomeStatistics::coreStats(journal.entryDays, journal.todos, journal.closedDays, m_sent, now());
+    m_subtitle = HomeStatistics::greetingSubtitle(m_stats, m_newest ? m_newest->title() : QString());
     m_core->setStats(m_stats);
     m_greeting->setSubtitle(m_subtitle);
 }
@@ -193,8 +209,7 @@ void CommandCentreView::refresh()
 {
     const QList<TodoItem*> todos = m_todos.results();
     const QList<TodoItem*> today = CommandCentre::todayTodos(todos, now());
-    const QList<Entry*> entries = m_entries.results();
-    Entry* newest = entries.value(0);
+    Entry* newest = m_newest.get();
     const QList<Entity*> entities = NameOrder::sorted(m_entities.results());
     TodoItem* selected = CommandCentre::selectedTodo(today, m_selectedID);
 

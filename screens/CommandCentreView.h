@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/Held.h"
 #include "platform/store/LiveQuery.h"
 #include "screens/logic/CoreStats.h"
 
@@ -10,7 +11,6 @@
 #include <optional>
 
 class BriefPanel;
-class DayRecord;
 class Entity;
 class Entry;
 class Greeting;
@@ -31,6 +31,8 @@ class TodoItem;
 // and the set of to-dos whose brief was handed over; the panels show, the space decides.
 //
 // Everything shown is worked out when the journal changes or the day turns, never while painting.
+// The entries and closed days are read without keeping their records (a journal of years holds
+// megabytes of them); only the newest entry is held, while it is the newest.
 // While shown, it keeps the owners of the open to-dos of today and later sorted, asking again when
 // today's list changes.
 class CommandCentreView : public QWidget {
@@ -73,17 +75,17 @@ private:
     void schedule(bool stats);
     void refresh();
     void refreshStats();
+    void journalTouched(const store::Record* record);
     void followDayTurn();
     QSet<QString> readSent() const;
 
     store::Context& m_context;
     MacAppState& m_state;
-    store::Query<Entry> m_entries;
     store::Query<TodoItem> m_todos;
-    store::Query<DayRecord> m_records;
     store::Query<Entity> m_entities;
     store::Query<Signal> m_loops;
 
+    store::Held<Entry> m_newest;
     std::optional<QUuid> m_selectedID;
     QSet<QString> m_sent;
     CoreStats m_stats;

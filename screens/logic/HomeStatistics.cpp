@@ -1,10 +1,7 @@
 #include "screens/logic/HomeStatistics.h"
 
 #include "features/MacAI.h"
-#include "model/DayRecord.h"
-#include "model/Entry.h"
 #include "model/LocalDay.h"
-#include "model/TodoItem.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -18,6 +15,13 @@ QDate localDate(const QDateTime& moment)
     return moment.toLocalTime().date();
 }
 
+std::optional<QDateTime> oldest(const QList<QDateTime>& days)
+{
+    if (days.isEmpty())
+        return std::nullopt;
+    return *std::min_element(days.begin(), days.end());
+}
+
 } // namespace
 
 QDateTime startOfLocalWeek(const QDateTime& now, Qt::DayOfWeek firstDay)
@@ -27,8 +31,8 @@ QDateTime startOfLocalWeek(const QDateTime& now, Qt::DayOfWeek firstDay)
     return today.addDays(-back).startOfDay(Qt::LocalTime);
 }
 
-CoreStats coreStats(const QList<Entry*>& entries, const QList<TodoItem*>& todos,
-                    const QList<DayRecord*>& records, const QSet<QString>& sent, const QDateTime& now,
+CoreStats coreStats(const QList<QDateTime>& entryDays, const QList<TodoFacts>& todos,
+                    const QList<ClosedDay>& closedDays, const QSet<QString>& sent, const QDateTime& now,
                     Qt::DayOfWeek firstDay)
 {
     CoreStats stats;
@@ -39,22 +43,19 @@ CoreStats coreStats(const QList<Entry*>& entries, const QList<TodoItem*>& todos,
 
     // Days are compared as the exact dates stored, as the records and to-dos both hold the start of
     // their day.
-    QSet<qint64> closedDays;
-    closedDays.reserve(records.size());
-    for (const DayRecord* record : records) {
-        const qint64 day = record->day().toMSecsSinceEpoch();
-        closedDays.insert(day);
-        int done = 0;
-        for (const DayRecordItem& item : record->items())
-            done += item.outcome == DayOutcome::Done ? 1 : 0;
-        stats.lifetime += done;
+    QSet<qint64> closed;
+    closed.reserve(closedDays.size());
+    for (const ClosedDay& closedDay : closedDays) {
+        const qint64 day = closedDay.day.toMSecsSinceEpoch();
+        closed.insert(day);
+        stats.lifetime += closedDay.done;
         if (day >= weekStart)
-            stats.thisWeek += done;
+            stats.thisWeek += closedDay.done;
     }
 
-    for (const TodoItem* todo : todos) {
-        const qint64 day = todo->day().toMSecsSinceEpoch();
-        if (!todo->isDone()) {
+    for (const TodoFacts& todo : todos) {
+        const qint64 day = todo.day.toMSecsSinceEpoch();
+        if (!todo.done) {
             if (day == today)
                 ++stats.totalToday;
             continue;
@@ -63,28 +64,27 @@ CoreStats coreStats(const QList<Entry*>& entries, const QList<TodoItem*>& todos,
             ++stats.totalToday;
             ++stats.doneToday;
         }
-        if (!sent.isEmpty() && sent.contains(MacAI::todoKey(todo->id())))
+        if (!sent.isEmpty() && sent.contains(MacAI::todoKey(todo.id)))
             ++stats.withClaude;
-        if (closedDays.contains(day))
+        if (closed.contains(day))
             continue;
         ++stats.lifetime;
         if (day >= weekStart)
             ++stats.thisWeek;
     }
 
-    if (!entries.isEmpty())
-        stats.since = entries.last()->day();
-    stats.streak = streak(entries, now);
-    stats.dayNumber = dayNumber(entries, now);
+    stats.since = oldest(entryDays);
+    stats.streak = streak(entryDays, now);
+    stats.dayNumber = dayNumber(entryDays, now);
     return stats;
 }
 
-int streak(const QList<Entry*>& entries, const QDateTime& now)
+int streak(const QList<QDateTime>& entryDays, const QDateTime& now)
 {
     QSet<QDate> journalled;
-    journalled.reserve(entries.size());
-    for (const Entry* entry : entries)
-        journalled.insert(localDate(entry->day()));
+    journalled.reserve(entryDays.size());
+    for (const QDateTime& entryDay : entryDays)
+        journalled.insert(localDate(entryDay));
     QDate day = localDate(now);
     if (!journalled.contains(day))
         day = day.addDays(-1);
@@ -96,11 +96,12 @@ int streak(const QList<Entry*>& entries, const QDateTime& now)
     return count;
 }
 
-int dayNumber(const QList<Entry*>& entries, const QDateTime& now)
+int dayNumber(const QList<QDateTime>& entryDays, const QDateTime& now)
 {
-    if (entries.isEmpty())
+    const std::optional<QDateTime> first = oldest(entryDays);
+    if (!first)
         return 1;
-    const qint64 days = localDate(entries.last()->day()).daysTo(localDate(now));
+    const qint64 days = localDate(*first).daysTo(localDate(now));
     return int(std::max<qint64>(days + 1, 1));
 }
 

@@ -1,9 +1,13 @@
 #include "kit/HUDLabel.h"
+#include "model/DayRecord.h"
+#include "model/Entry.h"
 #include "model/LocalDay.h"
 #include "model/TodoItem.h"
 #include "screens/BriefPanel.h"
 #include "screens/CommandCentreView.h"
 #include "screens/TaskQueuePanel.h"
+#include "screens/ThisMorningPanel.h"
+#include "screens/logic/HomeStatistics.h"
 #include "tests/app/RootWindowFixture.h"
 #include "tests/screens/ScreenPicture.h"
 
@@ -54,12 +58,66 @@ void clickDot(TaskQueuePanel& queue, int index)
     QTest::mouseClick(dot, Qt::LeftButton, {}, dot->rect().center());
 }
 
+// A seeded journal of `days` ending today, without the window around the space.
+void seed(store::Context& context, int days)
+{
+    SeedOptions options;
+    options.seed = 7;
+    options.days = days;
+    JournalSeeder::seed(context, options);
+}
+
+Entry* newestByDay(store::Context& context)
+{
+    return context.fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day"), false)).value(0);
+}
+
+// How many records of T a fetch had to make: those the context no longer had in memory.
+template <typename T> int madeByFetch(store::Context& context)
+{
+    const int before = context.registeredCount();
+    context.fetch<T>();
+    return context.registeredCount() - before;
+}
+
+// What a change to the journal does before the event loop turns; none is saved.
+enum class JournalChange { LaterEntry, EntryOnTheNewestDay, OldestMovedLater, NewestRemoved, NewestRetitled };
+
+void change(store::Context& context, JournalChange kind)
+{
+    Entry* newest = newestByDay(context);
+    switch (kind) {
+    case JournalChange::LaterEntry:
+    case JournalChange::EntryOnTheNewestDay: {
+        auto* entry = new Entry;
+        entry->setId(QUuid::createUuid());
+        entry->setTitle(QStringLiteral("Written late"));
+        entry->setDay(kind == JournalChange::LaterEntry ? newest->day().addSecs(60) : newest->day());
+        context.insert(entry);
+        break;
+    }
+    case JournalChange::OldestMovedLater:
+        context.fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day")))
+            .first()
+            ->setDay(newest->day().addDays(1));
+        break;
+    case JournalChange::NewestRemoved:
+        context.remove(newest);
+        break;
+    case JournalChange::NewestRetitled:
+        newest->setTitle(QStringLiteral("Renamed"));
+        break;
+    }
+}
+
 void settle()
 {
     QTest::qWait(QGuiApplication::platformName() == QLatin1String("offscreen") ? 50 : 600);
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(JournalChange)
 
 // The Home space in the real window over a seeded journal: the queue's clicks and numbering, the brief
 // panel following the selection, and its pictures, offscreen and under Xvfb (test_HomeScreen_xvfb).
@@ -135,6 +193,60 @@ private slots:
         QTRY_COMPARE(view->taskQueue()->rows()[0]->data().done, !firstDone);
         settle();
         QVERIFY(!ScreenPicture::save(*root, QStringLiteral("home-selected")).isNull());
+    }
+
+    // The entries and closed days are read, not kept: once trimmed, only the newest entry stays.
+    void releasesTheJournalButTheNewestEntry()
+    {
+        JournalStoreFixture store;
+        store::Context& context = store.context();
+        seed(context, 120);
+        MacAppState state;
+        CommandCentreView view(context, state);
+        Entry* newest = newestByDay(context);
+        QVERIFY(newest);
+        QCOMPARE(view.morningPanel()->entry(), newest);
+        const int entries = int(context.fetch<Entry>().size());
+        const int closedDays = int(context.fetch<DayRecord>().size());
+        QVERIFY(closedDays > 0);
+
+        context.trim();
+        QCOMPARE(madeByFetch<Entry>(context), entries - 1);
+        QCOMPARE(madeByFetch<DayRecord>(context), closedDays);
+        // The one kept is the same object the panels were handed.
+        QCOMPARE(newestByDay(context), newest);
+        QCOMPARE(view.morningPanel()->entry(), newest);
+    }
+
+    void newestEntryFollowsTheJournal_data()
+    {
+        QTest::addColumn<JournalChange>("change");
+        QTest::newRow("a later entry inserted") << JournalChange::LaterEntry;
+        QTest::newRow("an entry of the newest's day inserted: the earlier one stays")
+            << JournalChange::EntryOnTheNewestDay;
+        QTest::newRow("the oldest entry moved past the newest") << JournalChange::OldestMovedLater;
+        QTest::newRow("the newest removed") << JournalChange::NewestRemoved;
+        QTest::newRow("the newest retitled") << JournalChange::NewestRetitled;
+    }
+
+    void newestEntryFollowsTheJournal()
+    {
+        QFETCH(JournalChange, change);
+        JournalStoreFixture store;
+        store::Context& context = store.context();
+        seed(context, 30);
+        MacAppState state;
+        CommandCentreView view(context, state);
+        // What the space holds must outlast a trim, and what it does not hold must not be needed.
+        context.trim();
+
+        ::change(context, change);
+        QCoreApplication::processEvents();
+        Entry* expected = newestByDay(context);
+        QVERIFY(expected);
+        QCOMPARE(view.morningPanel()->entry(), expected);
+        QCOMPARE(view.briefPanel()->entry(), expected);
+        QCOMPARE(view.greetingSubtitle(), HomeStatistics::greetingSubtitle(view.stats(), expected->title()));
     }
 
     void emptyJournalPicture()

@@ -1,9 +1,5 @@
 #include "features/MacAI.h"
-#include "model/DayRecord.h"
-#include "model/Entry.h"
-#include "model/TodoItem.h"
 #include "screens/logic/HomeStatistics.h"
-#include "tests/model/JournalStoreFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
@@ -19,73 +15,51 @@ QDateTime dayAt(int offset, QTime time = QTime(0, 0))
     return QDateTime(kNow.date().addDays(offset), time);
 }
 
+// A journal as the numbers read it: plain values, no store.
 struct Journal {
-    JournalStoreFixture fixture;
-    QList<Entry*> entries; // newest first
-    QList<TodoItem*> todos;
-    QList<DayRecord*> records;
+    QList<QDateTime> entryDays;
+    QList<HomeStatistics::TodoFacts> todos;
+    QList<HomeStatistics::ClosedDay> closedDays;
     QSet<QString> sent;
 
     // Entries on the days at `offsets` from today, at an evening hour (the time of day must not matter).
-    void addEntries(const QList<int>& offsets, const QString& newestTitle = {})
+    void addEntries(const QList<int>& offsets)
     {
-        for (int offset : offsets) {
-            auto* entry = new Entry;
-            entry->setId(QUuid::createUuid());
-            entry->setDay(dayAt(offset, QTime(18, 30)));
-            fixture.context().insert(entry);
-            entries.append(entry);
-        }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry* a, const Entry* b) { return a->day() > b->day(); });
-        if (!entries.isEmpty())
-            entries.first()->setTitle(newestTitle);
+        for (int offset : offsets)
+            entryDays.append(dayAt(offset, QTime(18, 30)));
     }
 
-    // "offset:flags": d done on its own day, n done now, s handed over (sent).
+    // "offset:flags": d done on its own day, n done now, s handed over (sent). Done either way, as the
+    // numbers never look at when.
     void addTodos(const QStringList& shapes)
     {
         for (const QString& shape : shapes) {
             const QStringList parts = shape.split(QLatin1Char(':'));
-            const int offset = parts[0].toInt();
             const QString flags = parts.value(1);
-            auto* todo = new TodoItem(QUuid::createUuid(), shape, TodoSource::Typed,
-                                      dayAt(offset, QTime(9, 0)), kNow, todos.size());
-            if (flags.contains(QLatin1Char('d')))
-                todo->setCompletedAt(dayAt(offset, QTime(16, 0)));
-            if (flags.contains(QLatin1Char('n')))
-                todo->setCompletedAt(kNow);
+            // Dated at the start of its day, as a to-do is.
+            const HomeStatistics::TodoFacts todo{
+                dayAt(parts[0].toInt()), flags.contains(QLatin1Char('d')) || flags.contains(QLatin1Char('n')),
+                QUuid::createUuid()};
             if (flags.contains(QLatin1Char('s')))
-                sent.insert(MacAI::todoKey(todo->id()));
-            fixture.context().insert(todo);
+                sent.insert(MacAI::todoKey(todo.id));
             todos.append(todo);
         }
     }
 
-    // "offset:done,carried": a closed day with that many items of each outcome.
+    // "offset:done,carried": a closed day with that many done items; the carried-over ones are not
+    // among the values the numbers take.
     void addRecords(const QStringList& shapes)
     {
         for (const QString& shape : shapes) {
             const QStringList parts = shape.split(QLatin1Char(':'));
-            const QStringList counts = parts[1].split(QLatin1Char(','));
-            QList<DayRecordItem> items;
-            for (int i = 0; i < counts[0].toInt(); ++i)
-                items.append(
-                    DayRecordItem{QUuid::createUuid(), QStringLiteral("done"), {}, {}, {}, DayOutcome::Done});
-            for (int i = 0; i < counts[1].toInt(); ++i)
-                items.append(DayRecordItem{
-                    QUuid::createUuid(), QStringLiteral("moved"), {}, {}, {}, DayOutcome::CarriedOver});
-            auto* record = new DayRecord;
-            record->setDay(dayAt(parts[0].toInt()));
-            record->setItems(items);
-            fixture.context().insert(record);
-            records.append(record);
+            closedDays.append(HomeStatistics::ClosedDay{dayAt(parts[0].toInt()),
+                                                        parts[1].split(QLatin1Char(','))[0].toInt()});
         }
     }
 
     CoreStats stats() const
     {
-        return HomeStatistics::coreStats(entries, todos, records, sent, kNow, Qt::Monday);
+        return HomeStatistics::coreStats(entryDays, todos, closedDays, sent, kNow, Qt::Monday);
     }
 };
 
@@ -161,8 +135,9 @@ private slots:
         QCOMPARE(stats.streak, streak);
         QCOMPARE(stats.dayNumber, dayNumber);
         // The oldest entry's day as stored, time of day included.
+        const auto oldest = std::min_element(entries.begin(), entries.end());
         QCOMPARE(stats.since,
-                 entries.isEmpty() ? std::nullopt : std::optional(journal.entries.last()->day()));
+                 entries.isEmpty() ? std::nullopt : std::optional(dayAt(*oldest, QTime(18, 30))));
     }
 
     void subtitle_data()
@@ -185,9 +160,8 @@ private slots:
         QFETCH(QString, newestTitle);
         QFETCH(QString, subtitle);
         Journal journal;
-        journal.addEntries(entries, newestTitle);
-        const QString newest = journal.entries.isEmpty() ? QString() : journal.entries.first()->title();
-        QCOMPARE(HomeStatistics::greetingSubtitle(journal.stats(), newest), subtitle);
+        journal.addEntries(entries);
+        QCOMPARE(HomeStatistics::greetingSubtitle(journal.stats(), newestTitle), subtitle);
     }
 
     void weekStartFollowsTheFirstWeekday_data()

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "screens/logic/HomeStatistics.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QList>
+#include <optional>
+
+namespace store {
+class Context;
+}
+
+// What the home screen's numbers and its newest entry are worked out from, read from the store
+// without making records: over a journal of years, holding every entry (with its text) and every
+// closed day only to count them would keep megabytes in memory.
+struct HomeJournal {
+    // Every entry's day as stored, in key order.
+    QList<QDateTime> entryDays;
+    // The key of the entry a fetch sorted by day, newest first, lists first: the newest day, and of
+    // entries on one day the one with the smallest key (the sort is stable over key order).
+    std::optional<qint64> newestEntry;
+    QList<HomeStatistics::ClosedDay> closedDays;
+    QList<HomeStatistics::TodoFacts> todos;
+
+    // Reads the context's entries, day records and to-dos, pending changes included. Throws
+    // store::StoreError when the store cannot be read.
+    static HomeJournal read(store::Context& context);
+
+    // How many of a day record's items (in stored form, as a scan gives them) were done, counted as
+    // DayRecord::items() reads them: an item that cannot be read spoils the whole list, which then
+    // counts nothing.
+    static int doneCount(const QJsonArray& items);
+};

@@ -1,0 +1,200 @@
+#include "model/DayRecord.h"
+#include "model/Entry.h"
+#include "model/TodoItem.h"
+#include "screens/logic/HomeJournal.h"
+#include "tests/model/JournalStoreFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTest>
+#include <algorithm>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 13), QTime(10, 0));
+
+QDateTime dayAt(int offset)
+{
+    return kNow.addDays(offset);
+}
+
+Entry* addEntry(store::Context& context, int offset)
+{
+    auto* entry = new Entry;
+    entry->setId(QUuid::createUuid());
+    entry->setDay(dayAt(offset));
+    context.insert(entry);
+    return entry;
+}
+
+// What a change does to the entries before they are read; none is saved.
+enum class Change { None, MoveFirstToTomorrow, DeleteTheNewest };
+
+DayRecordItem item(DayOutcome outcome)
+{
+    return DayRecordItem{QUuid::createUuid(), QStringLiteral("errand"), {}, {}, {}, outcome};
+}
+
+// The done items of a closed day as the record itself reads them.
+int doneThroughRecord(const DayRecord& record)
+{
+    const QList<DayRecordItem> items = record.items();
+    return int(std::count_if(items.begin(), items.end(),
+                             [](const DayRecordItem& each) { return each.outcome == DayOutcome::Done; }));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+// The values the home screen reads from the store instead of holding its records: the same the records
+// give, pending changes included, stored rows read without being made into records.
+class TestHomeJournal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { enterTestMode(); }
+
+    void newestEntryIsTheFirstOfTheSortByDay_data()
+    {
+        QTest::addColumn<QList<int>>("saved");   // offsets of entries saved, in key order
+        QTest::addColumn<QList<int>>("pending"); // offsets of entries inserted after, unsaved
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<int>("newest"); // index into saved then pending; -1 for none
+
+        QTest::newRow("no entries") << QList<int>{} << QList<int>{} << Change::None << -1;
+        QTest::newRow("the latest day") << QList<int>{-2, 0, -1} << QList<int>{} << Change::None << 1;
+        QTest::newRow("of one day, the smallest key")
+            << QList<int>{-1, 0, 0} << QList<int>{} << Change::None << 1;
+        QTest::newRow("a pending entry of the same day loses to the saved one")
+            << QList<int>{0} << QList<int>{0} << Change::None << 0;
+        QTest::newRow("a pending entry of a later day")
+            << QList<int>{0} << QList<int>{1} << Change::None << 1;
+        QTest::newRow("an older entry moved later, unsaved")
+            << QList<int>{-3, 0} << QList<int>{} << Change::MoveFirstToTomorrow << 0;
+        QTest::newRow("the newest deleted, unsaved")
+            << QList<int>{-3, 0, -1} << QList<int>{} << Change::DeleteTheNewest << 2;
+    }
+
+    void newestEntryIsTheFirstOfTheSortByDay()
+    {
+        QFETCH(QList<int>, saved);
+        QFETCH(QList<int>, pending);
+        QFETCH(Change, change);
+        QFETCH(int, newest);
+        JournalStoreFixture store;
+        store::Context& context = store.context();
+        QList<qint64> keys;
+        for (int offset : saved)
+            keys.append(addEntry(context, offset)->persistentIdentifier().key);
+        context.save();
+        for (int offset : pending)
+            keys.append(addEntry(context, offset)->persistentIdentifier().key);
+        if (change == Change::MoveFirstToTomorrow)
+            context.record<Entry>(keys[0])->setDay(dayAt(1));
+        if (change == Change::DeleteTheNewest)
+            context.remove(context.record<Entry>(keys[1]));
+        // Rows whose records went are read from the store, the changed ones from their records.
+        context.trim();
+
+        const int made = context.registeredCount();
+        const HomeJournal journal = HomeJournal::read(context);
+        QCOMPARE(context.registeredCount(), made);
+        QCOMPARE(journal.newestEntry, newest < 0 ? std::nullopt : std::optional(keys[newest]));
+
+        const QList<Entry*> byDay =
+            context.fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day"), false));
+        QCOMPARE(journal.newestEntry,
+                 byDay.isEmpty() ? std::nullopt : std::optional(byDay.first()->persistentIdentifier().key));
+        QList<QDateTime> days;
+        for (const Entry* entry : context.fetch<Entry>())
+            days.append(entry->day());
+        QCOMPARE(journal.entryDays, days);
+    }
+
+    void closedDaysCountDoneItemsAsTheRecordReadsThem_data()
+    {
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("carried");
+        QTest::addColumn<bool>("unreadable"); // one more item that cannot be read
+        QTest::addColumn<int>("expected");
+
+        QTest::newRow("no items") << 0 << 0 << false << 0;
+        QTest::newRow("done and carried over") << 2 << 1 << false << 2;
+        QTest::newRow("only carried over") << 0 << 3 << false << 0;
+        QTest::newRow("an unreadable item spoils the day") << 2 << 1 << true << 0;
+    }
+
+    void closedDaysCountDoneItemsAsTheRecordReadsThem()
+    {
+        QFETCH(int, done);
+        QFETCH(int, carried);
+        QFETCH(bool, unreadable);
+        QFETCH(int, expected);
+        JournalStoreFixture store;
+        store::Context& context = store.context();
+        QJsonArray items;
+        for (int i = 0; i < done + carried; ++i)
+            items.append(item(i < done ? DayOutcome::Done : DayOutcome::CarriedOver).toJson());
+        if (unreadable)
+            items.append(QJsonObject{{QStringLiteral("outcome"), QStringLiteral("lost")}});
+        auto* record = new DayRecord;
+        record->setDay(dayAt(-1));
+        record->setValue(QStringLiteral("items"), items);
+        context.insert(record);
+        const qint64 key = record->persistentIdentifier().key;
+        QCOMPARE(doneThroughRecord(*record), expected);
+
+        // Pending, from the record; then saved, from the row.
+        for (bool saved : {false, true}) {
+            if (saved) {
+                context.save();
+                context.trim();
+            }
+            const int made = context.registeredCount();
+            const HomeJournal journal = HomeJournal::read(context);
+            QCOMPARE(context.registeredCount(), made);
+            QCOMPARE(journal.closedDays.size(), 1);
+            QCOMPARE(journal.closedDays[0].day, dayAt(-1));
+            QCOMPARE(journal.closedDays[0].done, expected);
+        }
+        QCOMPARE(doneThroughRecord(*context.record<DayRecord>(key)), expected);
+    }
+
+    void todosAreReadAsTheyStand()
+    {
+        JournalStoreFixture store;
+        store::Context& context = store.context();
+        QList<QUuid> ids;
+        QList<QDateTime> days;
+        for (int offset : {-1, 0, 0}) {
+            auto* todo = new TodoItem(QUuid::createUuid(), QStringLiteral("errand"), TodoSource::Typed,
+                                      dayAt(offset), kNow, 0);
+            if (offset < 0)
+                todo->setCompletedAt(kNow);
+            context.insert(todo);
+            ids.append(todo->id());
+            days.append(todo->day());
+        }
+        context.save();
+        context.trim();
+        auto compareDone = [&](const QList<bool>& expected) {
+            const int made = context.registeredCount();
+            const HomeJournal journal = HomeJournal::read(context);
+            QCOMPARE(context.registeredCount(), made);
+            QCOMPARE(journal.todos.size(), ids.size());
+            for (int i = 0; i < ids.size(); ++i) {
+                QCOMPARE(journal.todos[i].id, ids[i]);
+                QCOMPARE(journal.todos[i].day, days[i]);
+                QCOMPARE(journal.todos[i].done, expected[i]);
+            }
+        };
+
+        // From the rows, then with a pending tick from the record.
+        compareDone({true, false, false});
+        context.fetch<TodoItem>()[2]->setCompletedAt(kNow);
+        compareDone({true, false, true});
+    }
+};
+
+QTEST_MAIN(TestHomeJournal)
+#include "TestHomeJournal.moc"
