@@ -137,7 +137,7 @@ CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state
 
     m_dayTurn = new SleepCountingTimer(this);
     connect(m_dayTurn, &SleepCountingTimer::timeout, this, [this] {
-        refreshStats();
+        refreshStatsOrKeep();
         refresh();
         followDayTurn();
     });
@@ -175,7 +175,7 @@ void CommandCentreView::schedule(bool stats)
     QTimer::singleShot(0, this, [this] {
         m_pending = false;
         if (m_statsPending)
-            refreshStats();
+            refreshStatsOrKeep();
         refresh();
     });
 }
@@ -190,19 +190,22 @@ void CommandCentreView::journalTouched(const store::Record* record)
 void CommandCentreView::refreshStats()
 {
     m_statsPending = false;
-    HomeJournal journal;
-    try {
-        journal = HomeJournal::read(m_context);
-        m_newest = journal.newestEntry ? m_context.record<Entry>(*journal.newestEntry) : nullptr;
-    } catch (const store::StoreError& error) {
-        // Runs from the event loop: keep what shows rather than let the error escape.
-        qCWarning(logStore).noquote() << "the home statistics could not be read:" << error.description();
-        return;
-    }
+    const HomeJournal journal = HomeJournal::read(m_context);
+    m_newest = journal.newestEntry ? m_context.record<Entry>(*journal.newestEntry) : nullptr;
     m_stats = HomeStatistics::coreStats(journal.entryDays, journal.todos, journal.closedDays, m_sent, now());
     m_subtitle = HomeStatistics::greetingSubtitle(m_stats, m_newest ? m_newest->title() : QString());
     m_core->setStats(m_stats);
     m_greeting->setSubtitle(m_subtitle);
+}
+
+void CommandCentreView::refreshStatsOrKeep()
+{
+    try {
+        refreshStats();
+    } catch (const store::StoreError& error) {
+        // From the event loop (a write, the day turning): what shows stays rather than the error escaping.
+        qCWarning(logStore).noquote() << "the home statistics could not be read:" << error.description();
+    }
 }
 
 void CommandCentreView::refresh()
@@ -276,5 +279,5 @@ void CommandCentreView::markSent(const QUuid& id)
 {
     TaskBrief::markSent(id);
     m_sent = readSent();
-    refreshStats();
+    refreshStatsOrKeep();
 }

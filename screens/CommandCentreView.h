@@ -74,7 +74,9 @@ public:
 private:
     void schedule(bool stats);
     void refresh();
+    // Throws store::StoreError when the journal cannot be read (building the space fails with it).
     void refreshStats();
+    void refreshStatsOrKeep();
     void journalTouched(const store::Record* record);
     void followDayTurn();
     QSet<QString> readSent() const;

@@ -35,6 +35,8 @@ struct Pipe {
         // Only this end: a read never blocks the wait, while the child writes as usual.
         ::fcntl(read, F_SETFL, ::fcntl(read, F_GETFL) | O_NONBLOCK);
     }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
     ~Pipe()
     {
         closeRead();
