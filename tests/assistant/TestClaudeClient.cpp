@@ -638,7 +638,8 @@ private slots:
         stop.request_stop();
         sender.join();
 
-        QVERIFY2(elapsed.elapsed() < 100, qPrintable(QString::number(elapsed.elapsed())));
+        // The latency target lives in bench/transport; here it is enough that the minute is not waited out.
+        QVERIFY2(elapsed.elapsed() < 10'000, qPrintable(QString::number(elapsed.elapsed())));
         QVERIFY(outcome.cancelled);
         QVERIFY(!outcome.error);
         QCOMPARE(m_environment->server().requests(kMessages).size(), 1);
