@@ -1,40 +1,25 @@
 // The Home space, built through its space factory and painted, against the bare reads of what it shows:
-// the entries' days and the closed days' items by scan (it keeps neither), the newest entry's title,
-// every to-do with its project, the entities' names and kinds and the loops' states.
+// the journal its numbers come from (read by scan, as it keeps no entries or closed days), the newest
+// entry's title, every to-do with its project, the entities' names and kinds and the loops' states.
 #include "app/RootContent.h"
 #include "bench/screens/ScreenBench.h"
-#include "model/DayRecord.h"
 #include "model/Entity.h"
 #include "model/Entry.h"
 #include "model/Signal.h"
 #include "model/TodoItem.h"
 #include "platform/store/Context.h"
+#include "screens/logic/HomeJournal.h"
 #include "state/MacAppState.h"
-
-#include <QJsonArray>
-#include <optional>
 
 namespace {
 
 void fetchHome(store::Context& context)
 {
     qsizetype read = 0;
-    std::optional<qint64> newest;
-    QDateTime newestDay;
-    context.scan(Entry::entityDescription()->name, {QStringLiteral("day")},
-                 [&](qint64 key, const QVariantList& values) {
-                     const QDateTime day = values[0].toDateTime();
-                     if (!newest || day > newestDay) {
-                         newest = key;
-                         newestDay = day;
-                     }
-                 });
-    if (newest)
-        read += context.record<Entry>(*newest)->title().size();
-    context.scan(DayRecord::entityDescription()->name, {QStringLiteral("day"), QStringLiteral("items")},
-                 [&](qint64, const QVariantList& values) { read += values[1].toJsonArray().size(); });
-    context.scan(TodoItem::entityDescription()->name, {QStringLiteral("day"), QStringLiteral("completedAt")},
-                 [&](qint64, const QVariantList& values) { read += values[1].isValid() ? 1 : 0; });
+    const HomeJournal journal = HomeJournal::read(context);
+    if (journal.newestEntry)
+        read += context.record<Entry>(*journal.newestEntry)->title().size();
+    read += journal.entryDays.size() + journal.closedDays.size() + journal.todos.size();
     for (TodoItem* todo :
          context.fetch<TodoItem>(store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder")))) {
         read += todo->title().size() + (todo->isDone() ? 1 : 0) + (todo->day().isValid() ? 1 : 0);

@@ -2,6 +2,7 @@
 #include "app/NoticeBanner.h"
 #include "app/TopBar.h"
 #include "assistant/sheets/SettingsView.h"
+#include "kit/HoloCore.h"
 #include "kit/SheetLayer.h"
 #include "model/Entry.h"
 #include "screens/SpaceSheet.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -134,6 +136,24 @@ private slots:
         QCOMPARE(update->text(), QStringLiteral("Update 9.9 ready"));
         QCOMPARE(m_fixture->updates.requests("/latest.json").size(), 1);
         QVERIFY(!m_fixture->state.talking() && !m_fixture->state.showAsk());
+    }
+
+    // The overlay fades by painting less: midway the space beneath shows through it, core included.
+    void bootOverlayFadesOverTheSpace()
+    {
+        auto root = std::make_unique<MacRootView>(m_fixture->context(), m_fixture->state);
+        root->resize(RootWindowFixture::kWindowSize);
+        root->show();
+        QTRY_VERIFY(root->booted());
+        const QPointer<BootSequence> boot = root->bootSequence();
+        QVERIFY(boot);
+        QTRY_VERIFY(!boot || (boot->opacity() > 0.2 && boot->opacity() < 0.8));
+        QVERIFY2(boot, "the fade ended before it was seen midway");
+        QCOMPARE(boot->core()->opacity(), boot->opacity());
+        QVERIFY(!boot->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(root->grab().save(testOutputPath(QStringLiteral("boot-fading.png"))));
+
+        QTRY_VERIFY(!root->bootSequence());
     }
 
     void checksForUpdatesOnceTheWindowIsShown()
