@@ -1,8 +1,8 @@
 #include "platform/http/ProcessTransport.h"
 
-#include <QCoreApplication>
+#include "platform/library/BesideProgram.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -163,13 +163,7 @@ HttpResponse ProcessTransport::data(const HttpRequest& request, std::stop_token 
 
 QString ProcessTransport::defaultProgram()
 {
-    const QString file = QLatin1Char('/') + QLatin1String(kProgramFile);
-    if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + file;
-        if (QFileInfo::exists(beside))
-            return beside;
-    }
-    return QStringLiteral(QUORVEL_FETCH_DIR) + file;
+    return besideProgram(QLatin1String(kProgramFile), QStringLiteral(QUORVEL_FETCH_DIR));
 }
 
 std::shared_ptr<const HttpTransport> ProcessTransport::shared()

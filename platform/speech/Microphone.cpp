@@ -1,10 +1,9 @@
 #include "platform/speech/Microphone.h"
 
+#include "platform/library/BesideProgram.h"
 #include "platform/library/SharedLibrary.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <list>
 
@@ -49,24 +48,13 @@ struct Module {
     }
 };
 
-QString modulePath()
-{
-    const QString file = QLatin1Char('/') + QLatin1String(Microphone::kModuleFile);
-    if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + file;
-        if (QFileInfo::exists(beside))
-            return beside;
-    }
-    return QStringLiteral(QUORVEL_MODULE_DIR) + file;
-}
-
 } // namespace
 
 namespace Microphone {
 
 std::unique_ptr<AudioInput> make()
 {
-    static const Module module(modulePath());
+    static const Module module(besideProgram(QLatin1String(kModuleFile), QStringLiteral(QUORVEL_MODULE_DIR)));
     return module.make();
 }
 
