@@ -27,6 +27,9 @@ public:
     explicit BootSequence(std::function<void()> onDone, QWidget* parent = nullptr);
     ~BootSequence() override;
 
+    // Who is told when it is done, from now on.
+    void setOnDone(std::function<void()> onDone) { m_onDone = std::move(onDone); }
+
     // What every new sequence waits with; nullptr restores the timers.
     static void setScheduler(Scheduler scheduler);
 

@@ -2,6 +2,7 @@
 
 #include "app/BootSequence.h"
 #include "app/Dock.h"
+#include "app/FirstFrame.h"
 #include "app/NoticeBanner.h"
 #include "app/TopBar.h"
 #include "app/storage/MacStoreLoader.h"
@@ -18,9 +19,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -28,7 +27,6 @@ constexpr int kNoticeTop = 70;
 constexpr int kDockBottom = 18;
 constexpr int kTalkFadeMs = 250;
 constexpr int kBootFadeMs = 600;
-constexpr int kAfterFirstFrameAtTheLatestMs = 1000;
 
 // The hairline under the top bar: clear, cyan, clear from edge to edge.
 class GradientRule : public QWidget {
@@ -84,14 +82,21 @@ private:
 
 } // namespace
 
-MacRootView::MacRootView(store::Context& context, MacAppState& state, QWidget* parent)
+MacRootView::MacRootView(store::Context& context, MacAppState& state, BootSequence* starting, QWidget* parent)
     : QWidget(parent), m_context(context), m_state(state), m_shownSpace(state.space())
 {
     setObjectName(QStringLiteral("rootView"));
     // Children are stacked in the order they are made: each layer below covers the ones before it.
     buildWindowLayers();
     buildTalkLayer();
-    m_boot = new BootSequence([this] { finishBoot(); }, this);
+    // A sequence already playing in the window goes on where it is (a finished one has nothing left).
+    if (starting && !starting->isDone()) {
+        m_boot = starting;
+        starting->setParent(this);
+        starting->setOnDone([this] { finishBoot(); });
+    } else {
+        m_boot = new BootSequence([this] { finishBoot(); }, this);
+    }
     buildSheetLayers();
     followStateAndStore();
     showInitialContent();
@@ -202,25 +207,9 @@ void MacRootView::showEvent(QShowEvent* event)
         return;
     // The first frame shows the boot overlay alone. Building the space under it (its queries read the
     // store) and opening the HTTP stack for the first update check (the loader's lock included) would
-    // only delay that frame, so both come right after the window's first exposure has been painted,
-    // or a moment after showing when the desktop never exposes the window.
+    // only delay that frame, so both come right after it.
     m_firstFramePending = true;
-    QWindow* handle = window()->windowHandle();
-    if (handle && !handle->isExposed())
-        handle->installEventFilter(this);
-    else
-        QTimer::singleShot(0, this, &MacRootView::afterFirstFrame);
-    QTimer::singleShot(kAfterFirstFrameAtTheLatestMs, this, &MacRootView::afterFirstFrame);
-}
-
-bool MacRootView::eventFilter(QObject* watched, QEvent* event)
-{
-    // The exposure is painted while this event is handled: the queued start comes after the frame.
-    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-        watched->removeEventFilter(this);
-        QTimer::singleShot(0, this, &MacRootView::afterFirstFrame);
-    }
-    return QWidget::eventFilter(watched, event);
+    whenFirstFramePainted(this, [this] { afterFirstFrame(); });
 }
 
 void MacRootView::afterFirstFrame()
@@ -228,8 +217,6 @@ void MacRootView::afterFirstFrame()
     if (!m_firstFramePending)
         return;
     m_firstFramePending = false;
-    if (QWindow* handle = window()->windowHandle())
-        handle->removeEventFilter(this);
     m_updates->start();
     if (!m_spaceContent)
         showSpace();

@@ -40,7 +40,9 @@ class MacRootView : public QWidget {
     Q_OBJECT
 
 public:
-    MacRootView(store::Context& context, MacAppState& state, QWidget* parent = nullptr);
+    // `starting`, when given, is the boot sequence the window already plays: the root view takes it over.
+    MacRootView(store::Context& context, MacAppState& state, BootSequence* starting = nullptr,
+                QWidget* parent = nullptr);
     ~MacRootView() override;
 
     // True once the boot sequence has finished; never false again.
@@ -72,7 +74,6 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The constructor's steps, in the order the layers stack.

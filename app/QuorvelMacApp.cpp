@@ -1,5 +1,7 @@
 #include "app/QuorvelMacApp.h"
 
+#include "app/BootSequence.h"
+#include "app/FirstFrame.h"
 #include "app/MacRootView.h"
 #include "app/StoreFailedView.h"
 #include "assistant/ServerSession.h"
@@ -30,11 +32,25 @@ public:
         setPalette(QuorvelMacApp::darkPalette());
         buildMenus();
         resize(QuorvelMacApp::kDefaultWindowSize);
+        // The first frame shows the boot sequence alone, which needs nothing of the store: opening the
+        // store and building the window on it come right after that frame, and the root view takes the
+        // sequence over where it is.
+        replaceContent(new BootSequence(nullptr), Content::starting);
+    }
 
-        MacStoreLoader& loader = m_app.loader();
-        connect(&loader, &MacStoreLoader::containerChanged, this, &QuorvelWindow::showContent);
-        connect(&loader, &MacStoreLoader::errorChanged, this, &QuorvelWindow::showContent);
-        showContent();
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMainWindow::showEvent(event);
+        if (m_followsLoader)
+            return;
+        m_followsLoader = true;
+        whenFirstFramePainted(this, [this] {
+            MacStoreLoader& loader = m_app.loader();
+            connect(&loader, &MacStoreLoader::containerChanged, this, &QuorvelWindow::showContent);
+            connect(&loader, &MacStoreLoader::errorChanged, this, &QuorvelWindow::showContent);
+            showContent();
+        });
     }
 
 private:
@@ -70,7 +86,7 @@ private:
         connect(item, &QAction::triggered, this, action);
     }
 
-    enum class Content { none, backdrop, failure, root };
+    enum class Content { none, starting, backdrop, failure, root };
 
     void showContent()
     {
@@ -94,7 +110,9 @@ private:
         try {
             // Before any screen writes, so that the next question re-chunks what changes.
             SearchIndex::watch(container.mainContext());
-            root = makeRootView(container.mainContext(), m_app.state());
+            auto* starting =
+                m_shown == Content::starting ? static_cast<BootSequence*>(centralWidget()) : nullptr;
+            root = makeRootView(container.mainContext(), m_app.state(), starting);
         } catch (...) {
             showBuildFailure(MacStoreLoader::describe(std::current_exception()));
             return;
@@ -136,13 +154,14 @@ private:
 
     QuorvelMacApp& m_app;
     Content m_shown = Content::none;
+    bool m_followsLoader = false;
 };
 
 } // namespace
 
-MacRootView* makeRootView(store::Context& context, MacAppState& state, QWidget* parent)
+MacRootView* makeRootView(store::Context& context, MacAppState& state, BootSequence* starting)
 {
-    return new MacRootView(context, state, parent);
+    return new MacRootView(context, state, starting);
 }
 
 QuorvelMacApp::QuorvelMacApp(MacStoreLoader::Opener open, const QString& lockFolder, QObject* parent)

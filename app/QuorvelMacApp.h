@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 
+class BootSequence;
 class MacAppState;
 class MacRootView;
 class QMainWindow;
@@ -21,10 +22,11 @@ class Context;
 }
 
 // The application: one group of windows that all show the one journal store and the one application
-// state. The store loader and the state are made on first use (the first window's content reads the
-// loader, which opens the store) and kept until the application object goes; every window's content
-// follows the loader: the root view once the store is open, the failure screen while it is not, the
-// bare backdrop before the first attempt. Main thread only.
+// state. The store loader and the state are made on first use (the first window reads the loader once
+// its first frame is painted, which opens the store) and kept until the application object goes. A
+// window first shows the boot sequence alone; from its first frame on its content follows the loader:
+// the root view once the store is open (it takes the sequence over), the failure screen while it is
+// not, the bare backdrop before the first attempt. Main thread only.
 class QuorvelMacApp : public QObject {
     Q_OBJECT
 public:
@@ -63,5 +65,6 @@ private:
     QList<QPointer<QMainWindow>> m_windows;
 };
 
-// The content of a window once the store is open.
-MacRootView* makeRootView(store::Context& context, MacAppState& state, QWidget* parent = nullptr);
+// The content of a window once the store is open; it takes over `starting`, the boot sequence the
+// window plays, when there is one.
+MacRootView* makeRootView(store::Context& context, MacAppState& state, BootSequence* starting = nullptr);

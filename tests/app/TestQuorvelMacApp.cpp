@@ -1,3 +1,4 @@
+#include "app/BootSequence.h"
 #include "app/MacRootView.h"
 #include "app/QuorvelMacApp.h"
 #include "app/StoreFailedView.h"
@@ -5,6 +6,7 @@
 #include "app/storage/StoreOpening.h"
 #include "assistant/ServerSession.h"
 #include "kit/HUDButton.h"
+#include "kit/SheetLayer.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/MemorySecretStore.h"
 #include "platform/store/StoreFaults.h"
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,12 +53,25 @@ struct Journal {
 
 StoreFailedView* failureScreen(QMainWindow* window)
 {
-    return qobject_cast<StoreFailedView*>(window->centralWidget());
+    return window ? qobject_cast<StoreFailedView*>(window->centralWidget()) : nullptr;
 }
 
 MacRootView* rootView(QMainWindow* window)
 {
-    return qobject_cast<MacRootView*>(window->centralWidget());
+    return window ? qobject_cast<MacRootView*>(window->centralWidget()) : nullptr;
+}
+
+// A window's content once it follows the loader, which it does from right after its first frame.
+QMainWindow* followingLoader(QMainWindow* window)
+{
+    const bool following =
+        QTest::qWaitFor([window] { return !qobject_cast<BootSequence*>(window->centralWidget()); });
+    return following ? window : nullptr;
+}
+
+QMainWindow* openWindow(QuorvelMacApp& app)
+{
+    return followingLoader(app.newWindow());
 }
 
 void settle()
@@ -111,6 +127,8 @@ private slots:
         QCOMPARE(journal.opens, 0); // nothing is opened before a window needs it
 
         QMainWindow* window = app.newWindow();
+        QCOMPARE(journal.opens, 0); // nor before the window's first frame
+        QVERIFY(followingLoader(window));
         QCOMPARE(journal.opens, 1);
         QCOMPARE(window->windowTitle(), QStringLiteral("Quorvel"));
         QCOMPARE(window->size(), QuorvelMacApp::kDefaultWindowSize);
@@ -157,6 +175,30 @@ private slots:
         QVERIFY(window->grab().save(testOutputPath(QStringLiteral("entry-window.png"))));
     }
 
+    // The store opens after the first frame, which shows the boot sequence alone; the root view goes on
+    // with that sequence, beneath the window's sheets, and hears when it ends.
+    void rootViewTakesOverTheSequenceOfTheFirstFrame()
+    {
+        Journal journal;
+        QuorvelMacApp app(journal.opener());
+        QMainWindow* window = app.newWindow();
+        QPointer<BootSequence> boot = qobject_cast<BootSequence*>(window->centralWidget());
+        QVERIFY(boot);
+        QVERIFY(boot->isStarted());
+        QVERIFY(followingLoader(window));
+        MacRootView* root = rootView(window);
+        QVERIFY(root);
+        QCOMPARE(root->bootSequence(), boot.data());
+        QVERIFY(!root->booted());
+        QVERIFY(!boot->isDone());
+        const QObjectList layers = root->children();
+        QVERIFY(layers.indexOf(boot.data()) < layers.indexOf(root->sheet(RootSheet::ask)));
+        QTRY_VERIFY(boot && boot->isVisible());
+        QVERIFY(window->grab().save(testOutputPath(QStringLiteral("entry-window-booting.png"))));
+        QTRY_VERIFY(root->booted());
+        QCOMPARE(journal.opens, 1);
+    }
+
     void failedReadWhileBuildingTheWindowShowsTheFailureScreen_data()
     {
         QTest::addColumn<bool>("openFailsFirst");
@@ -174,7 +216,7 @@ private slots:
         // The top bar reads the to-dos as it is made; the open itself reads only their largest key.
         std::optional<store::ScopedStatementFault> fault(
             std::in_place, QStringLiteral(R"(^SELECT (?!max\("_key"\)).*FROM "TodoItem")"));
-        QMainWindow* window = app.newWindow();
+        QMainWindow* window = openWindow(app);
         const auto pressTryAgain = [&] {
             HUDButton* retry = failureScreen(window)->findChild<HUDButton*>();
             QTest::mouseClick(retry, Qt::LeftButton, {}, retry->bodyRect().center());
@@ -217,7 +259,7 @@ private slots:
         // Only Home reads the day records; the open reads only their largest key.
         std::optional<store::ScopedStatementFault> fault(
             std::in_place, QStringLiteral(R"(^SELECT (?!max\("_key"\)).*FROM "DayRecord")"));
-        QMainWindow* window = app.newWindow();
+        QMainWindow* window = openWindow(app);
         QVERIFY(rootView(window));
         QVERIFY(!rootView(window)->spaceContent());
         QTRY_VERIFY(failureScreen(window));
@@ -315,11 +357,11 @@ private slots:
         Journal journal;
         journal.failFolders();
         QuorvelMacApp app(journal.opener());
-        QMainWindow* first = app.newWindow();
+        QMainWindow* first = openWindow(app);
         QVERIFY(activate(first));
         QTest::keyClick(first, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(app.windows().size(), 2);
-        QMainWindow* second = app.windows().last();
+        QMainWindow* second = followingLoader(app.windows().last());
         QCOMPARE(journal.opens, 1);
         QVERIFY(failureScreen(first) && failureScreen(second));
 
@@ -340,8 +382,8 @@ private slots:
         QVERIFY(app.state().showAsk());
         QCOMPARE(app.state().space(), MacSpace::journal);
 
-        // A window opened now shows the open store at once without opening it again.
-        QMainWindow* third = app.newWindow();
+        // A window opened now shows the open store without opening it again.
+        QMainWindow* third = openWindow(app);
         QVERIFY(rootView(third));
         QCOMPARE(journal.opens, 2);
     }
@@ -371,7 +413,7 @@ private slots:
         QuorvelMacApp app(journal.opener(), lockFolder.path());
         if (started) {
             QVERIFY(app.start());
-            QVERIFY(rootView(app.windows().value(0)));
+            QVERIFY(rootView(followingLoader(app.windows().value(0))));
         }
         QCOMPARE(app.state().paired(), stored);
     }

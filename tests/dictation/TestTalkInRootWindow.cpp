@@ -81,8 +81,9 @@ private slots:
         QMainWindow* window = app.newWindow();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
+        // The window follows the store from right after its first frame.
+        QTRY_VERIFY(qobject_cast<MacRootView*>(window->centralWidget()));
         auto* root = qobject_cast<MacRootView*>(window->centralWidget());
-        QVERIFY(root);
         QTRY_VERIFY(root->booted() && !root->bootSequence());
 
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
