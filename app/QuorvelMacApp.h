@@ -26,7 +26,7 @@ class Context;
 // its first frame is painted, which opens the store) and kept until the application object goes. A
 // window first shows the boot sequence alone; from its first frame on its content follows the loader:
 // the root view once the store is open (it takes the sequence over), the failure screen while it is
-// not, the bare backdrop before the first attempt. Main thread only.
+// not. Main thread only.
 class QuorvelMacApp : public QObject {
     Q_OBJECT
 public:
