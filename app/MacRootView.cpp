@@ -203,23 +203,17 @@ void MacRootView::showInitialContent()
 void MacRootView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_updates->isRunning() || m_firstFramePending)
+    if (m_everShown)
         return;
+    m_everShown = true;
     // The first frame shows the boot overlay alone. Building the space under it (its queries read the
     // store) and opening the HTTP stack for the first update check (the loader's lock included) would
     // only delay that frame, so both come right after it.
-    m_firstFramePending = true;
-    whenFirstFramePainted(this, [this] { afterFirstFrame(); });
-}
-
-void MacRootView::afterFirstFrame()
-{
-    if (!m_firstFramePending)
-        return;
-    m_firstFramePending = false;
-    m_updates->start();
-    if (!m_spaceContent)
-        showSpace();
+    whenFirstFramePainted(this, [this] {
+        m_updates->start();
+        if (!m_spaceContent)
+            showSpace();
+    });
 }
 
 MacRootView::~MacRootView()

@@ -83,7 +83,6 @@ private:
     void followStateAndStore();
     void showInitialContent();
 
-    void afterFirstFrame();
     void finishBoot();
     void showSpace();
     void showNotice();
@@ -118,5 +117,5 @@ private:
     store::Held<Entry> m_digInEntry;
     bool m_releaseQueued = false;
     UpdateSchedule* m_updates = nullptr;
-    bool m_firstFramePending = false;
+    bool m_everShown = false; // its first frame is awaited, or was
 };
