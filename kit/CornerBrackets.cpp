@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <utility>
 
 namespace {
 
@@ -28,6 +29,16 @@ QPainterPath bracketsPath(qreal w, qreal h, qreal l)
     path.moveTo(l, h);
     path.lineTo(0, h);
     path.lineTo(0, h - l);
+    return path;
+}
+
+// The top-left mark; the others are its mirror images.
+QPainterPath cornerPath(qreal l)
+{
+    QPainterPath path;
+    path.moveTo(0, l);
+    path.lineTo(0, 0);
+    path.lineTo(l, 0);
     return path;
 }
 
@@ -81,14 +92,32 @@ void CornerBrackets::paint(QPainter& painter, const QRectF& frame, const QColor&
     const qreal w = frame.width();
     const qreal h = frame.height();
     const qreal half = kLineWidth / 2;
+    const QColor glow = Theme::withOpacity(color, kGlowOpacity);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    Glow::paint(painter, frame.topLeft() - QPointF(half, half), QSizeF(w + kLineWidth, h + kLineWidth),
-                kGlowRadius, Theme::withOpacity(color, kGlowOpacity),
-                QStringLiteral("brackets.%1").arg(length), [&](QPainter& shape) {
-                    shape.translate(half, half);
-                    shape.strokePath(bracketsPath(w, h, length), bracketsPen(Qt::black));
-                });
+    // Where the corners' glows cannot meet, the frame's glow is theirs side by side: one small picture of
+    // a corner, mirrored into place, serves every frame, where a picture of the whole frame would be
+    // mostly empty and kept once for every size a frame takes.
+    const qreal reach = length + Glow::margin(kGlowRadius);
+    if (w >= 2 * reach && h >= 2 * reach) {
+        for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+            painter.save();
+            painter.translate(frame.left() + x * w, frame.top() + y * h);
+            painter.scale(x ? -1 : 1, y ? -1 : 1);
+            Glow::paint(painter, QPointF(-half, -half), QSizeF(length + half, length + half), kGlowRadius,
+                        glow, QStringLiteral("bracket.%1").arg(length), [&](QPainter& shape) {
+                            shape.translate(half, half);
+                            shape.strokePath(cornerPath(length), bracketsPen(Qt::black));
+                        });
+            painter.restore();
+        }
+    } else {
+        Glow::paint(painter, frame.topLeft() - QPointF(half, half), QSizeF(w + kLineWidth, h + kLineWidth),
+                    kGlowRadius, glow, QStringLiteral("brackets.%1").arg(length), [&](QPainter& shape) {
+                        shape.translate(half, half);
+                        shape.strokePath(bracketsPath(w, h, length), bracketsPen(Qt::black));
+                    });
+    }
     painter.translate(frame.topLeft());
     painter.strokePath(bracketsPath(w, h, length), bracketsPen(color));
     painter.restore();

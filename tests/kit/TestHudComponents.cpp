@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -332,6 +333,62 @@ private slots:
         // Nothing but the backdrop in the middle of the row; the meta, in ink3, at the trailing end.
         QCOMPARE(pixelsNear(image, QRect(150, 0, 150, 30), Theme::amber(), 60), 0);
         QCOMPARE(pixelsNear(image, QRect(320, 0, 80, 30), Theme::ink3(), 40) > 5, !meta.isEmpty());
+    }
+
+    // Each corner's glow is drawn apart: on a frame whose corners lie far apart, the marks and their
+    // glow are those of the whole frame's marks glowing at once, every corner facing its own way.
+    void bracketsOnALargeFrameGlowLikeTheWholeFrame()
+    {
+        const QRectF frame(20, 20, 260, 120);
+        const qreal length = 14;
+        const QColor color = Theme::amber();
+        QPainterPath marks;
+        for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+            const QPointF corner(x * frame.width(), y * frame.height());
+            const qreal sx = x ? -1 : 1;
+            const qreal sy = y ? -1 : 1;
+            marks.moveTo(corner + QPointF(0, sy * length));
+            marks.lineTo(corner);
+            marks.lineTo(corner + QPointF(sx * length, 0));
+        }
+        QPen pen(Qt::black, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        const auto canvas = [] {
+            QImage image(300, 160, QImage::Format_RGB32);
+            image.fill(Qt::black);
+            return image;
+        };
+
+        QImage drawn = canvas();
+        QPainter painter(&drawn);
+        CornerBrackets::paint(painter, frame, color, length);
+        painter.end();
+        drawn.save(testOutputPath(QStringLiteral("kit-brackets-large.png")));
+
+        QImage whole = canvas();
+        painter.begin(&whole);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Glow::paint(painter, frame.topLeft() - QPointF(1, 1), frame.size() + QSizeF(2, 2), 5,
+                    Theme::withOpacity(color, 0.8), QString(), [&](QPainter& shape) {
+                        shape.translate(1, 1);
+                        shape.strokePath(marks, pen);
+                    });
+        pen.setColor(color);
+        painter.translate(frame.topLeft());
+        painter.strokePath(marks, pen);
+        painter.end();
+
+        int worst = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = whole.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
+        QVERIFY(brightness(drawn.pixel(frame.right() + 3, frame.bottom() - 4)) > 10); // glow outside
     }
 
     void bracketsDrawOnFramesSmallerThanTheirArms()
