@@ -593,28 +593,19 @@ void HoloRenderer::prepareStatics(const QImage& target, double energy)
         }
         sprite = trimmed(image);
     };
-    // The parts are independent of each other: drawn at once, a new size waits only for the longest.
-    std::vector<std::future<void>> parts;
-    const auto alongside = [&parts](auto work) { parts.push_back(std::async(std::launch::async, work)); };
-    alongside([&] {
-        paintInto(m_platformBack, QPainter::CompositionMode_SourceOver,
-                  [&](QPainter& p) { paintPlatformBack(p, g); });
-    });
-    alongside([&] {
-        paintInto(m_beam, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { paintBeam(p, g); });
-    });
-    alongside([&] {
+    // One part after another: each is drawn on a picture of the whole core and only its trimmed sprite
+    // is kept, so drawn at once they would hold several whole-core pictures for a few milliseconds saved.
+    paintInto(m_platformBack, QPainter::CompositionMode_SourceOver,
+              [&](QPainter& p) { paintPlatformBack(p, g); });
+    paintInto(m_beam, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { paintBeam(p, g); });
+    {
         QImage scratch = blankLike(target);
         paintInto(m_platformFront, QPainter::CompositionMode_SourceOver,
                   [&](QPainter& p) { paintPlatformFront(p, g, scratch); });
-    });
-    alongside([&] {
-        paintInto(m_aura, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { fillAura(p, g, 1.0); });
-    });
+    }
+    paintInto(m_aura, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { fillAura(p, g, 1.0); });
     paintInto(m_fixedLight, QPainter::CompositionMode_Plus,
               [&](QPainter& p) { paintFixedLight(p, g, energy); });
-    for (std::future<void>& part : parts)
-        part.get();
 }
 
 HoloRenderer::Sprite HoloRenderer::trimmed(const QImage& full)
