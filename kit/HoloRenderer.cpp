@@ -16,7 +16,6 @@
 #include <cmath>
 #include <future>
 #include <numbers>
-#include <vector>
 
 namespace {
 

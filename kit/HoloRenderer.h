@@ -14,7 +14,7 @@ public:
     HoloRenderer& operator=(const HoloRenderer&) = delete;
 
     // Starts drawing the parts that do not move for frames of `pixels` device pixels at `ratio` and
-    // `energy` on other threads, so that the first frame of that size waits for less. The next render
+    // `energy` on another thread, so that the first frame of that size waits for less. The next render
     // waits for it to finish.
     void prepare(const QSize& pixels, qreal ratio, double energy);
 
