@@ -525,7 +525,7 @@ void Context::scan(const QString& entityName, const QStringList& attributes,
     QByteArray columns = "\"_key\"";
     for (const QString& name : attributes) {
         const int index = description.indexOf(name);
-        if (index < 0 || description.properties[index].kind != PropertyKind::Attribute)
+        if (index < 0 || description.properties[index].kind == PropertyKind::ToMany)
             throw StoreError(StoreError::Kind::InvalidRequest,
                              QStringLiteral("%1: cannot read %2").arg(description.name, name));
         indexes.append(index);
@@ -533,6 +533,8 @@ void Context::scan(const QString& entityName, const QStringList& attributes,
     }
     auto decoded = [&](const Statement& st, int column, int index) {
         const PropertyDescription& p = description.properties[index];
+        if (p.kind == PropertyKind::ToOne)
+            return st.isNull(column) ? QVariant() : QVariant(st.columnInt(column));
         const QVariant stored = st.columnStorage(column, p.kind, p.type);
         auto fallback = [&] {
             if (p.optional && !p.defaultValue.isValid())
@@ -545,11 +547,21 @@ void Context::scan(const QString& entityName, const QStringList& attributes,
         QVariant value = coding::fromStorage(p.type, stored, &ok);
         return ok ? value : fallback();
     };
+    // A to-one link as its target's key, without bringing the target into memory.
+    auto linkedKey = [](const Record* record, int index) {
+        const QVariant& slot = record->m_values[size_t(index)];
+        if (slot.metaType() == QMetaType::fromType<RecordLink>()) {
+            const Record* target = slot.value<RecordLink>().record;
+            return target && !target->isDeleted() ? QVariant(target->m_key) : QVariant();
+        }
+        return slot.isNull() ? QVariant() : QVariant(slot.toLongLong());
+    };
     auto fromRecord = [&](Record* record) {
         QVariantList values;
         values.reserve(indexes.size());
         for (int index : std::as_const(indexes))
-            values.append(record->valueAt(index));
+            values.append(description.properties[index].kind == PropertyKind::ToOne ? linkedKey(record, index)
+                                                                                    : record->valueAt(index));
         visit(record->m_key, values);
     };
 

@@ -70,10 +70,11 @@ public:
     // was made plus the records inserted here since. Reads nothing: it grows when anyone adds a record.
     qint64 largestKey(const QString& entity) const;
 
-    // The named attributes (accessor form, as Record::valueAt gives them) of every record a fetch of
-    // the entity without predicate or sort would list, in that order, without making records: a row
-    // whose record this context holds is read from the record (pending changes included, its columns
-    // left undecoded), any other row straight from the store. `key` is the record's
+    // The named attributes (accessor form, as Record::valueAt gives them) and to-one links (the linked
+    // record's key, null when there is none) of every record a fetch of the entity without predicate
+    // or sort would list, in that order, without making records: a row whose record this context holds
+    // is read from the record (pending changes included, its columns left undecoded), any other row
+    // straight from the store. `key` is the record's
     // persistentIdentifier().key. For whole-table reads of large tables. Throws like fetch().
     void scan(const QString& entity, const QStringList& attributes,
               const std::function<void(qint64 key, const QVariantList& values)>& visit);

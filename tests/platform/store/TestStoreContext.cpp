@@ -300,6 +300,49 @@ private slots:
                                  context().scan("Journal", {"title"}, [](qint64, const QVariantList&) {}));
     }
 
+    // A to-one link scans as its target's key, whether the row is read from the store, from a held
+    // record whose link is not yet followed or is, or from a pending insert, and as null without one.
+    void scanReadsToOneLinksAsKeys()
+    {
+        auto* first = new Journal;
+        auto* second = new Journal;
+        context().insert(first);
+        context().insert(second);
+        for (const auto& [dimension, journal] :
+             {std::pair{"stored", first}, {"held", second}, {"followed", first}, {"none", nullptr}}) {
+            auto* score = new Score;
+            score->setDimensionRaw(dimension);
+            score->setEntry(journal);
+            context().insert(score);
+        }
+        context().save();
+        reopen();
+        const auto byDimension = [&](const char* dimension) {
+            return context().fetch<Score>(FetchDescriptor().where("dimensionRaw", dimension)).first();
+        };
+        const qint64 firstKey = context().fetch<Journal>().first()->persistentIdentifier().key;
+        const qint64 secondKey = context().fetch<Journal>().last()->persistentIdentifier().key;
+        byDimension("held");
+        Score* followed = byDimension("followed");
+        QCOMPARE(followed->entry()->persistentIdentifier().key, firstKey);
+        auto* pendingJournal = new Journal;
+        context().insert(pendingJournal);
+        auto* pending = new Score;
+        pending->setDimensionRaw("pending");
+        pending->setEntry(pendingJournal);
+        context().insert(pending);
+
+        QHash<QString, QVariant> links;
+        context().scan("Score", {"dimensionRaw", "entry"}, [&](qint64, const QVariantList& values) {
+            links.insert(values[0].toString(), values[1]);
+        });
+        QCOMPARE(links.value("stored"), QVariant(firstKey));
+        QCOMPARE(links.value("held"), QVariant(secondKey));
+        QCOMPARE(links.value("followed"), QVariant(firstKey));
+        QVERIFY(links.contains("none") && links.value("none").isNull());
+        QCOMPARE(links.value("pending"), QVariant(pendingJournal->persistentIdentifier().key));
+    }
+
     void failedFetchThrows()
     {
         ScopedStatementFault fault("^SELECT .* FROM \"Journal\"", 11 /* SQLITE_CORRUPT */);
