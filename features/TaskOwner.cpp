@@ -47,11 +47,16 @@ TaskOwner TaskOwner::fromKeywords(const QString& title)
 
 TaskOwner TaskOwner::of(const TodoItem& todo)
 {
+    return of(todo.id(), todo.title());
+}
+
+TaskOwner TaskOwner::of(const QUuid& id, const QString& title)
+{
     const MacAICache::Owners& owners = MacAICache::shared().owners();
-    const auto verdict = owners.constFind(MacAI::todoKey(todo.id()));
+    const auto verdict = owners.constFind(MacAI::todoKey(id));
     if (verdict != owners.cend()) {
         if (const std::optional<TaskOwner> owner = fromRawValue(*verdict))
             return *owner;
     }
-    return fromKeywords(todo.title());
+    return fromKeywords(title);
 }

@@ -4,6 +4,7 @@
 
 #include <QHashFunctions>
 #include <QString>
+#include <QUuid>
 #include <optional>
 
 class TodoItem;
@@ -29,6 +30,8 @@ public:
     static TaskOwner fromKeywords(const QString& title);
     // The cached verdict when it is a raw value, else fromKeywords(title). Main thread.
     static TaskOwner of(const TodoItem& todo);
+    // The same for the to-do of `id` and `title`, for to-dos read without their records.
+    static TaskOwner of(const QUuid& id, const QString& title);
 
 private:
     Value m_value;

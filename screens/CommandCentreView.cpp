@@ -69,7 +69,6 @@ BleedLayout* sidePanel(HUDPanel* panel)
 
 CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state, QWidget* parent)
     : QWidget(parent), m_context(context), m_state(state),
-      m_todos(context, store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder"))),
       m_entities(context, store::FetchDescriptor().sortedBy(QStringLiteral("name"))),
       m_loops(context, store::FetchDescriptor()
                            .where(QStringLiteral("kindRaw"), QStringLiteral("loop"))
@@ -117,7 +116,6 @@ CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state
     connect(m_queue, &TaskQueuePanel::copyDayRequested, this, &CommandCentreView::copyDay);
     connect(m_queue, &TaskQueuePanel::buildAllRequested, this, &CommandCentreView::buildAll);
 
-    connect(&m_todos, &store::LiveQuery::changed, this, [this] { schedule(true); });
     connect(&context, &store::Context::recordInserted, this, &CommandCentreView::journalTouched);
     connect(&context, &store::Context::recordRemoved, this, &CommandCentreView::journalTouched);
     connect(&context, &store::Context::propertyChanged, this,
@@ -132,8 +130,7 @@ CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state
             [this, &batch] { m_queue->setBuilding(batch.running()); });
     m_queue->setBuilding(batch.running());
 
-    m_sorting =
-        new OwnerSorting([this] { return CommandCentre::openFromToday(m_todos.results(), now()); }, this);
+    m_sorting = new OwnerSorting([this] { return CommandCentre::openFromToday(fromToday(), now()); }, this);
 
     m_dayTurn = new SleepCountingTimer(this);
     connect(m_dayTurn, &SleepCountingTimer::timeout, this, [this] {
@@ -157,7 +154,7 @@ QSet<QString> CommandCentreView::readSent() const
 
 QList<TodoItem*> CommandCentreView::todayTodos() const
 {
-    return CommandCentre::todayTodos(m_todos.results(), now());
+    return CommandCentre::todayTodos(fromToday(), now());
 }
 
 TodoItem* CommandCentreView::selectedTodo() const
@@ -183,16 +180,43 @@ void CommandCentreView::schedule(bool stats)
 void CommandCentreView::journalTouched(const store::Record* record)
 {
     const QString& entity = record->entity().name;
-    if (entity == Entry::entityDescription()->name || entity == DayRecord::entityDescription()->name)
+    if (entity == Entry::entityDescription()->name || entity == DayRecord::entityDescription()->name ||
+        entity == TodoItem::entityDescription()->name)
         schedule(true);
+}
+
+QList<TodoItem*> CommandCentreView::fromToday() const
+{
+    QList<TodoItem*> todos;
+    todos.reserve(m_fromToday.size());
+    for (TodoItem* todo : m_fromToday) {
+        if (!todo->isDeleted())
+            todos.append(todo);
+    }
+    return todos;
 }
 
 void CommandCentreView::refreshStats()
 {
     m_statsPending = false;
-    const HomeJournal journal = HomeJournal::read(m_context);
+    const QDateTime current = now();
+    HomeJournal journal = HomeJournal::read(m_context, current);
+    QList<store::Held<TodoItem>> fromToday;
+    fromToday.reserve(journal.fromToday.size());
+    for (qint64 key : std::as_const(journal.fromToday)) {
+        if (TodoItem* todo = m_context.record<TodoItem>(key))
+            fromToday.append(todo);
+    }
+    // Queue order: by sort order, ties in key order, as a fetch sorted by it lists them.
+    std::stable_sort(fromToday.begin(), fromToday.end(),
+                     [](const store::Held<TodoItem>& a, const store::Held<TodoItem>& b) {
+                         return a->sortOrder() < b->sortOrder();
+                     });
+    m_fromToday = std::move(fromToday);
+    m_projectTodos = std::move(journal.projectTodos);
     m_newest = journal.newestEntry ? m_context.record<Entry>(*journal.newestEntry) : nullptr;
-    m_stats = HomeStatistics::coreStats(journal.entryDays, journal.todos, journal.closedDays, m_sent, now());
+    m_stats =
+        HomeStatistics::coreStats(journal.entryDays, journal.todos, journal.closedDays, m_sent, current);
     m_subtitle = HomeStatistics::greetingSubtitle(m_stats, m_newest ? m_newest->title() : QString());
     m_core->setStats(m_stats);
     m_greeting->setSubtitle(m_subtitle);
@@ -210,13 +234,12 @@ void CommandCentreView::refreshStatsOrKeep()
 
 void CommandCentreView::refresh()
 {
-    const QList<TodoItem*> todos = m_todos.results();
-    const QList<TodoItem*> today = CommandCentre::todayTodos(todos, now());
+    const QList<TodoItem*> today = todayTodos();
     Entry* newest = m_newest.get();
     const QList<Entity*> entities = NameOrder::sorted(m_entities.results());
     TodoItem* selected = CommandCentre::selectedTodo(today, m_selectedID);
 
-    m_projects->setData(CommandCentre::ofKind(entities, QStringLiteral("project")), todos);
+    m_projects->setData(CommandCentre::ofKind(entities, QStringLiteral("project")), m_projectTodos);
     m_morning->setEntry(newest);
     m_brief->setTodo(selected, newest);
     m_queue->setItems(today, selected ? std::optional<QUuid>(selected->id()) : std::nullopt,

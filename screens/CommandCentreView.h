@@ -3,6 +3,7 @@
 #include "platform/store/Held.h"
 #include "platform/store/LiveQuery.h"
 #include "screens/logic/CoreStats.h"
+#include "screens/logic/ProjectRows.h"
 
 #include <QSet>
 #include <QString>
@@ -31,8 +32,9 @@ class TodoItem;
 // and the set of to-dos whose brief was handed over; the panels show, the space decides.
 //
 // Everything shown is worked out when the journal changes or the day turns, never while painting.
-// The entries and closed days are read without keeping their records (a journal of years holds
-// megabytes of them); only the newest entry is held, while it is the newest.
+// The entries, closed days and to-dos are read without keeping their records (a journal of years
+// holds megabytes of them); only the newest entry, while it is the newest, and the to-dos of today
+// and later are held.
 // While shown, it keeps the owners of the open to-dos of today and later sorted, asking again when
 // today's list changes.
 class CommandCentreView : public QWidget {
@@ -78,12 +80,17 @@ private:
     void refreshStats();
     void refreshStatsOrKeep();
     void journalTouched(const store::Record* record);
+    // m_fromToday, without any deleted since it was read.
+    QList<TodoItem*> fromToday() const;
     void followDayTurn();
     QSet<QString> readSent() const;
 
     store::Context& m_context;
     MacAppState& m_state;
-    store::Query<TodoItem> m_todos;
+    // The to-dos dated today or later, in queue order, and what the projects panel counts of the
+    // to-dos that have a project: a journal of years holds thousands of to-dos, read, not kept.
+    QList<store::Held<TodoItem>> m_fromToday;
+    QList<ProjectTodo> m_projectTodos;
     store::Query<Entity> m_entities;
     store::Query<Signal> m_loops;
 

@@ -4,7 +4,6 @@
 #include "kit/HUDButton.h"
 #include "kit/SheetText.h"
 #include "kit/Theme.h"
-#include "model/TodoItem.h"
 #include "screens/ProjectRowView.h"
 #include "state/MacAppState.h"
 
@@ -34,9 +33,10 @@ ProjectsPanel::ProjectsPanel(MacAppState& state, QWidget* parent)
     setData({}, {});
 }
 
-void ProjectsPanel::setData(const QList<Entity*>& projects, const QList<TodoItem*>& todos)
+void ProjectsPanel::setData(const QList<Entity*>& projects, const QList<ProjectTodo>& todos)
 {
-    m_rows = projectRows(projects, todos, [](const TodoItem& todo) { return TaskOwner::of(todo); });
+    m_rows = projectRows(projects, todos,
+                         [](const ProjectTodo& todo) { return TaskOwner::of(todo.id, todo.title); });
     setMeta(projectsMeta(m_rows.size()));
 
     for (ProjectRowView* view : std::as_const(m_rowViews)) {

@@ -9,7 +9,6 @@ class MacAppState;
 class ProjectRowView;
 class QLabel;
 class QVBoxLayout;
-class TodoItem;
 
 // The home screen's list of active projects with to-dos, busiest first, at most six: each with its
 // colour, name, open and assistant counts and a bar of the share done; "Open life map" under it.
@@ -19,9 +18,9 @@ class ProjectsPanel : public TitledPanel {
 public:
     explicit ProjectsPanel(MacAppState& state, QWidget* parent = nullptr);
 
-    // `projects`: the project entities in name order; `todos`: every to-do. Works the rows out now;
-    // the home screen gives the data again when it changes.
-    void setData(const QList<Entity*>& projects, const QList<TodoItem*>& todos);
+    // `projects`: the project entities in name order; `todos`: every to-do that has a project. Works
+    // the rows out now; the home screen gives the data again when it changes.
+    void setData(const QList<Entity*>& projects, const QList<ProjectTodo>& todos);
     const QList<ProjectRow>& rows() const { return m_rows; }
 
     HUDButton* lifeMapButton() const { return m_lifeMap; }

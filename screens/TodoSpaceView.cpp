@@ -393,7 +393,8 @@ void TodoSpaceView::refresh()
 
 void TodoSpaceView::showToday(const QList<TodoItem*>& todos, const QDateTime& today)
 {
-    const QList<TodoItem*> list = TodoSpace::todayList(todos, today, m_filter, &TaskOwner::of);
+    const QList<TodoItem*> list = TodoSpace::todayList(
+        todos, today, m_filter, [](const TodoItem& todo) { return TaskOwner::of(todo); });
     m_todayLabel->setMeta(TodoSpace::todayMeta(list));
     for (qsizetype i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setOn(m_chipFilters[i] == m_filter);

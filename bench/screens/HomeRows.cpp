@@ -1,6 +1,7 @@
 // The Home space, built through its space factory and painted, against the bare reads of what it shows:
-// the journal its numbers come from (read by scan, as it keeps no entries or closed days), the newest
-// entry's title, every to-do with its project, the entities' names and kinds and the loops' states.
+// the journal its numbers and the projects' counts come from (read by scan, as it keeps no entries,
+// closed days or past to-dos), the newest entry's title, the to-dos of today and later, the entities'
+// names and kinds and the loops' states.
 #include "app/RootContent.h"
 #include "bench/screens/ScreenBench.h"
 #include "model/Entity.h"
@@ -16,15 +17,14 @@ namespace {
 void fetchHome(store::Context& context)
 {
     qsizetype read = 0;
-    const HomeJournal journal = HomeJournal::read(context);
+    const HomeJournal journal = HomeJournal::read(context, QDateTime::currentDateTime());
     if (journal.newestEntry)
         read += context.record<Entry>(*journal.newestEntry)->title().size();
-    read += journal.entryDays.size() + journal.closedDays.size() + journal.todos.size();
-    for (TodoItem* todo :
-         context.fetch<TodoItem>(store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder")))) {
-        read += todo->title().size() + (todo->isDone() ? 1 : 0) + (todo->day().isValid() ? 1 : 0);
-        if (Entity* project = todo->project())
-            read += project->name().size();
+    read += journal.entryDays.size() + journal.closedDays.size() + journal.todos.size() +
+            journal.projectTodos.size();
+    for (qint64 key : journal.fromToday) {
+        const TodoItem* todo = context.record<TodoItem>(key);
+        read += todo->title().size() + (todo->isDone() ? 1 : 0) + qsizetype(todo->sortOrder());
     }
     for (Entity* entity : context.fetch<Entity>(store::FetchDescriptor().sortedBy(QStringLiteral("name"))))
         read += entity->name().size() + entity->kindRaw().size();

@@ -2,6 +2,7 @@
 
 #include "model/DayRecord.h"
 #include "model/Entry.h"
+#include "model/LocalDay.h"
 #include "model/TodoItem.h"
 #include "platform/store/Context.h"
 
@@ -35,25 +36,35 @@ void readClosedDays(store::Context& context, HomeJournal& journal)
                  });
 }
 
-void readTodos(store::Context& context, HomeJournal& journal)
+void readTodos(store::Context& context, HomeJournal& journal, const QDateTime& now)
 {
+    // As an instant: a local date compared with each stored one would be converted every time.
+    const qint64 today = startOfLocalDay(now).toMSecsSinceEpoch();
     context.scan(TodoItem::entityDescription()->name,
-                 {kDay, QStringLiteral("completedAt"), QStringLiteral("id")},
-                 [&](qint64, const QVariantList& values) {
+                 {kDay, QStringLiteral("completedAt"), QStringLiteral("id"), QStringLiteral("project"),
+                  QStringLiteral("title")},
+                 [&](qint64 key, const QVariantList& values) {
+                     const QDateTime day = values[0].toDateTime();
                      // Done exactly when completedAt holds a date, as TodoItem::isDone.
-                     journal.todos.append(HomeStatistics::TodoFacts{values[0].toDateTime(),
-                                                                    values[1].isValid(), values[2].toUuid()});
+                     const bool done = values[1].isValid();
+                     const QUuid id = values[2].toUuid();
+                     journal.todos.append(HomeStatistics::TodoFacts{day, done, id});
+                     if (!values[3].isNull())
+                         journal.projectTodos.append(
+                             ProjectTodo{values[3].toLongLong(), done, id, values[4].toString()});
+                     if (day.toMSecsSinceEpoch() >= today)
+                         journal.fromToday.append(key);
                  });
 }
 
 } // namespace
 
-HomeJournal HomeJournal::read(store::Context& context)
+HomeJournal HomeJournal::read(store::Context& context, const QDateTime& now)
 {
     HomeJournal journal;
     readEntries(context, journal);
     readClosedDays(context, journal);
-    readTodos(context, journal);
+    readTodos(context, journal, now);
     return journal;
 }
 

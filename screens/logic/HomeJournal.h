@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/logic/HomeStatistics.h"
+#include "screens/logic/ProjectRows.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -22,10 +23,14 @@ struct HomeJournal {
     std::optional<qint64> newestEntry;
     QList<HomeStatistics::ClosedDay> closedDays;
     QList<HomeStatistics::TodoFacts> todos;
+    // The to-dos that have a project, in key order.
+    QList<ProjectTodo> projectTodos;
+    // The keys of the to-dos dated on the local day of `now` or later, in key order.
+    QList<qint64> fromToday;
 
     // Reads the context's entries, day records and to-dos, pending changes included. Throws
     // store::StoreError when the store cannot be read.
-    static HomeJournal read(store::Context& context);
+    static HomeJournal read(store::Context& context, const QDateTime& now);
 
     // How many of a day record's items (in stored form, as a scan gives them) were done, counted as
     // DayRecord::items() reads them: an item that cannot be read spoils the whole list, which then

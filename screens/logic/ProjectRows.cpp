@@ -1,7 +1,6 @@
 #include "screens/logic/ProjectRows.h"
 
 #include "model/Entity.h"
-#include "model/TodoItem.h"
 
 #include <QHash>
 #include <algorithm>
@@ -17,28 +16,26 @@ bool isActive(const QString& status)
 
 } // namespace
 
-QList<ProjectRow> projectRows(const QList<Entity*>& projects, const QList<TodoItem*>& todos,
+QList<ProjectRow> projectRows(const QList<Entity*>& projects, const QList<ProjectTodo>& todos,
                               const TaskOwnerOf& ownerOf)
 {
     // One pass over the to-dos rather than one per project.
-    QHash<QUuid, QList<const TodoItem*>> byProject;
-    for (const TodoItem* todo : todos) {
-        if (const Entity* project = todo->project())
-            byProject[project->id()].append(todo);
-    }
+    QHash<qint64, QList<const ProjectTodo*>> byProject;
+    for (const ProjectTodo& todo : todos)
+        byProject[todo.project].append(&todo);
 
     QList<ProjectRow> rows;
     for (const Entity* project : projects) {
         if (!isActive(project->statusRaw()))
             continue;
-        const auto own = byProject.constFind(project->id());
+        const auto own = byProject.constFind(project->persistentIdentifier().key);
         if (own == byProject.cend() || own->isEmpty())
             continue;
         ProjectRow row;
         row.id = project->id();
         row.name = project->name();
-        for (const TodoItem* todo : *own) {
-            if (todo->isDone())
+        for (const ProjectTodo* todo : *own) {
+            if (todo->done)
                 continue;
             ++row.open;
             if (ownerOf(*todo) == TaskOwner::claude)

@@ -9,7 +9,6 @@
 #include <functional>
 
 class Entity;
-class TodoItem;
 
 // One line of the projects panel: a project's open to-dos, those of them the assistant can do
 // alone, and the share already done.
@@ -25,13 +24,21 @@ struct ProjectRow {
     friend bool operator==(const ProjectRow&, const ProjectRow&) = default;
 };
 
-using TaskOwnerOf = std::function<TaskOwner(const TodoItem&)>;
+// What the rows need of a to-do that has a project, as a store scan reads it.
+struct ProjectTodo {
+    qint64 project = 0; // the key of its project's record
+    bool done = false;
+    QUuid id;
+    QString title;
+};
+
+using TaskOwnerOf = std::function<TaskOwner(const ProjectTodo&)>;
 
 // The projects to list, busiest first: of `projects` (in their order) those whose status is not
 // exactly "archived" or "killed" and that have to-dos in `todos`, sorted by open to-dos, largest
-// first, equal counts keeping their order; at most six. A to-do belongs to the project with its
-// project's id. `ownerOf` tells who can do an open to-do (TaskOwner::of on screen).
-QList<ProjectRow> projectRows(const QList<Entity*>& projects, const QList<TodoItem*>& todos,
+// first, equal counts keeping their order; at most six. A to-do belongs to the project whose record
+// has its project key. `ownerOf` tells who can do an open to-do (TaskOwner::of on screen).
+QList<ProjectRow> projectRows(const QList<Entity*>& projects, const QList<ProjectTodo>& todos,
                               const TaskOwnerOf& ownerOf);
 
 // The meta text beside the title: "// 03 active" for three rows.

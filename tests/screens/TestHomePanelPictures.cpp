@@ -8,6 +8,7 @@
 #include "screens/PeopleLoopsPanel.h"
 #include "screens/ProjectsPanel.h"
 #include "screens/ThisMorningPanel.h"
+#include "screens/logic/HomeJournal.h"
 #include "screens/logic/NameOrder.h"
 #include "state/MacAppState.h"
 #include "tests/model/JournalStoreFixture.h"
@@ -35,7 +36,6 @@ struct SeededJournal {
     JournalStoreFixture fixture;
     QList<Entity*> projects;
     QList<Entity*> people;
-    QList<TodoItem*> todos;
     QList<Signal*> loops;
     Entry* newest = nullptr;
     QDateTime oldestDay;
@@ -50,7 +50,6 @@ struct SeededJournal {
             else if (entity->kindRaw() == QLatin1String("person"))
                 people << entity;
         }
-        todos = context.fetch<TodoItem>(store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder")));
         const QDateTime now(kToday, QTime(9, 0));
         QList<Signal*> all = context.fetch<Signal>();
         std::stable_sort(all.begin(), all.end(),
@@ -104,7 +103,9 @@ private slots:
 
         auto* projects = new ProjectsPanel(state);
         if (journal)
-            projects->setData(journal->projects, journal->todos);
+            projects->setData(
+                journal->projects,
+                HomeJournal::read(journal->fixture.context(), QDateTime(kToday, QTime(9, 0))).projectTodos);
         auto window = ScreenPicture::stage(projects, sideStage(seeded ? 560 : 260));
         QVERIFY(window);
         QVERIFY(!ScreenPicture::save(*window, "home-projects-" + suffix).isNull());

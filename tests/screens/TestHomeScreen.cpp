@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -195,8 +196,9 @@ private slots:
         QVERIFY(!ScreenPicture::save(*root, QStringLiteral("home-selected")).isNull());
     }
 
-    // The entries and closed days are read, not kept: once trimmed, only the newest entry stays.
-    void releasesTheJournalButTheNewestEntry()
+    // The entries, closed days and past to-dos are read, not kept: once trimmed, only the newest entry
+    // and the to-dos of today and later stay.
+    void releasesTheJournalButTheNewestEntryAndTheQueue()
     {
         JournalStoreFixture store;
         store::Context& context = store.context();
@@ -209,10 +211,19 @@ private slots:
         const int entries = int(context.fetch<Entry>().size());
         const int closedDays = int(context.fetch<DayRecord>().size());
         QVERIFY(closedDays > 0);
+        const QList<TodoItem*> todos = context.fetch<TodoItem>();
+        const QDateTime today = startOfLocalDay(QDateTime::currentDateTime());
+        const int fromToday = int(std::count_if(todos.begin(), todos.end(),
+                                                [&](const TodoItem* todo) { return todo->day() >= today; }));
+        QVERIFY(fromToday > 0 && fromToday < todos.size());
+        const QList<TodoItem*> queue = view.todayTodos();
+        QVERIFY(!queue.isEmpty());
 
         context.trim();
         QCOMPARE(madeByFetch<Entry>(context), entries - 1);
         QCOMPARE(madeByFetch<DayRecord>(context), closedDays);
+        QCOMPARE(madeByFetch<TodoItem>(context), int(todos.size()) - fromToday);
+        QCOMPARE(view.todayTodos(), queue);
         // The one kept is the same object the panels were handed.
         QCOMPARE(newestByDay(context), newest);
         QCOMPARE(view.morningPanel()->entry(), newest);

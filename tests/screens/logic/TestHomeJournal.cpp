@@ -1,4 +1,5 @@
 #include "model/DayRecord.h"
+#include "model/Entity.h"
 #include "model/Entry.h"
 #include "model/TodoItem.h"
 #include "screens/logic/HomeJournal.h"
@@ -97,7 +98,7 @@ private slots:
         context.trim();
 
         const int made = context.registeredCount();
-        const HomeJournal journal = HomeJournal::read(context);
+        const HomeJournal journal = HomeJournal::read(context, kNow);
         QCOMPARE(context.registeredCount(), made);
         QCOMPARE(journal.newestEntry, newest < 0 ? std::nullopt : std::optional(keys[newest]));
 
@@ -151,7 +152,7 @@ private slots:
                 context.trim();
             }
             const int made = context.registeredCount();
-            const HomeJournal journal = HomeJournal::read(context);
+            const HomeJournal journal = HomeJournal::read(context, kNow);
             QCOMPARE(context.registeredCount(), made);
             QCOMPARE(journal.closedDays.size(), 1);
             QCOMPARE(journal.closedDays[0].day, dayAt(-1));
@@ -164,28 +165,46 @@ private slots:
     {
         JournalStoreFixture store;
         store::Context& context = store.context();
+        auto* project = new Entity;
+        project->setKindRaw(QStringLiteral("project"));
+        context.insert(project);
         QList<QUuid> ids;
         QList<QDateTime> days;
-        for (int offset : {-1, 0, 0}) {
-            auto* todo = new TodoItem(QUuid::createUuid(), QStringLiteral("errand"), TodoSource::Typed,
-                                      dayAt(offset), kNow, 0);
+        QList<qint64> keys;
+        for (int offset : {-1, 0, 1}) {
+            auto* todo = new TodoItem(QUuid::createUuid(), QStringLiteral("errand %1").arg(offset),
+                                      TodoSource::Typed, dayAt(offset), kNow, 0);
             if (offset < 0)
                 todo->setCompletedAt(kNow);
             context.insert(todo);
+            // Yesterday's and tomorrow's belong to the project.
+            if (offset != 0)
+                todo->setProject(project);
             ids.append(todo->id());
             days.append(todo->day());
+            keys.append(todo->persistentIdentifier().key);
         }
         context.save();
+        const qint64 projectKey = project->persistentIdentifier().key;
         context.trim();
         auto compareDone = [&](const QList<bool>& expected) {
             const int made = context.registeredCount();
-            const HomeJournal journal = HomeJournal::read(context);
+            const HomeJournal journal = HomeJournal::read(context, kNow);
             QCOMPARE(context.registeredCount(), made);
             QCOMPARE(journal.todos.size(), ids.size());
             for (int i = 0; i < ids.size(); ++i) {
                 QCOMPARE(journal.todos[i].id, ids[i]);
                 QCOMPARE(journal.todos[i].day, days[i]);
                 QCOMPARE(journal.todos[i].done, expected[i]);
+            }
+            QCOMPARE(journal.fromToday, (QList<qint64>{keys[1], keys[2]}));
+            QCOMPARE(journal.projectTodos.size(), 2);
+            for (const auto& [read, i] :
+                 {std::pair{journal.projectTodos[0], 0}, {journal.projectTodos[1], 2}}) {
+                QCOMPARE(read.project, projectKey);
+                QCOMPARE(read.id, ids[i]);
+                QCOMPARE(read.done, expected[i]);
+                QCOMPARE(read.title, QStringLiteral("errand %1").arg(i - 1));
             }
         };
 

@@ -1,5 +1,4 @@
 #include "model/Entity.h"
-#include "model/TodoItem.h"
 #include "screens/logic/ProjectRows.h"
 #include "tests/model/JournalStoreFixture.h"
 #include "tests/support/TestSupport.h"
@@ -11,7 +10,7 @@ namespace {
 // A project written "Name/status/colour/to-dos": each to-do a letter, lower case open and upper case
 // done; its owner c (claude), a (assist) or y (you). "Garden//teal/ccA" is an active teal project
 // with two open claude to-dos and a done assist one.
-QList<Entity*> makeProjects(store::Context& context, const QStringList& shapes)
+QList<Entity*> makeProjects(store::Context& context, const QStringList& shapes, QList<ProjectTodo>& todos)
 {
     QList<Entity*> projects;
     for (const QString& row : shapes) {
@@ -24,24 +23,19 @@ QList<Entity*> makeProjects(store::Context& context, const QStringList& shapes)
         if (!parts[2].isEmpty())
             project->setColorKey(parts[2]);
         context.insert(project);
-        for (const QChar letter : parts[3]) {
-            auto* todo = new TodoItem(QUuid::createUuid(), QString(letter.toLower()), TodoSource::Typed,
-                                      QDateTime::currentDateTime(), QDateTime::currentDateTime(), 1);
-            if (letter.isUpper())
-                todo->setCompletedAt(QDateTime::currentDateTime());
-            context.insert(todo);
-            todo->setProject(project);
-        }
+        for (const QChar letter : parts[3])
+            todos.append({project->persistentIdentifier().key, letter.isUpper(), QUuid::createUuid(),
+                          QString(letter.toLower())});
         projects.append(project);
     }
     return projects;
 }
 
-TaskOwner ownerByTitle(const TodoItem& todo)
+TaskOwner ownerByTitle(const ProjectTodo& todo)
 {
-    return todo.title() == QLatin1String("c")   ? TaskOwner::claude
-           : todo.title() == QLatin1String("a") ? TaskOwner::assist
-                                                : TaskOwner::you;
+    return todo.title == QLatin1String("c")   ? TaskOwner::claude
+           : todo.title == QLatin1String("a") ? TaskOwner::assist
+                                              : TaskOwner::you;
 }
 
 } // namespace
@@ -98,8 +92,8 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, meta);
         JournalStoreFixture fixture;
-        const QList<Entity*> given = makeProjects(fixture.context(), projects);
-        const QList<TodoItem*> todos = fixture.context().fetch<TodoItem>();
+        QList<ProjectTodo> todos;
+        const QList<Entity*> given = makeProjects(fixture.context(), projects, todos);
 
         const QList<ProjectRow> made = projectRows(given, todos, ownerByTitle);
         QStringList shown;
