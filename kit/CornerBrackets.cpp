@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 #include <utility>
 
 namespace {
@@ -14,24 +15,6 @@ constexpr qreal kLineWidth = 2;
 constexpr qreal kGlowRadius = 5;
 constexpr qreal kGlowOpacity = 0.8;
 
-QPainterPath bracketsPath(qreal w, qreal h, qreal l)
-{
-    QPainterPath path;
-    path.moveTo(0, l);
-    path.lineTo(0, 0);
-    path.lineTo(l, 0);
-    path.moveTo(w - l, 0);
-    path.lineTo(w, 0);
-    path.lineTo(w, l);
-    path.moveTo(w, h - l);
-    path.lineTo(w, h);
-    path.lineTo(w - l, h);
-    path.moveTo(l, h);
-    path.lineTo(0, h);
-    path.lineTo(0, h - l);
-    return path;
-}
-
 // The top-left mark; the others are its mirror images.
 QPainterPath cornerPath(qreal l)
 {
@@ -39,6 +22,23 @@ QPainterPath cornerPath(qreal l)
     path.moveTo(0, l);
     path.lineTo(0, 0);
     path.lineTo(l, 0);
+    return path;
+}
+
+// The corners as (right, bottom) flags, and the mirroring that takes the top-left mark to a corner
+// of a frame `w` by `h` whose top-left is the origin.
+constexpr std::pair<int, int> kCorners[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+
+QTransform toCorner(int right, int bottom, qreal w, qreal h)
+{
+    return QTransform(right ? -1 : 1, 0, 0, bottom ? -1 : 1, right * w, bottom * h);
+}
+
+QPainterPath bracketsPath(qreal w, qreal h, qreal l)
+{
+    QPainterPath path;
+    for (const auto& [right, bottom] : kCorners)
+        path.addPath(toCorner(right, bottom, w, h).map(cornerPath(l)));
     return path;
 }
 
@@ -95,30 +95,30 @@ void CornerBrackets::paint(QPainter& painter, const QRectF& frame, const QColor&
     const QColor glow = Theme::withOpacity(color, kGlowOpacity);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    // The glow of `marks` drawn from the painter's origin, whose strokes fill `area` from (-half, -half).
+    const auto glowOf = [&](const QPainterPath& marks, const QSizeF& area, const QString& key) {
+        Glow::paint(painter, QPointF(-half, -half), area, kGlowRadius, glow, key, [&](QPainter& shape) {
+            shape.translate(half, half);
+            shape.strokePath(marks, bracketsPen(Qt::black));
+        });
+    };
+    painter.translate(frame.topLeft());
     // Where the corners' glows cannot meet, the frame's glow is theirs side by side: one small picture of
     // a corner, mirrored into place, serves every frame, where a picture of the whole frame would be
     // mostly empty and kept once for every size a frame takes.
     const qreal reach = length + Glow::margin(kGlowRadius);
     if (w >= 2 * reach && h >= 2 * reach) {
-        for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+        for (const auto& [right, bottom] : kCorners) {
             painter.save();
-            painter.translate(frame.left() + x * w, frame.top() + y * h);
-            painter.scale(x ? -1 : 1, y ? -1 : 1);
-            Glow::paint(painter, QPointF(-half, -half), QSizeF(length + half, length + half), kGlowRadius,
-                        glow, QStringLiteral("bracket.%1").arg(length), [&](QPainter& shape) {
-                            shape.translate(half, half);
-                            shape.strokePath(cornerPath(length), bracketsPen(Qt::black));
-                        });
+            painter.setTransform(toCorner(right, bottom, w, h), true);
+            glowOf(cornerPath(length), QSizeF(length + half, length + half),
+                   QStringLiteral("bracket.%1").arg(length));
             painter.restore();
         }
     } else {
-        Glow::paint(painter, frame.topLeft() - QPointF(half, half), QSizeF(w + kLineWidth, h + kLineWidth),
-                    kGlowRadius, glow, QStringLiteral("brackets.%1").arg(length), [&](QPainter& shape) {
-                        shape.translate(half, half);
-                        shape.strokePath(bracketsPath(w, h, length), bracketsPen(Qt::black));
-                    });
+        glowOf(bracketsPath(w, h, length), QSizeF(w + kLineWidth, h + kLineWidth),
+               QStringLiteral("brackets.%1").arg(length));
     }
-    painter.translate(frame.topLeft());
     painter.strokePath(bracketsPath(w, h, length), bracketsPen(color));
     painter.restore();
 }
