@@ -7,6 +7,7 @@
 #include "kit/Theme.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -183,16 +184,13 @@ void BootSequence::setOpacity(double opacity)
 void BootSequence::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Laid out before the window's first frame, which it draws: its backdrop is drawn meanwhile.
-    if (!m_painted)
-        HUDBackground::prepare(size(), devicePixelRatioF());
     m_core->setGeometry(geometryFor(size()).core.toRect());
 }
 
-void BootSequence::paintEvent(QPaintEvent*)
+void BootSequence::paintEvent(QPaintEvent* event)
 {
-    m_painted = true;
     QPainter painter(this);
+    painter.setClipRegion(event->region());
     painter.setOpacity(m_opacity);
     HUDBackground::paint(painter, rect());
     painter.setRenderHint(QPainter::Antialiasing);

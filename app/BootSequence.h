@@ -78,5 +78,4 @@ private:
     QVariantAnimation m_bar;
     bool m_started = false;
     bool m_done = false;
-    bool m_painted = false;
 };

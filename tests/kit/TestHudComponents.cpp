@@ -31,6 +31,21 @@ double meanBrightness(const QImage& image, const QRect& area)
     return sum / (area.width() * area.height());
 }
 
+// The largest difference of one colour channel between two pictures of one size.
+int largestDifference(const QImage& one, const QImage& other)
+{
+    int worst = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y);
+            const QRgb b = other.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    return worst;
+}
+
 int colorDistance(QRgb a, const QColor& b)
 {
     return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue());
@@ -109,55 +124,50 @@ private slots:
         QCOMPARE(qGreen(edge) > qGreen(inside), lineOnRightEdge);
     }
 
-    void bandsDrawTheSamePicture_data()
+    void partialUpdatesDrawWhatTheWholeDraws_data()
     {
         QTest::addColumn<qreal>("ratio");
         QTest::newRow("1x") << qreal(1);
         QTest::newRow("2x") << qreal(2);
     }
 
-    void bandsDrawTheSamePicture()
+    void partialUpdatesDrawWhatTheWholeDraws()
     {
         QFETCH(qreal, ratio);
-        const QSize size(500, 333); // rows that do not split evenly
-        const QImage whole = HUDBackground::render(size, ratio, 1);
+        const QSize size(500, 333);
+        const QImage whole = HUDBackground::render(size, ratio);
         QVERIFY(!whole.hasAlphaChannel());
-        for (int bands : {2, 7})
-            QCOMPARE(HUDBackground::render(size, ratio, bands), whole);
-    }
-
-    void backdropsOfOneSizeShareOnePicture()
-    {
-        const QSize size(640, 400);
-        const QPixmap first = HUDBackground::picture(size);
-        QCOMPARE(HUDBackground::picture(size).cacheKey(), first.cacheKey());
-        QVERIFY(HUDBackground::picture(QSize(641, 400)).cacheKey() != first.cacheKey());
-        QCOMPARE(HUDBackground::picture(size).cacheKey(), first.cacheKey()); // another size in between
-
-        // The widget and the painter for widgets that draw their own show that same picture.
-        HUDBackground widget;
-        widget.resize(size);
-        const QImage expected = first.toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(widget.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
-        QImage painted(size, QImage::Format_RGB32);
-        QPainter painter(&painted);
+        // Areas that start and end inside grid cells, on lines and across crossings.
+        QRegion damaged(QRect(7, 5, 90, 61));
+        damaged += QRect(47, 100, 3, 150);
+        damaged += QRect(200, 140, 145, 97);
+        damaged += QRect(490, 320, 10, 13);
+        QImage repaired = whole.copy();
+        QPainter painter(&repaired);
+        for (const QRect& rect : damaged)
+            painter.fillRect(rect, Qt::red);
+        painter.setClipRegion(damaged);
         HUDBackground::paint(painter, QRectF(QPointF(0, 0), size));
         painter.end();
-        QCOMPARE(painted, expected);
-        QCOMPARE(HUDBackground::render(size).convertToFormat(QImage::Format_RGB32), expected);
+        // The gradient is stepped along each span from where the span starts: a level apart at most.
+        QVERIFY(largestDifference(repaired, whole) <= 1);
     }
 
-    void preparedPictureIsTheSharedOne()
+    void widgetAndPainterShowTheSameBackdrop()
     {
-        const QSize size(320, 210);
-        HUDBackground::prepare(size);
-        HUDBackground::prepare(size); // once drawing, asking again starts nothing more
-        const QPixmap prepared = HUDBackground::picture(size);
-        QCOMPARE(prepared.toImage().convertToFormat(QImage::Format_RGB32),
-                 HUDBackground::render(size).convertToFormat(QImage::Format_RGB32));
-        QCOMPARE(HUDBackground::picture(size).cacheKey(), prepared.cacheKey());
-        HUDBackground::prepare(size); // already there
-        QCOMPARE(HUDBackground::picture(size).cacheKey(), prepared.cacheKey());
+        const QSize size(640, 400);
+        const QImage expected = HUDBackground::render(size);
+        HUDBackground widget;
+        widget.resize(size);
+        QCOMPARE(widget.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+
+        // Painted at an offset, the backdrop moves with its area: the gradient and grid start at its corner.
+        QImage painted(size + QSize(50, 30), QImage::Format_RGB32);
+        painted.fill(Qt::black);
+        QPainter painter(&painted);
+        HUDBackground::paint(painter, QRectF(QPointF(50, 30), size));
+        painter.end();
+        QCOMPARE(painted.copy(QRect(QPoint(50, 30), size)), expected);
     }
 
     void glowDrawnOnceLooksLikeTheKeptOne()
@@ -378,15 +388,7 @@ private slots:
         painter.strokePath(marks, pen);
         painter.end();
 
-        int worst = 0;
-        for (int y = 0; y < whole.height(); ++y) {
-            for (int x = 0; x < whole.width(); ++x) {
-                const QRgb a = drawn.pixel(x, y);
-                const QRgb b = whole.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b))});
-            }
-        }
+        const int worst = largestDifference(drawn, whole);
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
         QVERIFY(brightness(drawn.pixel(frame.right() + 3, frame.bottom() - 4)) > 10); // glow outside
     }
