@@ -3,6 +3,7 @@
 #include "app/BootSequence.h"
 #include "app/Dock.h"
 #include "app/FirstFrame.h"
+#include "app/FreedMemory.h"
 #include "app/NoticeBanner.h"
 #include "app/TopBar.h"
 #include "app/storage/MacStoreLoader.h"
@@ -144,7 +145,7 @@ void MacRootView::buildTalkLayer()
         }
         m_talkLayer->hide();
         delete m_talkContent;
-        releaseUnusedRecords();
+        releaseUnused();
     });
 }
 
@@ -264,17 +265,20 @@ void MacRootView::finishBoot()
     fade->setEndValue(0.0);
     connect(fade, &QVariantAnimation::valueChanged, boot,
             [boot](const QVariant& value) { boot->setOpacity(value.toDouble()); });
-    connect(fade, &QVariantAnimation::finished, boot, [boot] {
+    connect(fade, &QVariantAnimation::finished, boot, [this, boot] {
         boot->hide();
         boot->deleteLater();
+        // What the sequence drew with goes once it is deleted, which comes first.
+        releaseUnused();
     });
     fade->start();
-    releaseUnusedRecords();
+    releaseUnused();
 }
 
-void MacRootView::releaseUnusedRecords()
+void MacRootView::releaseUnused()
 {
-    // Once the contents that went are deleted (some go later in this turn), on the next turn.
+    // The records nothing holds any more, then the memory they and the contents that went were
+    // using. Once the contents that went are deleted (some go later in this turn), on the next turn.
     if (m_releaseQueued)
         return;
     m_releaseQueued = true;
@@ -283,6 +287,7 @@ void MacRootView::releaseUnusedRecords()
         [this] {
             m_releaseQueued = false;
             m_context.trim();
+            returnFreedMemory();
         },
         Qt::QueuedConnection);
 }
@@ -294,7 +299,7 @@ void MacRootView::showSpace()
     if (space == m_shownSpace && m_spaceContent)
         return;
     delete m_spaceContent;
-    releaseUnusedRecords();
+    releaseUnused();
     m_shownSpace = space;
     try {
         m_spaceContent = RootContent::shared().spaceFactory(space)(environment(), m_spaceHost);
@@ -360,7 +365,7 @@ void MacRootView::followSheet(RootSheet sheet)
     SheetLayer* layer = m_sheets.at(sheet);
     if (!shown) {
         if (layer->content())
-            releaseUnusedRecords();
+            releaseUnused();
         layer->close();
         return;
     }
@@ -388,7 +393,7 @@ void MacRootView::followDigIn()
     if (entry == m_digInEntry && (entry == nullptr || m_digInSheet->content()))
         return;
     if (m_digInSheet->content())
-        releaseUnusedRecords();
+        releaseUnused();
     m_digInSheet->close();
     m_digInEntry = entry;
     if (!entry)
@@ -406,7 +411,7 @@ void MacRootView::recordRemoved(store::Record* record)
     if (record == m_digInEntry.get()) {
         m_digInSheet->close();
         m_digInEntry = store::Held<Entry>();
-        releaseUnusedRecords();
+        releaseUnused();
     }
 }
 

@@ -91,7 +91,7 @@ private:
     void followDigIn();
     void recordRemoved(store::Record* record);
     void placeLayers();
-    void releaseUnusedRecords();
+    void releaseUnused();
     RootEnvironment environment() { return {m_context, m_state, *this}; }
 
     store::Context& m_context;
