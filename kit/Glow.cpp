@@ -6,6 +6,9 @@
 
 namespace {
 
+// The blur radius in device pixels from which a glow is kept at half resolution.
+constexpr qreal kHalfResolutionRadius = 8;
+
 // Three box blurs in a row come within a few percent of a Gaussian at a fraction of its cost.
 std::vector<int> boxSizesForGauss(double sigma, int passes)
 {
@@ -95,6 +98,9 @@ void Glow::paint(QPainter& painter, const QPointF& origin, const QSizeF& size, q
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const int spread = margin(radius);
+    // A wide glow has no detail that half as many pixels each way would lose once drawn enlarged
+    // smoothly: it is kept and blurred at half the resolution, a quarter of the memory and the work.
+    const qreal ratio = radius * dpr >= kHalfResolutionRadius ? dpr / 2 : dpr;
     const QString cacheKey = QStringLiteral("quorvel.glow.%1.%2x%3.%4.%5.%6")
                                  .arg(key)
                                  .arg(size.width())
@@ -102,24 +108,32 @@ void Glow::paint(QPainter& painter, const QPointF& origin, const QSizeF& size, q
                                  .arg(radius)
                                  .arg(color.rgba(), 0, 16)
                                  .arg(dpr);
+    const QRectF area(origin - QPointF(spread, spread), size + QSizeF(2 * spread, 2 * spread));
     QPixmap glow;
     if (key.isEmpty() || !QPixmapCache::find(cacheKey, &glow)) {
-        const QSize pixels((QSizeF(size.width() + 2 * spread, size.height() + 2 * spread) * dpr).toSize());
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        QImage image((area.size() * ratio).toSize().expandedTo(QSize(1, 1)),
+                     QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
             QPainter shape(&image);
             shape.setRenderHint(QPainter::Antialiasing);
-            shape.scale(dpr, dpr);
+            shape.scale(ratio, ratio);
             shape.translate(spread, spread);
             drawShape(shape);
         }
         // A glow's radius is its blur radius; the Gaussian's deviation is half of it.
-        blurAndTint(image, radius / 2.0 * dpr, color);
+        blurAndTint(image, radius / 2.0 * ratio, color);
         glow = QPixmap::fromImage(std::move(image));
-        glow.setDevicePixelRatio(dpr);
+        glow.setDevicePixelRatio(ratio);
         if (!key.isEmpty())
             QPixmapCache::insert(cacheKey, glow);
     }
-    painter.drawPixmap(origin - QPointF(spread, spread), glow);
+    if (ratio == dpr) {
+        painter.drawPixmap(area.topLeft(), glow);
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(area, glow, QRectF(QPointF(0, 0), area.size() * ratio));
+    painter.restore();
 }

@@ -8,7 +8,8 @@
 
 // Soft glows (a shadow of a colour and radius with no offset) as blurred images. Blurring is far too slow
 // to repeat every paint, so each glow is kept in QPixmapCache under its key, size, radius, colour and
-// pixel ratio, and is blurred again only when one of them changes.
+// pixel ratio, and is blurred again only when one of them changes. Wide glows are kept at half the
+// resolution and drawn enlarged.
 namespace Glow {
 
 // Draws the glow of the shape that `drawShape` paints (with any opaque brush or pen) inside an area of

@@ -186,6 +186,59 @@ private slots:
         QCOMPARE(glowOf(QString()), once);
     }
 
+    void wideGlowKeptAtHalfResolutionLooksLikeTheFullOne_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1x") << qreal(1);
+        QTest::newRow("2x") << qreal(2);
+    }
+
+    void wideGlowKeptAtHalfResolutionLooksLikeTheFullOne()
+    {
+        QFETCH(qreal, ratio);
+        const qreal radius = 16;
+        const QPointF origin(41, 37);
+        const QSizeF size(97, 23);
+        const auto canvas = [ratio] {
+            QImage image(QSize(220, 140) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        const auto shape = [size](QPainter& painter) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 6, 6);
+        };
+        QImage drawn = canvas();
+        QPainter painter(&drawn);
+        Glow::paint(painter, origin, size, radius, Theme::cyan(), QString(), shape);
+        painter.end();
+
+        // The same glow blurred at full resolution.
+        const int spread = Glow::margin(radius);
+        QImage full((size + QSizeF(2 * spread, 2 * spread)).toSize() * ratio,
+                    QImage::Format_ARGB32_Premultiplied);
+        full.fill(Qt::transparent);
+        QPainter shapePainter(&full);
+        shapePainter.setRenderHint(QPainter::Antialiasing);
+        shapePainter.scale(ratio, ratio);
+        shapePainter.translate(spread, spread);
+        shape(shapePainter);
+        shapePainter.end();
+        Glow::blurAndTint(full, radius / 2 * ratio, Theme::cyan());
+        full.setDevicePixelRatio(ratio);
+        QImage expected = canvas();
+        painter.begin(&expected);
+        painter.drawImage(origin - QPointF(spread, spread), full);
+        painter.end();
+
+        QVERIFY(drawn.pixelColor(QPoint(int(origin.x() - 8), 40) * ratio).alpha() > 0);
+        // Within a few levels of 255; drawn a pixel off, it differs by 12.
+        const int worst = largestDifference(drawn, expected);
+        QVERIFY2(worst <= 4, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
+    }
+
     void prominentButtonIsFilledWithItsLabelInOnInk()
     {
         const QImage image = paintButton(true, false, Theme::accent());
