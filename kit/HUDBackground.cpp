@@ -3,6 +3,7 @@
 #include "kit/Theme.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
