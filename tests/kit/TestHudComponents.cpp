@@ -46,6 +46,14 @@ int largestDifference(const QImage& one, const QImage& other)
     return worst;
 }
 
+// Rows of a column "ratio": drawn at one and at two device pixels per point.
+void pixelRatios()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << qreal(1);
+    QTest::newRow("2x") << qreal(2);
+}
+
 int colorDistance(QRgb a, const QColor& b)
 {
     return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue());
@@ -124,12 +132,7 @@ private slots:
         QCOMPARE(qGreen(edge) > qGreen(inside), lineOnRightEdge);
     }
 
-    void partialUpdatesDrawWhatTheWholeDraws_data()
-    {
-        QTest::addColumn<qreal>("ratio");
-        QTest::newRow("1x") << qreal(1);
-        QTest::newRow("2x") << qreal(2);
-    }
+    void partialUpdatesDrawWhatTheWholeDraws_data() { pixelRatios(); }
 
     void partialUpdatesDrawWhatTheWholeDraws()
     {
@@ -186,12 +189,7 @@ private slots:
         QCOMPARE(glowOf(QString()), once);
     }
 
-    void wideGlowKeptAtHalfResolutionLooksLikeTheFullOne_data()
-    {
-        QTest::addColumn<qreal>("ratio");
-        QTest::newRow("1x") << qreal(1);
-        QTest::newRow("2x") << qreal(2);
-    }
+    void wideGlowKeptAtHalfResolutionLooksLikeTheFullOne_data() { pixelRatios(); }
 
     void wideGlowKeptAtHalfResolutionLooksLikeTheFullOne()
     {
