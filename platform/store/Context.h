@@ -74,8 +74,8 @@ public:
     // record's key, null when there is none) of every record a fetch of the entity without predicate
     // or sort would list, in that order, without making records: a row whose record this context holds
     // is read from the record (pending changes included, its columns left undecoded), any other row
-    // straight from the store. `key` is the record's
-    // persistentIdentifier().key. For whole-table reads of large tables. Throws like fetch().
+    // straight from the store. `key` is the record's persistentIdentifier().key. For whole-table reads
+    // of large tables. Throws like fetch().
     void scan(const QString& entity, const QStringList& attributes,
               const std::function<void(qint64 key, const QVariantList& values)>& visit);
 
