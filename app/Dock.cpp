@@ -156,6 +156,8 @@ Dock::Dock(MacAppState& state, QWidget* parent) : QWidget(parent), m_state(state
     connect(&m_state, &MacAppState::spaceChanged, this, follow);
     follow();
     setFixedSize(sizeHint());
+    for (MacSpace space : MacSpaces::allCases())
+        SymbolIcons::icon(MacSpaces::symbolName(space));
 }
 
 QAbstractButton* Dock::spaceButton(MacSpace space) const

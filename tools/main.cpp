@@ -16,30 +16,31 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <optional>
 #include <stdexcept>
 
 namespace {
 
-// The schema a store of that major version was written with; nullptr for one this tool cannot write.
-const store::SchemaVersion* schemaOfVersion(int major)
+// The schema a store of that major version was written with; none for one this tool cannot write.
+std::optional<store::SchemaVersion> schemaOfVersion(int major)
 {
     switch (major) {
     case 1:
-        return &QuorvelSchemaV1::schema();
+        return QuorvelSchemaV1::schema();
     case 2:
-        return &QuorvelSchemaV2::schema();
+        return QuorvelSchemaV2::schema();
     case 3:
-        return &QuorvelSchemaV3::schema();
+        return QuorvelSchemaV3::schema();
     case 4:
-        return &QuorvelSchemaV4::schema();
+        return QuorvelSchemaV4::schema();
     case 5:
-        return &QuorvelSchemaV5::schema();
+        return QuorvelSchemaV5::schema();
     case 6:
-        return &QuorvelSchemaV6::schema();
+        return QuorvelSchemaV6::schema();
     case 7:
-        return &QuorvelSchemaV7::schema();
+        return QuorvelSchemaV7::schema();
     default:
-        return nullptr;
+        return std::nullopt;
     }
 }
 
@@ -81,7 +82,7 @@ int main(int argc, char* argv[])
     if (parser.isSet(todayOption))
         options.today = QDate::fromString(parser.value(todayOption), Qt::ISODate);
     const QString path = parser.value(outOption);
-    const store::SchemaVersion* schema = schemaOfVersion(parser.value(versionOption).toInt());
+    const std::optional<store::SchemaVersion> schema = schemaOfVersion(parser.value(versionOption).toInt());
     if (!seedOk || !daysOk || options.days < 1 || path.isEmpty() || !schema ||
         (parser.isSet(todayOption) && !options.today.isValid())) {
         err << parser.helpText();

@@ -9,10 +9,9 @@
 #include <QCoreApplication>
 #include <sqlite3.h>
 
-const store::MigrationPlan& storeMigrationPlan()
+store::MigrationPlan storeMigrationPlan()
 {
-    static const store::MigrationPlan plan = QuorvelMigrationPlan::plan(UserDefaults::standard());
-    return plan;
+    return QuorvelMigrationPlan::plan(UserDefaults::standard());
 }
 
 bool isCloudSyncDisabled()

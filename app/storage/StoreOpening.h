@@ -12,8 +12,9 @@ class UserDefaults;
 
 // The migration plan the store is opened with: every schema version a store may have been written
 // with, oldest first, ending with the current one, and the stages between them. Its one-off upgrade
-// jobs keep their flags in the standard user defaults.
-const store::MigrationPlan& storeMigrationPlan();
+// jobs keep their flags in the standard user defaults. Built for each open: the older versions' schemas
+// are needed only while a store is opened.
+store::MigrationPlan storeMigrationPlan();
 
 // True when a launch argument is exactly "-noCloudSync" or the preference "sync.disabled" is set.
 bool isCloudSyncDisabled();

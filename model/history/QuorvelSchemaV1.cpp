@@ -4,9 +4,9 @@ using namespace history::declare;
 using store::AttributeType;
 using store::DeleteRule;
 
-const QList<history::FrozenClass>& QuorvelSchemaV1::classes()
+QList<history::FrozenClass> QuorvelSchemaV1::classes()
 {
-    static const QList<history::FrozenClass> classes = {
+    return {
         {"Session",
          {
              unique("id", AttributeType::Uuid),
@@ -120,11 +120,9 @@ const QList<history::FrozenClass>& QuorvelSchemaV1::classes()
              attribute("vector", AttributeType::Data),
          }},
     };
-    return classes;
 }
 
-const store::SchemaVersion& QuorvelSchemaV1::schema()
+store::SchemaVersion QuorvelSchemaV1::schema()
 {
-    static const store::SchemaVersion schema = history::frozenSchema(versionIdentifier(), classes());
-    return schema;
+    return history::frozenSchema(versionIdentifier(), classes());
 }

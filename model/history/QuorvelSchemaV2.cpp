@@ -4,9 +4,9 @@ using namespace history::declare;
 using store::AttributeType;
 using store::DeleteRule;
 
-const QList<history::FrozenClass>& QuorvelSchemaV2::classes()
+QList<history::FrozenClass> QuorvelSchemaV2::classes()
 {
-    static const QList<history::FrozenClass> classes = {
+    return {
         {"Session",
          {
              unique("id", AttributeType::Uuid),
@@ -183,11 +183,9 @@ const QList<history::FrozenClass>& QuorvelSchemaV2::classes()
              attribute("createdAt", AttributeType::Date),
          }},
     };
-    return classes;
 }
 
-const store::SchemaVersion& QuorvelSchemaV2::schema()
+store::SchemaVersion QuorvelSchemaV2::schema()
 {
-    static const store::SchemaVersion schema = history::frozenSchema(versionIdentifier(), classes());
-    return schema;
+    return history::frozenSchema(versionIdentifier(), classes());
 }

@@ -4,9 +4,9 @@ using namespace history::declare;
 using store::AttributeType;
 using store::DeleteRule;
 
-const QList<history::FrozenClass>& QuorvelSchemaV3::classes()
+QList<history::FrozenClass> QuorvelSchemaV3::classes()
 {
-    static const QList<history::FrozenClass> classes = {
+    return {
         {"Session",
          {
              unique("id", AttributeType::Uuid),
@@ -198,11 +198,9 @@ const QList<history::FrozenClass>& QuorvelSchemaV3::classes()
              optional("sourceEntryID", AttributeType::Uuid),
          }},
     };
-    return classes;
 }
 
-const store::SchemaVersion& QuorvelSchemaV3::schema()
+store::SchemaVersion QuorvelSchemaV3::schema()
 {
-    static const store::SchemaVersion schema = history::frozenSchema(versionIdentifier(), classes());
-    return schema;
+    return history::frozenSchema(versionIdentifier(), classes());
 }

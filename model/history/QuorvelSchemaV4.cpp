@@ -4,9 +4,9 @@ using namespace history::declare;
 using store::AttributeType;
 using store::DeleteRule;
 
-const QList<history::FrozenClass>& QuorvelSchemaV4::classes()
+QList<history::FrozenClass> QuorvelSchemaV4::classes()
 {
-    static const QList<history::FrozenClass> classes = {
+    return {
         {"Session",
          {
              unique("id", AttributeType::Uuid),
@@ -258,11 +258,9 @@ const QList<history::FrozenClass>& QuorvelSchemaV4::classes()
              optional("viewedAt", AttributeType::Date),
          }},
     };
-    return classes;
 }
 
-const store::SchemaVersion& QuorvelSchemaV4::schema()
+store::SchemaVersion QuorvelSchemaV4::schema()
 {
-    static const store::SchemaVersion schema = history::frozenSchema(versionIdentifier(), classes());
-    return schema;
+    return history::frozenSchema(versionIdentifier(), classes());
 }

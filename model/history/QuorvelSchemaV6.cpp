@@ -4,9 +4,9 @@ using namespace history::declare;
 using store::AttributeType;
 using store::DeleteRule;
 
-const QList<history::FrozenClass>& QuorvelSchemaV6::classes()
+QList<history::FrozenClass> QuorvelSchemaV6::classes()
 {
-    static const QList<history::FrozenClass> classes = {
+    return {
         {"Session",
          {
              initialised("id", AttributeType::Uuid),
@@ -261,11 +261,9 @@ const QList<history::FrozenClass>& QuorvelSchemaV6::classes()
              optional("viewedAt", AttributeType::Date),
          }},
     };
-    return classes;
 }
 
-const store::SchemaVersion& QuorvelSchemaV6::schema()
+store::SchemaVersion QuorvelSchemaV6::schema()
 {
-    static const store::SchemaVersion schema = history::frozenSchema(versionIdentifier(), classes());
-    return schema;
+    return history::frozenSchema(versionIdentifier(), classes());
 }

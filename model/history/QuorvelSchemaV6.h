@@ -8,8 +8,8 @@
 struct QuorvelSchemaV6 {
     static store::Version versionIdentifier() { return {6, 0, 0}; }
     // The declaration tables, in model-list order.
-    static const QList<history::FrozenClass>& classes();
+    static QList<history::FrozenClass> classes();
     static QList<store::EntityPointer> models() { return schema().entities; }
-    // Built and validated once.
-    static const store::SchemaVersion& schema();
+    // Built and validated at each call: only opening an older store needs it, and briefly.
+    static store::SchemaVersion schema();
 };

@@ -10,9 +10,10 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <utility>
 
 // The frozen schemas by major version.
-inline const store::SchemaVersion& frozenVersion(int major)
+inline store::SchemaVersion frozenVersion(int major)
 {
     switch (major) {
     case 1:
@@ -30,7 +31,7 @@ inline const store::SchemaVersion& frozenVersion(int major)
     }
 }
 
-inline const QList<history::FrozenClass>& frozenClasses(int major)
+inline QList<history::FrozenClass> frozenClasses(int major)
 {
     switch (major) {
     case 1:
@@ -51,7 +52,7 @@ inline const QList<history::FrozenClass>& frozenClasses(int major)
 // A store file in a folder of its own, opened under one version alone (no migration).
 class FrozenStore {
 public:
-    explicit FrozenStore(const store::SchemaVersion& schema) : m_schema(schema) {}
+    explicit FrozenStore(store::SchemaVersion schema) : m_schema(std::move(schema)) {}
 
     QString path() const { return m_dir.filePath(QStringLiteral("Quorvel.store")); }
 
@@ -65,7 +66,7 @@ public:
     store::Context& context() { return m_container->mainContext(); }
 
 private:
-    const store::SchemaVersion& m_schema;
+    store::SchemaVersion m_schema;
     QTemporaryDir m_dir;
     std::unique_ptr<store::Container> m_container;
 };

@@ -70,7 +70,6 @@ private slots:
         QFETCH(int, major);
         const store::SchemaVersion& schema = frozenVersion(major);
         QCOMPARE(schema.version, (store::Version{major, 0, 0}));
-        QCOMPARE(&frozenVersion(major), &schema); // built once
         int properties = 0, unique = 0, relationships = 0, declared = 0;
         for (const auto& entity : schema.entities) {
             properties += entity->properties.size();
@@ -177,9 +176,10 @@ private slots:
     void version6IsTheCurrentSchemaWithTwoMentionLinks()
     {
         const store::SchemaVersion& current = QuorvelSchemaV7::schema();
-        QCOMPARE(names(QuorvelSchemaV6::schema()), names(current));
+        const store::SchemaVersion v6 = QuorvelSchemaV6::schema();
+        QCOMPARE(names(v6), names(current));
         for (const auto& now : current.entities) {
-            QList<PropertyDescription> was = QuorvelSchemaV6::schema().entity(now->name)->properties;
+            QList<PropertyDescription> was = v6.entity(now->name)->properties;
             was.removeIf([&](const PropertyDescription& p) {
                 return (now->name == "Entity" && p.name == "tags") ||
                        (now->name == "Tag" && p.name == "entity");
@@ -259,7 +259,8 @@ private slots:
         const int expected[] = {7, 11, 12, 16};
         for (int major = 1; major <= 4; ++major) {
             int count = 0;
-            for (const auto& entity : frozenVersion(major).entities) {
+            const store::SchemaVersion schema = frozenVersion(major);
+            for (const auto& entity : schema.entities) {
                 for (const auto& p : entity->properties) {
                     if (!p.unique)
                         continue;

@@ -147,7 +147,8 @@ private slots:
             QVERIFY(log.count(fault) > 10);
         }
         SqliteFile file(path);
-        for (const auto& entity : QuorvelSchemaV2::schema().entities)
+        const store::SchemaVersion schema = QuorvelSchemaV2::schema();
+        for (const auto& entity : schema.entities)
             QCOMPARE(file.rows(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(entity->name).toUtf8()),
                      QStringList{"0"});
     }

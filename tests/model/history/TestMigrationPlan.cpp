@@ -123,7 +123,8 @@ QString expected(int start, store::Record* seed, const store::PropertyDescriptio
         return text(UpgradeJobs::recolourItems(seed->value("items").toJsonArray(), colours));
     if (const int since = kPropertySince.value(key, 1); since > start) {
         // The default of the version that added it: none, isPersonal false, habitProgress 0.
-        const store::EntityDescription* added = frozenVersion(since).entity(entity);
+        const store::SchemaVersion schema = frozenVersion(since);
+        const store::EntityDescription* added = schema.entity(entity);
         return text(added->properties[added->indexOf(p.name)].defaultValue);
     }
     return text(seed->value(p.name));
