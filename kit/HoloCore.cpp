@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -30,17 +31,42 @@ QAccessibleInterface* coreAccessibility(const QString& key, QObject* object)
     return nullptr;
 }
 
+// The pixels every core draws its frames in. A frame is drawn and shown within one paint, so cores shown
+// together (the boot sequence's fading out over the home screen's) share one buffer rather than each
+// keeping a frame; it goes with the last core.
+struct FramePixels {
+    std::unique_ptr<uchar[]> data;
+    qsizetype capacity = 0;
+    int cores = 0;
+};
+
+FramePixels& framePixels()
+{
+    static FramePixels pixels;
+    return pixels;
+}
+
 } // namespace
 
 HoloCore::HoloCore(double energy, QWidget* parent)
     : QWidget(parent), m_energy(energy), m_reduceMotion(systemReduceMotion())
 {
+    ++framePixels().cores;
     static const bool factoryInstalled = (QAccessible::installFactory(&coreAccessibility), true);
     Q_UNUSED(factoryInstalled);
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+HoloCore::~HoloCore()
+{
+    FramePixels& pixels = framePixels();
+    if (--pixels.cores == 0) {
+        pixels.data.reset();
+        pixels.capacity = 0;
+    }
 }
 
 bool HoloCore::systemReduceMotion()
@@ -98,14 +124,20 @@ void HoloCore::paintEvent(QPaintEvent*)
     m_painted = true;
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = size() * ratio;
-    if (m_frame.size() != pixels || m_frame.devicePixelRatio() != ratio) {
-        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_frame.setDevicePixelRatio(ratio);
+    FramePixels& shared = framePixels();
+    const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
+    if (shared.capacity < bytes) {
+        shared.data.reset();
+        shared.data.reset(new uchar[size_t(bytes)]);
+        shared.capacity = bytes;
     }
-    m_renderer.render(m_frame, frameTime(), m_energy);
+    QImage frame(shared.data.get(), pixels.width(), pixels.height(), pixels.width() * 4,
+                 QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    m_renderer.render(frame, frameTime(), m_energy);
     QPainter painter(this);
     painter.setOpacity(m_opacity);
-    painter.drawImage(QPointF(0, 0), m_frame);
+    painter.drawImage(QPointF(0, 0), frame);
 }
 
 void HoloCore::setOpacity(double opacity)

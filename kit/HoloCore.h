@@ -15,6 +15,7 @@ class HoloCore : public QWidget {
 
 public:
     explicit HoloCore(double energy = 0, QWidget* parent = nullptr);
+    ~HoloCore() override;
 
     double energy() const { return m_energy; }
     void setEnergy(double energy);
@@ -49,7 +50,6 @@ private:
     bool m_reduceMotion;
     QTimer m_timer;
     HoloRenderer m_renderer;
-    QImage m_frame;
     double m_opacity = 1;
     bool m_painted = false;
 };

@@ -153,7 +153,7 @@ void paintBeam(QPainter& painter, const Geometry& g)
     painter.fillPath(beam, light);
 }
 
-void paintPlatformFront(QPainter& painter, const Geometry& g, QImage& scratch)
+void paintPlatformFront(QPainter& painter, const Geometry& g, const QImage& frame)
 {
     const QPointF p(g.cx, g.platformY());
     painter.setBrush(Qt::NoBrush);
@@ -164,17 +164,32 @@ void paintPlatformFront(QPainter& painter, const Geometry& g, QImage& scratch)
         painter.drawEllipse(ellipseBox(p, factor * g.r, 0.15 * factor * g.r));
     }
 
-    // The lens glow: a blurred ellipse in a layer of its own.
-    scratch.fill(Qt::transparent);
-    {
-        QPainter layer(&scratch);
-        layer.setRenderHint(QPainter::Antialiasing);
-        layer.setPen(Qt::NoPen);
-        layer.setBrush(Qt::black);
-        layer.drawEllipse(QRectF(g.cx - 0.5 * g.r - 10, p.y() - 0.05 * g.r - 4, g.r + 20, 0.1 * g.r + 8));
+    // The lens glow: a blurred ellipse in a layer of its own, as large as the blur reaches and no
+    // larger than the frame, which cuts the ellipse as a layer of the frame's size would.
+    const QRectF lens(g.cx - 0.5 * g.r - 10, p.y() - 0.05 * g.r - 4, g.r + 20, 0.1 * g.r + 8);
+    const qreal ratio = frame.devicePixelRatio();
+    const qreal sigma = 8.0 / 2.0 * ratio;
+    const int reach = int(std::ceil(3 * sigma)) + 2; // three box passes reach about 3 sigma
+    const QRect area = QRectF(lens.topLeft() * ratio, lens.size() * ratio)
+                           .toAlignedRect()
+                           .adjusted(-reach, -reach, reach, reach)
+                           .intersected(frame.rect());
+    if (!area.isEmpty()) {
+        QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter shape(&layer);
+            shape.setRenderHint(QPainter::Antialiasing);
+            shape.translate(-area.topLeft());
+            shape.scale(ratio, ratio);
+            shape.setPen(Qt::NoPen);
+            shape.setBrush(Qt::black);
+            shape.drawEllipse(lens);
+        }
+        Glow::blurAndTint(layer, sigma, faded(kCyan, 0.8));
+        layer.setDevicePixelRatio(ratio);
+        painter.drawImage(QPointF(area.topLeft()) / ratio, layer);
     }
-    Glow::blurAndTint(scratch, 8.0 / 2.0 * scratch.devicePixelRatio(), faded(kCyan, 0.8));
-    painter.drawImage(QPointF(0, 0), scratch);
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(faded(kIce, 0.9));
@@ -597,11 +612,8 @@ void HoloRenderer::prepareStatics(const QImage& target, double energy)
     paintInto(m_platformBack, QPainter::CompositionMode_SourceOver,
               [&](QPainter& p) { paintPlatformBack(p, g); });
     paintInto(m_beam, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { paintBeam(p, g); });
-    {
-        QImage scratch = blankLike(target);
-        paintInto(m_platformFront, QPainter::CompositionMode_SourceOver,
-                  [&](QPainter& p) { paintPlatformFront(p, g, scratch); });
-    }
+    paintInto(m_platformFront, QPainter::CompositionMode_SourceOver,
+              [&](QPainter& p) { paintPlatformFront(p, g, target); });
     paintInto(m_aura, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { fillAura(p, g, 1.0); });
     paintInto(m_fixedLight, QPainter::CompositionMode_Plus,
               [&](QPainter& p) { paintFixedLight(p, g, energy); });

@@ -147,6 +147,34 @@ private slots:
         saveOnBackdrop(first, QStringLiteral("kit-holocore-still.png"));
     }
 
+    // Cores alive together take turns drawing in one buffer of pixels; each still shows its own frame.
+    void coresShownTogetherShowTheirOwnFrames()
+    {
+        const auto alone = [](const QSize& size, double energy) {
+            HoloCore core(energy);
+            core.setReduceMotion(true);
+            core.resize(size);
+            return core.grab().toImage();
+        };
+        const QImage wide = alone(QSize(300, 200), 0.9);
+        const QImage small = alone(QSize(120, 90), 0.2);
+
+        QWidget window;
+        auto* first = new HoloCore(0.2, &window);
+        auto* second = new HoloCore(0.9, &window);
+        for (HoloCore* core : {first, second})
+            core->setReduceMotion(true);
+        first->setGeometry(0, 0, 120, 90);
+        second->setGeometry(0, 100, 300, 200);
+        QCOMPARE(first->grab().toImage(), small);
+        QCOMPARE(second->grab().toImage(), wide);
+        QCOMPARE(first->grab().toImage(), small);
+        delete second;
+        first->resize(300, 200);
+        first->setEnergy(0.9);
+        QCOMPARE(first->grab().toImage(), wide);
+    }
+
     void animatesOnlyWhileShown()
     {
         qunsetenv("QUORVEL_REDUCE_MOTION");
