@@ -70,9 +70,11 @@ BleedLayout* sidePanel(HUDPanel* panel)
 CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state, QWidget* parent)
     : QWidget(parent), m_context(context), m_state(state),
       m_entities(context, store::FetchDescriptor().sortedBy(QStringLiteral("name"))),
-      m_loops(context, store::FetchDescriptor()
-                           .where(QStringLiteral("kindRaw"), QStringLiteral("loop"))
-                           .sortedBy(QStringLiteral("createdAt"), false)),
+      // Only signals that can be open loops: done and dismissed ones pile up over the years.
+      m_proposed(context,
+                 store::FetchDescriptor().where(QStringLiteral("statusRaw"), QStringLiteral("proposed"))),
+      m_parked(context,
+               store::FetchDescriptor().where(QStringLiteral("statusRaw"), QStringLiteral("parked"))),
       m_sent(readSent())
 {
     setObjectName(QStringLiteral("commandCentre"));
@@ -121,7 +123,8 @@ CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state
     connect(&context, &store::Context::propertyChanged, this,
             [this](store::Record* record, int) { journalTouched(record); });
     for (store::LiveQuery* query :
-         {static_cast<store::LiveQuery*>(&m_entities), static_cast<store::LiveQuery*>(&m_loops)})
+         {static_cast<store::LiveQuery*>(&m_entities), static_cast<store::LiveQuery*>(&m_proposed),
+          static_cast<store::LiveQuery*>(&m_parked)})
         connect(query, &store::LiveQuery::changed, this, [this] { schedule(false); });
     // Owner tags and the projects' assistant counts follow the verdicts.
     connect(&MacAICache::shared(), &MacAICache::ownersChanged, this, [this] { schedule(false); });
@@ -245,7 +248,7 @@ void CommandCentreView::refresh()
     m_queue->setItems(today, selected ? std::optional<QUuid>(selected->id()) : std::nullopt,
                       [](const TodoItem& todo) { return TaskOwner::of(todo).rawValue(); });
     m_people->setData(CommandCentre::ofKind(entities, QStringLiteral("person")),
-                      CommandCentre::openLoops(m_loops.results(), now()));
+                      CommandCentre::openLoops(m_proposed.results() + m_parked.results(), now()));
     m_sorting->setKey(CommandCentre::idsOf(today));
 }
 

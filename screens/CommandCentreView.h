@@ -92,7 +92,8 @@ private:
     QList<store::Held<TodoItem>> m_fromToday;
     QList<ProjectTodo> m_projectTodos;
     store::Query<Entity> m_entities;
-    store::Query<Signal> m_loops;
+    store::Query<Signal> m_proposed;
+    store::Query<Signal> m_parked;
 
     store::Held<Entry> m_newest;
     std::optional<QUuid> m_selectedID;

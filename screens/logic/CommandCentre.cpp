@@ -5,6 +5,8 @@
 #include "model/Signal.h"
 #include "model/TodoItem.h"
 
+#include <algorithm>
+
 namespace CommandCentre {
 
 QList<TodoItem*> todayTodos(const QList<TodoItem*>& todos, const QDateTime& now)
@@ -54,10 +56,12 @@ QList<TodoItem*> openFromToday(const QList<TodoItem*>& todos, const QDateTime& n
     return result;
 }
 
-QList<Signal*> openLoops(const QList<Signal*>& loops, const QDateTime& now)
+QList<Signal*> openLoops(const QList<Signal*>& candidates, const QDateTime& now)
 {
     QList<Signal*> result;
-    for (Signal* loop : loops) {
+    for (Signal* loop : candidates) {
+        if (loop->kindRaw() != QLatin1String("loop"))
+            continue;
         const QString status = loop->statusRaw();
         if (status == QLatin1String("proposed")) {
             result.append(loop);
@@ -67,6 +71,11 @@ QList<Signal*> openLoops(const QList<Signal*>& loops, const QDateTime& now)
                 result.append(loop);
         }
     }
+    std::stable_sort(result.begin(), result.end(), [](const Signal* a, const Signal* b) {
+        const QDateTime first = a->createdAt(), second = b->createdAt();
+        return first != second ? first > second
+                               : a->persistentIdentifier().key < b->persistentIdentifier().key;
+    });
     return result;
 }
 

@@ -28,10 +28,10 @@ QList<QUuid> idsOf(const QList<TodoItem*>& todos);
 // to-dos of earlier days are never sent.
 QList<TodoItem*> openFromToday(const QList<TodoItem*>& todos, const QDateTime& now);
 
-// The loops the people and loops panel is given, in the order given (newest first): every proposed
-// loop, and every parked one whose follow-up date has come (a parked loop without a date waits for
-// ever). Loops of any other status are left out.
-QList<Signal*> openLoops(const QList<Signal*>& loops, const QDateTime& now);
+// The loops the people and loops panel is given, newest first (equal times in store order): of
+// `candidates`, every proposed loop and every parked one whose follow-up date has come (a parked loop
+// without a date waits for ever). Loops of any other status and signals of other kinds are left out.
+QList<Signal*> openLoops(const QList<Signal*>& candidates, const QDateTime& now);
 
 // The entities of `kindRaw` ("person" or "project"), in the order given.
 QList<Entity*> ofKind(const QList<Entity*>& entities, const QString& kindRaw);

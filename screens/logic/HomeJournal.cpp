@@ -49,9 +49,10 @@ void readTodos(store::Context& context, HomeJournal& journal, const QDateTime& n
                      const bool done = values[1].isValid();
                      const QUuid id = values[2].toUuid();
                      journal.todos.append(HomeStatistics::TodoFacts{day, done, id});
+                     // The title tells who can do an open to-do; a done one counts only towards the total.
                      if (!values[3].isNull())
-                         journal.projectTodos.append(
-                             ProjectTodo{values[3].toLongLong(), done, id, values[4].toString()});
+                         journal.projectTodos.append(ProjectTodo{values[3].toLongLong(), done, id,
+                                                                 done ? QString() : values[4].toString()});
                      if (day.toMSecsSinceEpoch() >= today)
                          journal.fromToday.append(key);
                  });
@@ -65,6 +66,8 @@ HomeJournal HomeJournal::read(store::Context& context, const QDateTime& now)
     readEntries(context, journal);
     readClosedDays(context, journal);
     readTodos(context, journal, now);
+    // Kept by the home screen between refreshes: without the room the list grew into.
+    journal.projectTodos.squeeze();
     return journal;
 }
 

@@ -23,7 +23,7 @@ struct HomeJournal {
     std::optional<qint64> newestEntry;
     QList<HomeStatistics::ClosedDay> closedDays;
     QList<HomeStatistics::TodoFacts> todos;
-    // The to-dos that have a project, in key order.
+    // The to-dos that have a project, in key order; a done one without its title.
     QList<ProjectTodo> projectTodos;
     // The keys of the to-dos dated on the local day of `now` or later, in key order.
     QList<qint64> fromToday;

@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -162,13 +163,24 @@ private slots:
             loop->setStatusRaw(status);
             loop->setFollowUpDate(followUp);
             loop->setText(QString::number(loops.size()));
+            // Created one hour apart, the first newest; 1 and 2 at the same time.
+            loop->setCreatedAt(kNow.addSecs(-3600 * (loops.size() == 2 ? 1 : loops.size())));
             fixture.context().insert(loop);
             loops.append(loop);
         }
+        auto* worry = new Signal;
+        worry->setKindRaw(QStringLiteral("worry"));
+        worry->setStatusRaw(QStringLiteral("proposed"));
+        worry->setText(QStringLiteral("worry"));
+        worry->setCreatedAt(kNow);
+        fixture.context().insert(worry);
+        loops.append(worry);
+        std::reverse(loops.begin(), loops.end());
         QStringList shown;
         for (const Signal* loop : CommandCentre::openLoops(loops, kNow))
             shown.append(loop->text());
-        // Proposed always, parked once due (now included), never without a date, never another status.
+        // Proposed always, parked once due (now included), never without a date, never another status
+        // or kind; newest first whatever order they come in, equal times in store order.
         QCOMPARE(shown, (QStringList{"0", "1", "2", "6"}));
     }
 

@@ -204,7 +204,8 @@ private slots:
                 QCOMPARE(read.project, projectKey);
                 QCOMPARE(read.id, ids[i]);
                 QCOMPARE(read.done, expected[i]);
-                QCOMPARE(read.title, QStringLiteral("errand %1").arg(i - 1));
+                // A done one's title is not kept: only who can do an open one depends on it.
+                QCOMPARE(read.title, expected[i] ? QString() : QStringLiteral("errand %1").arg(i - 1));
             }
         };
 
