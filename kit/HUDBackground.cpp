@@ -17,7 +17,9 @@ constexpr qreal kGridStep = 48;
 constexpr qreal kScanStep = 4;
 constexpr qreal kGradientRadius = 1100;
 
-void drawGradient(QPainter& painter, const QRectF& area, qreal w, qreal h)
+constexpr int kFadingStep = 16;
+
+void fillGradient(QPainter& painter, const QRectF& area, qreal w, qreal h)
 {
     QRadialGradient gradient(QPointF(0.5 * w, 0.45 * h), kGradientRadius);
     gradient.setColorAt(0.0, QColor::fromRgbF(0.03f, 0.16f, 0.23f));
@@ -25,6 +27,38 @@ void drawGradient(QPainter& painter, const QRectF& area, qreal w, qreal h)
     gradient.setColorAt(1.0, QColor::fromRgbF(0.004f, 0.016f, 0.027f));
     gradient.setSpread(QGradient::PadSpread);
     painter.fillRect(area, gradient);
+}
+
+// The gradient of a backdrop of w × h, one pixel for every kFadingStep points each way.
+QImage fadingGradient(qreal w, qreal h)
+{
+    static QSizeF drawnFor;
+    static QImage picture;
+    if (!picture.isNull() && drawnFor == QSizeF(w, h))
+        return picture;
+    drawnFor = QSizeF(w, h);
+    picture = QImage(int(std::ceil(w / kFadingStep)), int(std::ceil(h / kFadingStep)), QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.scale(1.0 / kFadingStep, 1.0 / kFadingStep);
+    fillGradient(painter, QRectF(QPointF(0, 0), QSizeF(picture.size()) * kFadingStep), w, h);
+    return picture;
+}
+
+void drawGradient(QPainter& painter, const QRectF& area, qreal w, qreal h)
+{
+    if (painter.opacity() >= 1) {
+        fillGradient(painter, area, w, h);
+        return;
+    }
+    // The raster engine keeps a colour table for each gradient and opacity it fills (12 KiB each, up to
+    // sixty, kept for the rest of the run): a fade would leave one for each of its steps. Fading, the
+    // gradient comes from a small picture of it enlarged smoothly, which differs by less than a level.
+    const QImage picture = fadingGradient(w, h);
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size()) * kFadingStep), picture);
+    painter.restore();
 }
 
 // How much of each of the `pixels` device pixels of one grid cell the cell's one-point lines cover (0 to

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -154,6 +155,41 @@ private slots:
         painter.end();
         // The gradient is stepped along each span from where the span starts: a level apart at most.
         QVERIFY(largestDifference(repaired, whole) <= 1);
+    }
+
+    void fadingBackdropShowsTheOpaqueOnesPicture_data() { pixelRatios(); }
+
+    // Drawn less than opaque (an overlay fading out), the backdrop is the opaque one seen through, and a
+    // partial update leaves the rest alone. The grid is laid over the gradient at the same opacity
+    // rather than together with it, which moves a pixel by up to three levels.
+    void fadingBackdropShowsTheOpaqueOnesPicture()
+    {
+        QFETCH(qreal, ratio);
+        const QSize size(1000, 640);
+        const QRect hole(300, 200, 200, 150);
+        const QColor beneath(200, 120, 40);
+        const auto underneath = [&] {
+            QImage image(size * ratio, QImage::Format_RGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(beneath);
+            return image;
+        };
+        QImage seenThrough = underneath();
+        {
+            QPainter painter(&seenThrough);
+            painter.setOpacity(0.6);
+            painter.drawImage(QPointF(0, 0), HUDBackground::render(size, ratio));
+            painter.setOpacity(1);
+            painter.fillRect(hole, beneath);
+        }
+        QImage fading = underneath();
+        {
+            QPainter painter(&fading);
+            painter.setOpacity(0.6);
+            painter.setClipRegion(QRegion(QRect(QPoint(0, 0), size)) - hole);
+            HUDBackground::paint(painter, QRectF(QPointF(0, 0), size));
+        }
+        QVERIFY(largestDifference(fading, seenThrough) <= 3);
     }
 
     void widgetAndPainterShowTheSameBackdrop()
