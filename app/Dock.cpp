@@ -156,6 +156,8 @@ Dock::Dock(MacAppState& state, QWidget* parent) : QWidget(parent), m_state(state
     connect(&m_state, &MacAppState::spaceChanged, this, follow);
     follow();
     setFixedSize(sizeHint());
+    // The first look-up reads the icon themes' indexes (milliseconds and a burst of short-lived
+    // memory): here, while the boot sequence plays, rather than in the first frame of the space.
     for (MacSpace space : MacSpaces::allCases())
         SymbolIcons::icon(MacSpaces::symbolName(space));
 }

@@ -52,7 +52,7 @@ void drawGradient(QPainter& painter, const QRectF& area, qreal w, qreal h)
     }
     // The raster engine keeps a colour table for each gradient and opacity it fills (12 KiB each, up to
     // sixty, kept for the rest of the run): a fade would leave one for each of its steps. Fading, the
-    // gradient comes from a small picture of it enlarged smoothly, which differs by less than a level.
+    // gradient comes from a small picture of it enlarged smoothly, within a level or two of the fill.
     const QImage picture = fadingGradient(w, h);
     painter.save();
     painter.setClipRect(area, Qt::IntersectClip);
