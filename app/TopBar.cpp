@@ -21,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -307,10 +306,38 @@ QString TopBar::clockText(const QDateTime& date, const QLocale& locale)
     const QString day =
         locale.toString(date, monthFirst ? QStringLiteral("ddd MMM d") : QStringLiteral("ddd d MMM"));
     // Hour and minute only: some locales' short form carries seconds or a time zone too.
-    static const QRegularExpression extras(QStringLiteral("[:.]?s+|\\s*t+"));
-    const QString timeFormat = locale.timeFormat(QLocale::ShortFormat).remove(extras).trimmed();
-    const QString time = locale.toString(date, timeFormat);
+    const QString time = locale.toString(date, hourAndMinuteFormat(locale.timeFormat(QLocale::ShortFormat)));
     return (day + QStringLiteral(" · ") + time).toUpper();
+}
+
+QString TopBar::hourAndMinuteFormat(const QString& timeFormat)
+{
+    // Read by hand: a pattern here would load the regular-expression engine with the first frame.
+    const qsizetype size = timeFormat.size();
+    const auto runOf = [&](qsizetype from, QChar letter) {
+        while (from < size && timeFormat[from] == letter)
+            ++from;
+        return from;
+    };
+    QString kept;
+    for (qsizetype i = 0; i < size;) {
+        const QChar c = timeFormat[i];
+        const qsizetype afterSeparator = (c == u':' || c == u'.') ? i + 1 : i;
+        if (afterSeparator < size && timeFormat[afterSeparator] == u's') {
+            i = runOf(afterSeparator, u's');
+            continue;
+        }
+        qsizetype afterSpace = i;
+        while (afterSpace < size && timeFormat[afterSpace].isSpace())
+            ++afterSpace;
+        if (afterSpace < size && timeFormat[afterSpace] == u't') {
+            i = runOf(afterSpace, u't');
+            continue;
+        }
+        kept += c;
+        ++i;
+    }
+    return kept.trimmed();
 }
 
 QString TopBar::syncText(bool cloudSyncDisabled)

@@ -42,6 +42,9 @@ public:
     // "TUE 15 DEC · 09:41": weekday, day and month, then hour and minute, in `locale`'s order and
     // hour cycle, in capitals.
     static QString clockText(const QDateTime& date, const QLocale& locale = QLocale());
+    // A time format without its seconds (and the separator before them) or time zone (and the space
+    // before it): "HH:mm:ss t" gives "HH:mm".
+    static QString hourAndMinuteFormat(const QString& timeFormat);
     // What the sync dot says. Nothing ever leaves this computer, so it never claims a sync.
     static QString syncText(bool cloudSyncDisabled);
 

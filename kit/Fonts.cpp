@@ -78,12 +78,16 @@ int nearestInstalledWeight(const QString& family, int weight)
 void registerShippedFonts()
 {
     static const bool registered = [] {
-        QDirIterator files(resourcePath(QStringLiteral("fonts")),
-                           {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.woff")},
-                           QDir::Files, QDirIterator::Subdirectories);
+        // Suffixes are compared here rather than given as name filters: those are wildcard patterns,
+        // and compiling them loads the regular-expression engine (half a MiB) for the rest of the run.
+        QDirIterator files(resourcePath(QStringLiteral("fonts")), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
-            if (QFontDatabase::addApplicationFont(files.next()) < 0)
-                qWarning("Could not load the shipped font %s", qPrintable(files.filePath()));
+            const QString path = files.next();
+            const bool font = path.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive) ||
+                              path.endsWith(QLatin1String(".otf"), Qt::CaseInsensitive) ||
+                              path.endsWith(QLatin1String(".woff"), Qt::CaseInsensitive);
+            if (font && QFontDatabase::addApplicationFont(path) < 0)
+                qWarning("Could not load the shipped font %s", qPrintable(path));
         }
         return true;
     }();

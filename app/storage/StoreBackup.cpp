@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
@@ -37,19 +36,51 @@ QHash<QString, QString>& madeThisRun()
     return folders;
 }
 
+// Names are read by hand rather than with patterns: the backups are listed on every open, and the
+// first pattern loads the regular-expression engine for the rest of the run.
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The length of the backup folder's name that `name` starts with, or -1: the build (letters, digits,
+// "_" and ".", not starting with "."), then "-YYYY-MM-DD-HHMMSS".
+qsizetype backupNameLength(QStringView name)
+{
+    const auto buildCharacter = [](QChar c) {
+        return isDigit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u'.';
+    };
+    const qsizetype dash = name.indexOf(u'-');
+    if (dash <= 0 || name.front() == u'.' || !std::all_of(name.begin(), name.begin() + dash, buildCharacter))
+        return -1;
+    static constexpr QStringView kStamp = u"-0000-00-00-000000";
+    const QStringView stamp = name.sliced(dash);
+    if (stamp.size() < kStamp.size())
+        return -1;
+    for (qsizetype i = 0; i < kStamp.size(); ++i) {
+        if (kStamp[i] == u'-' ? stamp[i] != u'-' : !isDigit(stamp[i]))
+            return -1;
+    }
+    return dash + kStamp.size();
+}
+
 bool isBackupName(const QString& name)
 {
-    static const QRegularExpression form(
-        QStringLiteral(R"(^[0-9A-Za-z_][0-9A-Za-z._]*-\d{4}-\d{2}-\d{2}-\d{6}$)"));
-    return !name.startsWith(kFailedPrefix) && form.match(name).hasMatch();
+    return !name.startsWith(kFailedPrefix) && backupNameLength(name) == name.size();
 }
 
 // A name this program gives a failed copy: "failed-", a backup folder's name and maybe "-2", "-3"...
 bool isFailedName(const QString& name)
 {
-    static const QRegularExpression form(
-        QStringLiteral(R"(^failed-[0-9A-Za-z_][0-9A-Za-z._]*-\d{4}-\d{2}-\d{2}-\d{6}(-\d+)?$)"));
-    return form.match(name).hasMatch();
+    if (!name.startsWith(kFailedPrefix))
+        return false;
+    const QStringView rest = QStringView(name).sliced(kFailedPrefix.size());
+    const qsizetype length = backupNameLength(rest);
+    if (length < 0)
+        return false;
+    const QStringView count = rest.sliced(length);
+    return count.isEmpty() || (count.size() > 1 && count.front() == u'-' &&
+                               std::all_of(count.begin() + 1, count.end(), isDigit));
 }
 
 // When this process started, from the kernel's process table: clock ticks after boot plus the boot
@@ -75,11 +106,6 @@ QDateTime processStartTime()
     if (!ticksRead || bootTime <= 0 || ticksPerSecond <= 0)
         return firstCall;
     return QDateTime::fromMSecsSinceEpoch(bootTime * 1000 + ticks * 1000 / ticksPerSecond, Qt::UTC);
-}
-
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 QStringView run(QStringView text, qsizetype from)
@@ -395,14 +421,17 @@ void StoreBackup::finishInterruptedRestore() const
 
 void StoreBackup::removeAbandonedPartials() const
 {
+    // The prefix is compared here, not given as a name filter: a filter is a wildcard pattern, and
+    // compiling one loads the regular-expression engine on every open.
     const QFileInfoList entries =
         QDir(backupsDirectory)
-            .entryInfoList({kPartialPrefix + QLatin1Char('*')},
-                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+            .entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     QStringList ownFiles;
     for (const QString& suffix : fileSuffixes())
         ownFiles << fileName(suffix);
     for (const QFileInfo& entry : entries) {
+        if (!entry.fileName().startsWith(kPartialPrefix, Qt::CaseInsensitive))
+            continue;
         const QString name = entry.fileName().mid(kPartialPrefix.size());
         if (!isBackupName(name) && !isFailedName(name))
             continue;

@@ -3,8 +3,8 @@
 #include "platform/store/StoreError.h"
 #include "platform/store/ValueCoding.h"
 
-#include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 namespace store {
 
@@ -93,10 +93,15 @@ const EntityDescription* SchemaVersion::entity(const QString& name) const
 namespace {
 
 // Names become SQL identifiers (quoted) and JSON keys; the store's own columns start with "_".
+// Checked by hand rather than with a pattern: every open validates the schemas, and the first
+// pattern loads the regular-expression engine for the rest of the run.
 bool isPlainName(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    return pattern.match(name).hasMatch();
+    const auto letter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    if (name.isEmpty() || !letter(name.front()))
+        return false;
+    return std::all_of(name.cbegin() + 1, name.cend(),
+                       [&](QChar c) { return letter(c) || (c >= u'0' && c <= u'9') || c == u'_'; });
 }
 
 [[noreturn]] void invalid(const SchemaVersion& schema, const QString& message)

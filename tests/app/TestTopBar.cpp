@@ -165,6 +165,37 @@ private slots:
         QCOMPARE(TopBar::clockText(date, QLocale(locale)), expected);
     }
 
+    void hourAndMinuteFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("hour and minute") << "HH:mm"
+                                         << "HH:mm";
+        QTest::newRow("seconds after a colon") << "HH:mm:ss"
+                                               << "HH:mm";
+        QTest::newRow("seconds after a dot, one letter") << "H.mm.s"
+                                                         << "H.mm";
+        QTest::newRow("time zone after spaces") << "h:mm a  t"
+                                                << "h:mm a";
+        QTest::newRow("seconds and long time zone") << "HH:mm:ss tttt"
+                                                    << "HH:mm";
+        QTest::newRow("time zone first") << "t HH:mm"
+                                         << "HH:mm";
+        QTest::newRow("separator without seconds kept") << "HH:mm."
+                                                        << "HH:mm.";
+        QTest::newRow("space before the meridiem kept") << "h:mm\u202Fa"
+                                                        << "h:mm\u202Fa";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void hourAndMinuteFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        QCOMPARE(TopBar::hourAndMinuteFormat(format), expected);
+    }
+
 private:
     static QString briefsText(const TopBar& bar)
     {

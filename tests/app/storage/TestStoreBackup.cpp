@@ -433,7 +433,17 @@ private slots:
         QTest::newRow("failed copy cut short")
             << ".partial-failed-12-2026-02-01-080000-2" << QStringList{"Quorvel.store-shm"} << true << true;
         QTest::newRow("made by this process") << ".partial-12-2026-02-01-080000" << store << false << false;
+        QTest::newRow("failed copy, first of its name")
+            << ".partial-failed-12-2026-02-01-080000" << store << true << true;
         QTest::newRow("name of another kind") << ".partial-photos" << store << true << false;
+        QTest::newRow("time cut short") << ".partial-12-2026-02-01-08000" << store << true << false;
+        QTest::newRow("time too long") << ".partial-12-2026-02-01-0800000" << store << true << false;
+        QTest::newRow("count without digits")
+            << ".partial-failed-12-2026-02-01-080000-" << store << true << false;
+        QTest::newRow("build starts with a dot")
+            << ".partial-.12-2026-02-01-080000" << store << true << false;
+        QTest::newRow("line break after the time") << ".partial-12-2026-02-01-080000\n"
+                                                   << store << true << false;
         QTest::newRow("holds a file of another kind")
             << ".partial-12-2026-02-01-080000" << QStringList{"Quorvel.store", "notes.txt"} << true << false;
         QTest::newRow("holds a folder")

@@ -314,6 +314,10 @@ private slots:
         QTest::newRow("unknown target") << 4;
         QTest::newRow("duplicate entity") << 5;
         QTest::newRow("two lists pair one to-one") << 6;
+        QTest::newRow("entity name starts with a digit") << 7;
+        QTest::newRow("property name with a quote") << 8;
+        QTest::newRow("property name ends in a line break") << 9;
+        QTest::newRow("empty property name") << 10;
     }
     void invalidSchemasAreRefused()
     {
@@ -341,6 +345,18 @@ private slots:
             break;
         case 6:
             note->properties.append(P::toMany("again", "Label", DeleteRule::Nullify, "note"));
+            break;
+        case 7:
+            label->name = "2Label";
+            break;
+        case 8:
+            note->properties[1].name = "ti\"tle";
+            break;
+        case 9:
+            note->properties[1].name = "title\n";
+            break;
+        case 10:
+            note->properties[1].name = "";
             break;
         }
         SchemaVersion schema{{1, 0, 0}, {note, label}};
