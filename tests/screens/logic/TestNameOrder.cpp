@@ -24,6 +24,9 @@ private slots:
         QTest::newRow("accents sort with their letter")
             << QStringList{"Zoë", "Émile", "Eve", "adam"} << QStringList{"adam", "Émile", "Eve", "Zoë"};
         QTest::newRow("empty name first") << QStringList{"Ann", ""} << QStringList{"", "Ann"};
+        QTest::newRow("letters beyond plain Latin sort as their language's reader expects")
+            << QStringList{"Zoë", "Søren", "Ærø", "adam", "Ana"}
+            << QStringList{"adam", "Ærø", "Ana", "Søren", "Zoë"};
     }
 
     void sortsByNameThenStoreOrder()
