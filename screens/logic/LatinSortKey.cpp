@@ -25,7 +25,7 @@ int sign(int value)
 
 std::optional<LatinSortKey> LatinSortKey::of(const QString& name)
 {
-    // Accented letters apart into a letter and its accents, which are weighed after it.
+    // Accented letters are taken apart into a letter and its accents, which are weighed after it.
     const QString decomposed = name.normalized(QString::NormalizationForm_D);
     LatinSortKey key;
     key.primary.reserve(decomposed.size());
