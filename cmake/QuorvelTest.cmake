@@ -2,11 +2,20 @@
 # the whole process; scripts/lsan.supp names them. Every test runs with it.
 set(QUORVEL_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
 
+# A build whose tests are only compiled, never run (scripts/test's Release build: the sanitizer build
+# links and runs them), leaves their executables unlinked.
+option(QUORVEL_LINK_TESTS "Link the test executables and register them with ctest" ON)
+
 # quorvel_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # Builds one QtTest executable and registers it with ctest. Tests run offscreen with QStandardPaths in
 # test mode (see tests/support/TestSupport.h), so they never touch a person's data.
 function(quorvel_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT QUORVEL_LINK_TESTS)
+        add_library(${name} OBJECT ${ARG_SOURCES})
+        target_link_libraries(${name} PRIVATE quorvel_build Qt6::Test quorvel_test_support ${ARG_LIBS})
+        return()
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE quorvel_build Qt6::Test quorvel_test_support ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
@@ -47,7 +56,7 @@ endfunction()
 find_program(XVFB_RUN xvfb-run)
 function(quorvel_add_xvfb_test target)
     cmake_parse_arguments(ARG "" "SCREEN" "ARGS" ${ARGN})
-    if(NOT XVFB_RUN)
+    if(NOT XVFB_RUN OR NOT QUORVEL_LINK_TESTS)
         return()
     endif()
     set(server_args)
