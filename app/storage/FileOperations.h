@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFileDevice>
 #include <QString>
 
@@ -18,6 +19,9 @@ public:
     // Copies the regular file `from` to the new file `to` (owner-only), flushed to the disk before it
     // returns; fails when `to` exists or `from` is no regular file.
     virtual void copyFile(const QString& from, const QString& to) = 0;
+    // Writes `contents` to the new file `path` (owner-only), flushed to the disk before it returns;
+    // fails when anything exists there. A partial file is removed again.
+    virtual void writeFile(const QString& path, const QByteArray& contents) = 0;
     // Renames a file or folder in one step, replacing a file already at `to`; the folders' new entries
     // are flushed to the disk before it returns.
     virtual void rename(const QString& from, const QString& to) = 0;

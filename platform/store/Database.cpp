@@ -3,6 +3,8 @@
 #include "platform/log/Log.h"
 #include "platform/store/StoreFaults.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace store {
@@ -203,6 +205,11 @@ qint64 Database::queryInt(const QByteArray& sql, qint64 fallback)
 
 void Database::fail(StoreError::Kind kind, const QString& message, int code) const
 {
+    // SQLite reports a write that found no room as an I/O error; the system's own error says why.
+    const int system = sqlite3_system_errno(m_handle);
+    if (code == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT))
+        throw StoreError(kind, message + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(system)),
+                         SQLITE_FULL, m_path);
     throw StoreError(kind, message, code, m_path);
 }
 
