@@ -6,7 +6,8 @@
 
 // The file-system calls that write or move the person's store files and our folders. Everything that
 // touches the store goes through one of these, so tests can make any single call fail. Each throws
-// FileError on failure.
+// FileError on failure. None changes the mode of, removes or makes anything in a place owned by
+// another user (a link the person owns to a place the person owns is followed).
 class FileOperations {
 public:
     virtual ~FileOperations() = default;
@@ -26,7 +27,7 @@ public:
     // are flushed to the disk before it returns.
     virtual void rename(const QString& from, const QString& to) = 0;
     virtual void removeFile(const QString& path) = 0;
-    // Removes the folder `path` with everything in it.
+    // Removes the folder `path` with everything in it; a link there is refused, never emptied through.
     virtual void removeFolder(const QString& path) = 0;
 
     // The real file system.
