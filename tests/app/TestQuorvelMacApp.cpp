@@ -19,9 +19,11 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <future>
 
 using Operation = FaultyFileOperations::Operation;
 using StateRead = std::function<QVariant(const MacAppState&)>;
@@ -415,7 +417,51 @@ private slots:
             QVERIFY(app.start());
             QVERIFY(rootView(followingLoader(app.windows().value(0))));
         }
-        QCOMPARE(app.state().paired(), stored);
+        // The answer comes from another thread, soon after.
+        QTRY_COMPARE(app.state().paired(), stored);
+    }
+
+    void slowKeychainNeverHoldsTheWindowUp_data()
+    {
+        QTest::addColumn<int>("answerAfterMs"); // -1: only once the test is over
+        QTest::addColumn<int>("boundMs");
+        QTest::addColumn<bool>("paired");
+        QTest::newRow("answers within the bound") << 300 << 10000 << true;
+        QTest::newRow("answers after the bound") << 600 << 100 << false;
+        QTest::newRow("never answers") << -1 << 100 << false;
+    }
+
+    void slowKeychainNeverHoldsTheWindowUp()
+    {
+        QFETCH(int, answerAfterMs);
+        QFETCH(int, boundMs);
+        QFETCH(bool, paired);
+        // The keychain holds a session, but takes its time to say so.
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        Journal journal;
+        QTemporaryDir lockFolder;
+        QuorvelMacApp app(journal.opener(), lockFolder.path());
+        app.setKeychainQuestion(
+            [released, answerAfterMs] {
+                if (answerAfterMs < 0)
+                    released.wait();
+                else
+                    released.wait_for(std::chrono::milliseconds(answerAfterMs));
+                return true;
+            },
+            std::chrono::milliseconds(boundMs));
+        const auto answer = qScopeGuard([&] { release->set_value(); });
+
+        QVERIFY(app.start());
+        // The window is built and works, unpaired, while the keychain has not answered.
+        QVERIFY(rootView(followingLoader(app.windows().value(0))));
+        QVERIFY(!app.state().paired());
+        app.state().setSpace(MacSpace::todo);
+        QCOMPARE(app.state().space(), MacSpace::todo);
+
+        QTest::qWait(std::max(answerAfterMs, boundMs) + 300);
+        QCOMPARE(app.state().paired(), paired);
     }
 };
 
