@@ -12,7 +12,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <sqlite3.h>
@@ -520,21 +523,51 @@ private slots:
         QTest::addColumn<QString>("step");
         QTest::newRow("backup copy") << "backup";
         QTest::newRow("upgrade") << "upgrade";
+        QTest::newRow("upgrade on a disk that is really full") << "real";
     }
 
     void fullDiskSaysSo()
     {
         QFETCH(QString, step);
         QVERIFY(ensureStoreFoldersSucceeds());
-        writeNotes(storeURL(), {QStringLiteral("kept")});
         UserDefaults::standard().setValue(kOpenedBuild, QStringLiteral("4"));
         std::optional<store::ScopedStatementFault> fault;
-        if (step == u"backup")
+        // The journal on a small file system of its own, filled up but for a few pages; the backups
+        // elsewhere.
+        QTemporaryDir mountPoint;
+        const auto unmount = qScopeGuard([&] {
+            if (step == u"real")
+                QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
+        });
+        QString store = storeURL();
+        if (step == u"real") {
+            if (QProcess::execute(QStringLiteral("mount"),
+                                  {"-t", "tmpfs", "-o", "size=512k", "tmpfs", mountPoint.path()}) != 0)
+                QSKIP("no file system can be mounted here");
+            store = mountPoint.filePath(QStringLiteral("Quorvel.store"));
+        }
+        writeNotes(store, {QStringLiteral("kept")});
+        if (step == u"backup") {
             m_files.failCall(Operation::copyFile, 1);
-        else
+        } else if (step == u"upgrade") {
             fault.emplace(QStringLiteral("ALTER TABLE"), SQLITE_FULL);
+        } else {
+            QFile filler(mountPoint.filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+            }
+            filler.close();
+            QVERIFY(filler.resize(std::max<qint64>(0, filler.size() - 8192)));
+        }
 
-        auto upgrade = opening(QStringLiteral("5"), notesUpgrade());
+        // The upgrade writes a good deal: more than the room left.
+        auto upgrade = opening(QStringLiteral("5"), notesUpgrade([](store::Context& context) {
+                                   for (int i = 0; i < 64; ++i)
+                                       context.create(QStringLiteral("Note"))
+                                           ->setValue(QStringLiteral("text"), QString(1024, u'n'));
+                                   context.save();
+                               }));
+        upgrade->backup.storeURL = store;
         MacStoreLoader loader([&]() -> store::Container& { return upgrade->open(); });
         QVERIFY(!loader.container());
         QVERIFY2(
@@ -544,7 +577,9 @@ private slots:
         QVERIFY2(loader.error()->contains(step == u"backup" ? QStringLiteral("No space left on device")
                                                             : QStringLiteral("SQLite error 13")),
                  qPrintable(*loader.error()));
-        QCOMPARE(readNotes(storeURL()), QStringList({"kept"}));
+        if (step == u"real")
+            QVERIFY(QFile::remove(mountPoint.filePath(QStringLiteral("filler"))));
+        QCOMPARE(readNotes(store), QStringList({"kept"}));
     }
 
     void storeInUseIsLeftAlone_data()
