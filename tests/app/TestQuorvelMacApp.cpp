@@ -423,35 +423,38 @@ private slots:
 
     void slowKeychainNeverHoldsTheWindowUp_data()
     {
-        QTest::addColumn<int>("answerAfterMs"); // -1: only once the test is over
+        QTest::addColumn<QString>(
+            "answer"); // when the keychain answers: "within" or "after" the bound, "never"
         QTest::addColumn<int>("boundMs");
         QTest::addColumn<bool>("paired");
-        QTest::newRow("answers within the bound") << 300 << 10000 << true;
-        QTest::newRow("answers after the bound") << 600 << 100 << false;
-        QTest::newRow("never answers") << -1 << 100 << false;
+        QTest::newRow("answers within the bound") << "within" << 60000 << true;
+        QTest::newRow("answers after the bound") << "after" << 100 << false;
+        QTest::newRow("never answers") << "never" << 100 << false;
     }
 
     void slowKeychainNeverHoldsTheWindowUp()
     {
-        QFETCH(int, answerAfterMs);
+        QFETCH(QString, answer);
         QFETCH(int, boundMs);
         QFETCH(bool, paired);
-        // The keychain holds a session, but takes its time to say so.
+        // The keychain holds a session, but says so only when the test lets it.
         auto release = std::make_shared<std::promise<void>>();
         std::shared_future<void> released = release->get_future().share();
         Journal journal;
         QTemporaryDir lockFolder;
         QuorvelMacApp app(journal.opener(), lockFolder.path());
         app.setKeychainQuestion(
-            [released, answerAfterMs] {
-                if (answerAfterMs < 0)
-                    released.wait();
-                else
-                    released.wait_for(std::chrono::milliseconds(answerAfterMs));
+            [released] {
+                released.wait();
                 return true;
             },
             std::chrono::milliseconds(boundMs));
-        const auto answer = qScopeGuard([&] { release->set_value(); });
+        bool answered = false;
+        const auto answerNow = [&] {
+            if (!std::exchange(answered, true))
+                release->set_value();
+        };
+        const auto answerAtTheEnd = qScopeGuard(answerNow);
 
         QVERIFY(app.start());
         // The window is built and works, unpaired, while the keychain has not answered.
@@ -460,7 +463,13 @@ private slots:
         app.state().setSpace(MacSpace::todo);
         QCOMPARE(app.state().space(), MacSpace::todo);
 
-        QTest::qWait(std::max(answerAfterMs, boundMs) + 300);
+        if (answer != u"within")
+            QTest::qWait(boundMs + 200);
+        if (answer != u"never")
+            answerNow();
+        if (paired)
+            QTRY_VERIFY(app.state().paired());
+        QTest::qWait(200);
         QCOMPARE(app.state().paired(), paired);
     }
 };
