@@ -135,8 +135,9 @@ private:
         struct stat above {};
         if (::stat(QFile::encodeName(parent).constData(), &above) == 0 && above.st_uid != ::geteuid() &&
             above.st_uid != 0)
-            throw FileError(QStringLiteral("makePath"), absolute, EPERM,
-                            QStringLiteral("inside a folder owned by another user (uid %1)").arg(above.st_uid));
+            throw FileError(
+                QStringLiteral("makePath"), absolute, EPERM,
+                QStringLiteral("inside a folder owned by another user (uid %1)").arg(above.st_uid));
         if (::mkdir(QFile::encodeName(absolute).constData(), 0700) != 0 && errno != EEXIST)
             throw FileError::fromErrno(QStringLiteral("makePath"), absolute, errno);
         requireOwn(QStringLiteral("makePath"), absolute, ownpath::Kind::folder);
