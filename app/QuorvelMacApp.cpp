@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QTimer>
+#include <thread>
 
 namespace {
 
@@ -165,7 +167,7 @@ MacRootView* makeRootView(store::Context& context, MacAppState& state, BootSeque
 }
 
 QuorvelMacApp::QuorvelMacApp(MacStoreLoader::Opener open, const QString& lockFolder, QObject* parent)
-    : QObject(parent), m_open(std::move(open)), m_lock(lockFolder)
+    : QObject(parent), m_open(std::move(open)), m_lock(lockFolder), m_isStored(&ServerSession::isStored)
 {
 }
 
@@ -176,16 +178,62 @@ QuorvelMacApp::~QuorvelMacApp()
         delete window.data();
 }
 
+void QuorvelMacApp::setKeychainQuestion(std::function<bool()> isStored, std::chrono::milliseconds bound)
+{
+    m_isStored = std::move(isStored);
+    m_keychainBound = bound;
+}
+
 bool QuorvelMacApp::start()
 {
     if (!m_lock.tryLock())
         return false;
     // The keychain answers over D-Bus, from a library loaded for it: that goes on while the store opens
     // and the window is built, instead of before the window's first frame.
-    if (!m_state)
-        m_sessionStored = std::async(std::launch::async, &ServerSession::isStored);
+    askKeychain();
     newWindow();
     return true;
+}
+
+// The question runs on a thread of its own that nobody waits for: a keyring that never answers keeps
+// that thread, not the window or the program's exit.
+void QuorvelMacApp::askKeychain()
+{
+    if (m_keychainAsked.isValid())
+        return;
+    m_keychainAsked.start();
+    std::packaged_task<bool()> question(m_isStored);
+    m_sessionStored = question.get_future();
+    std::thread(std::move(question)).detach();
+    m_keychainWait = new QTimer(this);
+    m_keychainWait->setInterval(20);
+    connect(m_keychainWait, &QTimer::timeout, this, &QuorvelMacApp::takeKeychainAnswer);
+    m_keychainWait->start();
+}
+
+void QuorvelMacApp::takeKeychainAnswer()
+{
+    if (!m_sessionStored.valid())
+        return;
+    const bool answered = m_sessionStored.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    const bool late = std::chrono::milliseconds(m_keychainAsked.elapsed()) > m_keychainBound;
+    if (!answered && !late)
+        return;
+    bool stored = false;
+    if (answered) {
+        try {
+            stored = m_sessionStored.get();
+        } catch (...) {
+            // A keychain that fails to answer is one without a session.
+        }
+    }
+    // Forgotten, not waited for: the future of a packaged task does not block when it goes.
+    m_sessionStored = {};
+    m_keychainWait->stop();
+    // "No" changes nothing: the state starts unpaired, and the person may have paired meanwhile.
+    if (stored && m_state)
+        m_state->setPaired(true);
+    m_keychainStored = stored;
 }
 
 MacStoreLoader& QuorvelMacApp::loader()
@@ -197,9 +245,11 @@ MacStoreLoader& QuorvelMacApp::loader()
 
 MacAppState& QuorvelMacApp::state()
 {
-    if (!m_state)
-        m_state = std::make_unique<MacAppState>(m_sessionStored.valid() ? m_sessionStored.get()
-                                                                        : ServerSession::isStored());
+    if (!m_state) {
+        askKeychain();
+        takeKeychainAnswer();
+        m_state = std::make_unique<MacAppState>(m_keychainStored);
+    }
     return *m_state;
 }
 

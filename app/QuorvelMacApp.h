@@ -3,11 +3,14 @@
 #include "app/storage/MacStoreLoader.h"
 #include "app/storage/SingleInstanceLock.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
 #include <QSize>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -15,6 +18,7 @@ class BootSequence;
 class MacAppState;
 class MacRootView;
 class QMainWindow;
+class QTimer;
 class QWidget;
 
 namespace store {
@@ -41,8 +45,13 @@ public:
 
     // Takes the single-instance lock, then opens the first window. False, with no window opened and the
     // store left alone, when the lock cannot be had; instanceLock() tells why. Whether a session is
-    // stored, which the state starts from, is asked of the keychain on another thread meanwhile.
+    // stored is asked of the keychain on another thread meanwhile: the state starts unpaired unless the
+    // answer is in, and becomes paired when a "yes" comes within kKeychainBound. A keychain that does
+    // not answer leaves the program unpaired; it never holds the window up.
     bool start();
+    static constexpr std::chrono::milliseconds kKeychainBound{3000};
+    // Replaces the keychain question (ServerSession::isStored) and its bound; before start().
+    void setKeychainQuestion(std::function<bool()> isStored, std::chrono::milliseconds bound);
     const SingleInstanceLock& instanceLock() const { return m_lock; }
 
     MacStoreLoader& loader();
@@ -61,7 +70,15 @@ private:
     SingleInstanceLock m_lock;
     std::unique_ptr<MacStoreLoader> m_loader;
     std::unique_ptr<MacAppState> m_state;
-    std::future<bool> m_sessionStored; // the keychain's answer, until the state is made
+    void askKeychain();
+    void takeKeychainAnswer();
+
+    std::function<bool()> m_isStored;
+    std::chrono::milliseconds m_keychainBound = kKeychainBound;
+    std::future<bool> m_sessionStored; // the keychain's answer, while it is awaited
+    QTimer* m_keychainWait = nullptr;  // looks for the answer until the bound has passed
+    QElapsedTimer m_keychainAsked;
+    bool m_keychainStored = false; // the answer, once taken in time
     QList<QPointer<QMainWindow>> m_windows;
 };
 

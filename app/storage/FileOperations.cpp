@@ -1,6 +1,7 @@
 #include "app/storage/FileOperations.h"
 
 #include "app/storage/FileError.h"
+#include "platform/core/OwnPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,20 +13,24 @@
 
 namespace {
 
+// Refuses a place that is not the person's: a change of mode or a write there would reach someone
+// else's files.
+void requireOwn(const QString& operation, const QString& path, ownpath::Kind kind)
+{
+    if (const std::optional<ownpath::Problem> problem = ownpath::check(path, kind))
+        throw FileError(operation, path, problem->code, problem->reason);
+}
+
 class SystemFileOperations final : public FileOperations {
 public:
     void makePath(const QString& path) override
     {
         const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        if (QFileInfo(absolute).isDir())
+        if (QFileInfo(absolute).isDir()) {
+            requireOwn(QStringLiteral("makePath"), absolute, ownpath::Kind::folder);
             return;
-        const QString parent = QFileInfo(absolute).path();
-        if (parent != absolute)
-            makePath(parent);
-        if (::mkdir(QFile::encodeName(absolute).constData(), 0700) != 0 && errno != EEXIST)
-            throw FileError::fromErrno(QStringLiteral("makePath"), absolute, errno);
-        if (!QFileInfo(absolute).isDir())
-            throw FileError::fromErrno(QStringLiteral("makePath"), absolute, ENOTDIR);
+        }
+        makeMissingPath(absolute);
     }
 
     void makeFolder(const QString& path) override
@@ -36,6 +41,7 @@ public:
 
     void setPermissions(const QString& path, QFileDevice::Permissions permissions) override
     {
+        requireOwn(QStringLiteral("setPermissions"), path, ownpath::Kind::any);
         if (::chmod(QFile::encodeName(path).constData(), toMode(permissions)) != 0)
             throw FileError::fromErrno(QStringLiteral("setPermissions"), path, errno);
     }
@@ -73,6 +79,23 @@ public:
         }
     }
 
+    void writeFile(const QString& path, const QByteArray& contents) override
+    {
+        const int target = ::open(QFile::encodeName(path).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (target < 0)
+            throw FileError::fromErrno(QStringLiteral("writeFile"), path, errno);
+        int code = writeAll(target, contents.constData(), contents.size());
+        if (code == 0 && ::fsync(target) != 0)
+            code = errno;
+        if (::close(target) != 0 && code == 0)
+            code = errno;
+        if (code != 0) {
+            ::unlink(QFile::encodeName(path).constData());
+            throw FileError::fromErrno(QStringLiteral("writeFile"), path, code);
+        }
+    }
+
     void rename(const QString& from, const QString& to) override
     {
         if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
@@ -91,11 +114,35 @@ public:
 
     void removeFolder(const QString& path) override
     {
+        // Through a link the removal would empty the folder it leads to.
+        struct stat link {};
+        if (::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            throw FileError(QStringLiteral("removeFolder"), path, ENOTDIR, QStringLiteral("a symbolic link"));
+        requireOwn(QStringLiteral("removeFolder"), path, ownpath::Kind::folder);
         if (!QDir(path).removeRecursively())
             throw FileError::fromErrno(QStringLiteral("removeFolder"), path, EIO);
     }
 
 private:
+    // Existing folders above are used as they are when they are the system's or the person's; only
+    // the folders made here are new.
+    static void makeMissingPath(const QString& absolute)
+    {
+        const QString parent = QFileInfo(absolute).path();
+        if (parent != absolute && !QFileInfo(parent).isDir())
+            makeMissingPath(parent);
+        // A folder of ours inside another user's folder would be theirs to move or replace.
+        struct stat above {};
+        if (::stat(QFile::encodeName(parent).constData(), &above) == 0 && above.st_uid != ::geteuid() &&
+            above.st_uid != 0)
+            throw FileError(
+                QStringLiteral("makePath"), absolute, EPERM,
+                QStringLiteral("inside a folder owned by another user (uid %1)").arg(above.st_uid));
+        if (::mkdir(QFile::encodeName(absolute).constData(), 0700) != 0 && errno != EEXIST)
+            throw FileError::fromErrno(QStringLiteral("makePath"), absolute, errno);
+        requireOwn(QStringLiteral("makePath"), absolute, ownpath::Kind::folder);
+    }
+
     static void syncFolder(const QString& path)
     {
         const int folder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -133,16 +180,23 @@ private:
                     continue;
                 return errno;
             }
-            for (ssize_t written = 0; written < got;) {
-                const ssize_t put = ::write(target, buffer + written, size_t(got - written));
-                if (put < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    return errno;
-                }
-                written += put;
-            }
+            if (const int code = writeAll(target, buffer, got); code != 0)
+                return code;
         }
+    }
+
+    static int writeAll(int target, const char* data, qsizetype size)
+    {
+        for (qsizetype written = 0; written < size;) {
+            const ssize_t put = ::write(target, data + written, size_t(size - written));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            written += put;
+        }
+        return 0;
     }
 };
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFileDevice>
 #include <QString>
 
 // The file-system calls that write or move the person's store files and our folders. Everything that
 // touches the store goes through one of these, so tests can make any single call fail. Each throws
-// FileError on failure.
+// FileError on failure. None changes the mode of, removes or makes anything in a place owned by
+// another user (a link the person owns to a place the person owns is followed).
 class FileOperations {
 public:
     virtual ~FileOperations() = default;
@@ -18,11 +20,14 @@ public:
     // Copies the regular file `from` to the new file `to` (owner-only), flushed to the disk before it
     // returns; fails when `to` exists or `from` is no regular file.
     virtual void copyFile(const QString& from, const QString& to) = 0;
+    // Writes `contents` to the new file `path` (owner-only), flushed to the disk before it returns;
+    // fails when anything exists there. A partial file is removed again.
+    virtual void writeFile(const QString& path, const QByteArray& contents) = 0;
     // Renames a file or folder in one step, replacing a file already at `to`; the folders' new entries
     // are flushed to the disk before it returns.
     virtual void rename(const QString& from, const QString& to) = 0;
     virtual void removeFile(const QString& path) = 0;
-    // Removes the folder `path` with everything in it.
+    // Removes the folder `path` with everything in it; a link there is refused, never emptied through.
     virtual void removeFolder(const QString& path) = 0;
 
     // The real file system.

@@ -1,12 +1,15 @@
 #include "app/storage/MacStoreLoader.h"
 
+#include "app/storage/FileError.h"
 #include "app/storage/StoreOpening.h"
 #include "platform/core/DescribedError.h"
 #include "platform/store/StoreError.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
+#include <sqlite3.h>
 #include <typeinfo>
 
 namespace {
@@ -64,6 +67,11 @@ QString MacStoreLoader::describe(std::exception_ptr error)
         if (storeError && isStoreInUse(*storeError))
             return QStringLiteral("Your journal is in use by another program. Quit that program, then try "
                                   "again.\n\n") +
+                   described.description();
+        const auto* fileError = dynamic_cast<const FileError*>(&described);
+        if ((storeError && storeError->sqliteCode() == SQLITE_FULL) ||
+            (fileError && (fileError->code() == ENOSPC || fileError->code() == EDQUOT)))
+            return QStringLiteral("The disk is full. Free some space, then try again.\n\n") +
                    described.description();
         return described.description();
     } catch (const std::exception& other) {

@@ -30,7 +30,8 @@ public:
     // One more open attempt. Never throws.
     void retry();
 
-    // The full text of a thrown error: its kind, code, message and paths where it has them.
+    // The full text of a thrown error: its kind, code, message and paths where it has them, after a
+    // sentence that says what to do when the store is in use elsewhere or the disk is full.
     static QString describe(std::exception_ptr error);
 
 signals:

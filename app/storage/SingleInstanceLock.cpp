@@ -1,6 +1,7 @@
 #include "app/storage/SingleInstanceLock.h"
 
 #include "app/storage/StoreFolders.h"
+#include "platform/core/OwnPath.h"
 
 #include <QSysInfo>
 #include <cerrno>
@@ -41,6 +42,12 @@ bool SingleInstanceLock::tryLock()
         m_failure = error;
         return false;
     }
+    // Reading a FIFO planted there would wait for a writer before any window shows, and a file of
+    // someone else's is not ours to take over.
+    if (const std::optional<ownpath::Problem> problem = ownpath::check(m_fileName, ownpath::Kind::file)) {
+        m_failure = FileError(QStringLiteral("lock"), m_fileName, problem->code, problem->reason);
+        return false;
+    }
     if (m_lock.tryLock(0)) {
         try {
             m_files.setPermissions(m_fileName, kOwnerOnlyFile);
@@ -73,14 +80,15 @@ bool SingleInstanceLock::holderIsRunning() const
 
 std::optional<FileError> SingleInstanceLock::probeFolder() const
 {
+    // A file with something in it: on a full tmpfs a folder, or an empty file, can still be made.
     const QString probe = m_fileName + QStringLiteral(".probe");
     try {
-        m_files.makeFolder(probe);
+        m_files.writeFile(probe, QByteArray(4096, '\n'));
     } catch (const FileError& error) {
         return error;
     }
     try {
-        m_files.removeFolder(probe);
+        m_files.removeFile(probe);
     } catch (const FileError&) {
     }
     return std::nullopt;

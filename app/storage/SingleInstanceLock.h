@@ -17,7 +17,8 @@ public:
     explicit SingleInstanceLock(const QString& folder = {}, FileOperations& files = FileOperations::system());
 
     // Makes the folder (owner-only) when missing and takes the lock without waiting. False when another
-    // running process holds it or the lock file cannot be written.
+    // running process holds it or the lock file cannot be written; also, without opening it, when
+    // the lock file is no regular file of the person's (a FIFO there would block the start).
     bool tryLock();
     bool isLocked() const { return m_lock.isLocked(); }
     // Why tryLock() failed: another running process holds the lock (true), or the file could not be

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +26,8 @@ const QString kPartialPrefix = QStringLiteral(".partial-");
 // moved into place.
 const QString kStagingSuffix = QStringLiteral(".restore-partial");
 const QString kStagedSuffix = QStringLiteral(".restore");
+// Inside the complete copy's folder: the live companions it replaces, until the copy is in place.
+const QString kReplacedPrefix = QStringLiteral("replaced-");
 constexpr qsizetype kKeptBackups = 3;
 
 // Backups this process made, by store and build. Reusing one on a retry restores the same pre-open
@@ -64,34 +67,52 @@ qsizetype backupNameLength(QStringView name)
     return dash + kStamp.size();
 }
 
-bool isBackupName(const QString& name)
+// A backup folder's name and maybe "-2", "-3"... (a name taken already gets the next count).
+bool isCountedBackupName(QStringView name)
 {
-    return !name.startsWith(kFailedPrefix) && backupNameLength(name) == name.size();
-}
-
-// A name this program gives a failed copy: "failed-", a backup folder's name and maybe "-2", "-3"...
-bool isFailedName(const QString& name)
-{
-    if (!name.startsWith(kFailedPrefix))
-        return false;
-    const QStringView rest = QStringView(name).sliced(kFailedPrefix.size());
-    const qsizetype length = backupNameLength(rest);
+    const qsizetype length = backupNameLength(name);
     if (length < 0)
         return false;
-    const QStringView count = rest.sliced(length);
+    const QStringView count = name.sliced(length);
     return count.isEmpty() || (count.size() > 1 && count.front() == u'-' &&
                                std::all_of(count.begin() + 1, count.end(), isDigit));
 }
 
-// When this process started, from the kernel's process table: clock ticks after boot plus the boot
-// time. Falls back to the first call, which only makes the removal of old partial folders cautious.
-QDateTime processStartTime()
+bool isBackupName(const QString& name)
 {
-    static const QDateTime firstCall = QDateTime::currentDateTimeUtc();
-    QFile stat(QStringLiteral("/proc/self/stat"));
+    return !name.startsWith(kFailedPrefix) && isCountedBackupName(name);
+}
+
+// A name this program gives a failed copy: "failed-" and a backup folder's name.
+bool isFailedName(QStringView name)
+{
+    return name.startsWith(kFailedPrefix) && isCountedBackupName(name.sliced(kFailedPrefix.size()));
+}
+
+// The first of `base`, `base`-2, `base`-3... that names nothing in `folder`.
+QString freeName(const QString& folder, const QString& base)
+{
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(folder + QLatin1Char('/') + name); ++n)
+        name = base + QLatin1Char('-') + QString::number(n);
+    return name;
+}
+
+// The hidden name a folder is made under until it is complete: the prefix, the maker's process id,
+// "@" and the folder's name. The id tells a later run whether its maker still runs.
+QString partialName(const QString& name)
+{
+    return kPartialPrefix + QString::number(::getpid()) + QLatin1Char('@') + name;
+}
+
+// When process `pid` started, from the kernel's process table: clock ticks after boot plus the boot
+// time (whole seconds, so the result may be up to a second early). None when it cannot be read.
+std::optional<QDateTime> processStartTime(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     QFile system(QStringLiteral("/proc/stat"));
     if (!stat.open(QIODevice::ReadOnly) || !system.open(QIODevice::ReadOnly))
-        return firstCall;
+        return std::nullopt;
     const QByteArray line = stat.readAll();
     // The command name in parentheses may hold spaces; the fields after it start with the third.
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
@@ -104,8 +125,30 @@ QDateTime processStartTime()
     }
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     if (!ticksRead || bootTime <= 0 || ticksPerSecond <= 0)
-        return firstCall;
+        return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(bootTime * 1000 + ticks * 1000 / ticksPerSecond, Qt::UTC);
+}
+
+// When this process started. Falls back to the first call, which only makes the removal of old
+// partial folders cautious.
+QDateTime processStartTime()
+{
+    static const QDateTime firstCall = QDateTime::currentDateTimeUtc();
+    return processStartTime(::getpid()).value_or(firstCall);
+}
+
+// True when the partial folder `entry`, made by process `pid`, belongs to a run that has ended: no
+// process has that id now, this process has it (its own partial folders never outlive the call that
+// makes them), or the one that has it started after the folder last changed.
+bool makerHasEnded(pid_t pid, const QFileInfo& entry)
+{
+    if (pid == ::getpid())
+        return true;
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    const std::optional<QDateTime> started = processStartTime(pid);
+    // A second's margin: the start time is read in whole seconds.
+    return started && entry.lastModified().isValid() && *started > entry.lastModified().addSecs(1);
 }
 
 QStringView run(QStringView text, qsizetype from)
@@ -147,8 +190,7 @@ bool sameContents(const QString& a, const QString& b)
 {
     QFile first(a);
     QFile second(b);
-    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) ||
-        !second.open(QIODevice::ReadOnly))
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
         return false;
     constexpr qint64 chunk = 1 << 16;
     while (!first.atEnd()) {
@@ -159,14 +201,25 @@ bool sameContents(const QString& a, const QString& b)
 }
 
 // True when the two lists name the same files: each present in both with equal bytes, or in neither.
+// What is cheap to tell comes first: after a crash the log differs in size from the copy's, and the
+// store file, by far the largest, is read only when everything else agrees.
 bool sameFiles(const QStringList& a, const QStringList& b)
 {
+    QList<std::pair<qint64, qsizetype>> present; // size, index
     for (qsizetype i = 0; i < a.size(); ++i) {
-        const bool inA = QFileInfo(a[i]).isFile();
-        if (inA != QFileInfo(b[i]).isFile() || (inA && !sameContents(a[i], b[i])))
+        const QFileInfo first(a[i]);
+        const QFileInfo second(b[i]);
+        if (first.isFile() != second.isFile())
             return false;
+        if (!first.isFile())
+            continue;
+        if (first.size() != second.size())
+            return false;
+        present.append({first.size(), i});
     }
-    return true;
+    std::sort(present.begin(), present.end());
+    return std::all_of(present.cbegin(), present.cend(),
+                       [&](const auto& file) { return sameContents(a[file.second], b[file.second]); });
 }
 
 template <typename Operation> bool attempt(Operation operation)
@@ -258,11 +311,10 @@ std::optional<QString> StoreBackup::backupIfNeeded(bool olderSchema) const
     }
 
     files->makePath(backupsDirectory);
-    const QString name = build + QLatin1Char('-') + timestamp(now());
+    // A run killed within the same second as this one may have made a folder of this name already.
+    const QString name = freeName(backupsDirectory, build + QLatin1Char('-') + timestamp(now()));
     const QString folder = backupsDirectory + QLatin1Char('/') + name;
-    const QString partial = backupsDirectory + QLatin1Char('/') + kPartialPrefix + name;
-    if (QFileInfo::exists(folder))
-        throw FileError::fromErrno(QStringLiteral("makeFolder"), folder, EEXIST);
+    const QString partial = backupsDirectory + QLatin1Char('/') + partialName(name);
     files->makeFolder(partial); // when this fails the folder is not ours, so it is left alone
     try {
         for (const QString& suffix : fileSuffixes()) {
@@ -293,12 +345,8 @@ void StoreBackup::markOpened(const std::optional<QString>& keep) const
 
 QString StoreBackup::newFailedFolder() const
 {
-    const QString base =
-        backupsDirectory + QLatin1Char('/') + kFailedPrefix + build + QLatin1Char('-') + timestamp(now());
-    QString folder = base;
-    for (int n = 2; QFileInfo::exists(folder); ++n)
-        folder = base + QLatin1Char('-') + QString::number(n);
-    return folder;
+    return backupsDirectory + QLatin1Char('/') +
+           freeName(backupsDirectory, kFailedPrefix + build + QLatin1Char('-') + timestamp(now()));
 }
 
 bool StoreBackup::isDuplicateFailure(const QString& failedFolder, const QString& backupFolder) const
@@ -340,8 +388,7 @@ void StoreBackup::restore(const QString& backupFolder) const
     if (!attempt([&] {
             files->makePath(backupsDirectory);
             failed = newFailedFolder();
-            partialFailed =
-                backupsDirectory + QLatin1Char('/') + kPartialPrefix + QFileInfo(failed).fileName();
+            partialFailed = backupsDirectory + QLatin1Char('/') + partialName(QFileInfo(failed).fileName());
             files->makeFolder(partialFailed);
         }))
         return; // nowhere to keep the live files: leave them where they are
@@ -386,21 +433,35 @@ void StoreBackup::restore(const QString& backupFolder) const
         attempt([&] { files->removeFolder(failed); });
 }
 
-// Moves the complete copy in place of the live files. Each step can be repeated after a crash: the
-// live companions are removed only while the copy's store file still waits beside them, since they
-// belong to the store file it replaces.
+// Moves the complete copy in place of the live files. Each step can be repeated after a crash. The
+// live companions belong to the store file the copy replaces, so they must not stay beside it; they
+// are moved into the copy's folder rather than deleted, and moved back when the store file cannot be
+// put in place, so a failed step never leaves the live store without its log. They are deleted with
+// that folder only once the copy is in place.
 void StoreBackup::finishRestore() const
 {
     const QString staged = stagedFolder();
-    if (!QFileInfo(staged).isDir())
+    if (!QFileInfo(staged).isDir() || QFileInfo(staged).isSymLink())
         return;
     const QString stagedStore = staged + QLatin1Char('/') + fileName({});
+    const auto replaced = [&](const QString& suffix) {
+        return staged + QLatin1Char('/') + kReplacedPrefix + fileName(suffix);
+    };
     if (QFileInfo(stagedStore).isFile()) {
-        for (const QString& suffix : fileSuffixes()) {
-            if (!suffix.isEmpty() && QFileInfo::exists(storeFile(suffix)))
-                files->removeFile(storeFile(suffix));
+        QStringList movedAside;
+        try {
+            for (const QString& suffix : fileSuffixes()) {
+                if (!suffix.isEmpty() && QFileInfo::exists(storeFile(suffix))) {
+                    files->rename(storeFile(suffix), replaced(suffix));
+                    movedAside << suffix;
+                }
+            }
+            files->rename(stagedStore, storeFile({})); // the live store file is replaced in one step
+        } catch (const FileError&) {
+            for (const QString& suffix : std::as_const(movedAside))
+                attempt([&] { files->rename(replaced(suffix), storeFile(suffix)); });
+            throw;
         }
-        files->rename(stagedStore, storeFile({})); // the live store file is replaced in one step
     }
     for (const QString& suffix : fileSuffixes()) {
         const QString stagedFile = staged + QLatin1Char('/') + fileName(suffix);
@@ -432,11 +493,22 @@ void StoreBackup::removeAbandonedPartials() const
     for (const QFileInfo& entry : entries) {
         if (!entry.fileName().startsWith(kPartialPrefix, Qt::CaseInsensitive))
             continue;
-        const QString name = entry.fileName().mid(kPartialPrefix.size());
-        if (!isBackupName(name) && !isFailedName(name))
+        const QString entryName = entry.fileName();
+        QStringView name = QStringView(entryName).sliced(kPartialPrefix.size());
+        const qsizetype at = name.indexOf(u'@');
+        const QStringView maker = at > 0 ? name.first(at) : QStringView();
+        bool makerRead = false;
+        const pid_t pid = pid_t(maker.toInt(&makerRead));
+        if (makerRead && pid > 0 && std::all_of(maker.begin(), maker.end(), isDigit)) {
+            name = name.sliced(at + 1);
+            if (!makerHasEnded(pid, entry))
+                continue;
+        } else if (!entry.lastModified().isValid() || entry.lastModified() >= processStarted) {
+            // A name without its maker (an older build made it): made by a run that has ended when it
+            // is older than this process.
             continue;
-        // Made by a run that has ended: this process's own are newer than its start.
-        if (!entry.lastModified().isValid() || entry.lastModified() >= processStarted)
+        }
+        if (!isBackupName(name.toString()) && !isFailedName(name))
             continue;
         const QFileInfoList inside =
             QDir(entry.absoluteFilePath())

@@ -11,8 +11,9 @@
 class UserDefaults;
 
 // Copies of the store taken before a build first opens it, so that a failed open (a migration gone
-// wrong) can put the journal back as it was. Backups live in "<build>-yyyy-MM-dd-HHmmss" folders; the
-// files of a failed open are kept in "failed-" folders, which nothing deletes.
+// wrong) can put the journal back as it was. Backups live in "<build>-yyyy-MM-dd-HHmmss" folders (with
+// "-2", "-3"... when that name is taken); the files of a failed open are kept in "failed-" folders,
+// which nothing deletes.
 class StoreBackup {
 public:
     using Clock = std::function<QDateTime()>;
@@ -25,7 +26,7 @@ public:
     UserDefaults* defaults;   // holds "store.openedBuild"
     Clock now;                // the time put into folder names
     FileOperations* files;    // every write and move goes through here
-    QDateTime processStarted; // partial folders older than this were left by a crash
+    QDateTime processStarted; // partial folders without a maker, older than this, were left by a crash
 
     static const QStringList& fileSuffixes();
 
@@ -52,8 +53,9 @@ public:
     void finishInterruptedRestore() const;
 
     // Removes the hidden ".partial-" folders of backups (and failed copies) that a crash left
-    // half-made before this process started. A folder is only removed when its name and contents are
-    // those this program makes. Never fails.
+    // half-made: those whose maker, named by its process id, has ended, and those without one made
+    // before this process started. A folder is only removed when its name and contents are those this
+    // program makes. Never fails.
     void removeAbandonedPartials() const;
 
     // The backup folders, sorted as file names are for display (numbers by value).

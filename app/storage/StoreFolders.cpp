@@ -1,12 +1,11 @@
 #include "app/storage/StoreFolders.h"
 
 #include "app/storage/FileError.h"
+#include "platform/core/OwnPath.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <cerrno>
-#include <sys/stat.h>
 
 QString applicationSupportURL()
 {
@@ -37,9 +36,11 @@ const QStringList& storeFileSuffixes()
 void ensureStoreFolders(FileOperations& files)
 {
     const QString folder = applicationSupportURL() + QStringLiteral("/Quorvel");
-    files.makePath(folder);
-    // The folder above holds the backups too: copies of the whole journal.
+    // The folder above is checked before anything is made in it: it may be someone else's.
+    files.makePath(applicationSupportURL());
+    // It holds the backups too: copies of the whole journal.
     files.setPermissions(applicationSupportURL(), kOwnerOnlyFolder);
+    files.makePath(folder);
     files.setPermissions(folder, kOwnerOnlyFolder);
     files.makePath(storeFolderURL(QStringLiteral("Audio")));
     files.makePath(storeFolderURL(QStringLiteral("Inbox")));
@@ -49,22 +50,8 @@ void checkStoreFileKinds(const QString& storeFile)
 {
     for (const QString& suffix : storeFileSuffixes()) {
         const QString path = storeFile + suffix;
-        const QByteArray name = QFile::encodeName(path);
-        struct stat link {};
-        if (::lstat(name.constData(), &link) != 0)
-            continue; // nothing there
-        struct stat target {};
-        if (::stat(name.constData(), &target) != 0)
-            throw FileError(QStringLiteral("checkStoreFile"), path, errno,
-                            QStringLiteral("a symbolic link to nothing"));
-        if (S_ISREG(target.st_mode))
-            continue;
-        const QString kind = S_ISFIFO(target.st_mode)   ? QStringLiteral("a FIFO")
-                             : S_ISSOCK(target.st_mode) ? QStringLiteral("a socket")
-                             : S_ISDIR(target.st_mode)  ? QStringLiteral("a folder")
-                                                        : QStringLiteral("a device");
-        throw FileError(QStringLiteral("checkStoreFile"), path, EINVAL,
-                        QStringLiteral("not a regular file but %1").arg(kind));
+        if (const std::optional<ownpath::Problem> problem = ownpath::check(path, ownpath::Kind::file))
+            throw FileError(QStringLiteral("checkStoreFile"), path, problem->code, problem->reason);
     }
 }
 

@@ -25,9 +25,9 @@ const QStringList& storeFileSuffixes();
 // missing. Throws the first FileError.
 void ensureStoreFolders(FileOperations& files = FileOperations::system());
 
-// Throws FileError unless each store file is missing or a regular file (a symbolic link counts when
-// it leads to one). SQLite and the backup copy would block for ever reading a FIFO, and a device or
-// socket is no journal.
+// Throws FileError unless each store file is missing or a regular file of the person's (a symbolic
+// link the person owns counts when it leads to one). SQLite and the backup copy would block for ever
+// reading a FIFO, a device or socket is no journal, and someone else's file is not the person's.
 void checkStoreFileKinds(const QString& storeFile = storeURL());
 
 // Makes the store files that exist owner-only; a failure is skipped and the next file is tried.

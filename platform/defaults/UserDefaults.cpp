@@ -1,5 +1,8 @@
 #include "platform/defaults/UserDefaults.h"
 
+#include "platform/core/OwnPath.h"
+#include "platform/log/Log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,15 +30,32 @@ void makeOwnerOnlyPath(const QString& path)
     ::mkdir(QFile::encodeName(absolute).constData(), 0700); // a failure shows when the file is written
 }
 
+// Why the folder or the file cannot hold the preferences, or an empty text. Checked without opening
+// anything: reading a FIFO would block the main thread until someone writes to it.
+QString problemWith(const QString& folder, const QString& file)
+{
+    for (const auto& [path, kind] :
+         {std::pair{folder, ownpath::Kind::folder}, std::pair{file, ownpath::Kind::file}}) {
+        if (const std::optional<ownpath::Problem> problem = ownpath::check(path, kind))
+            return QStringLiteral("%1 is %2").arg(path, problem->reason);
+    }
+    return {};
+}
+
 } // namespace
 
-UserDefaults::UserDefaults(const QString& suiteName, QObject* parent) : QObject(parent)
+UserDefaults::UserDefaults(const QString& suiteName, QObject* parent)
+    : QObject(parent), m_fileName(configFolder() + QStringLiteral("/") + suiteName + QStringLiteral(".conf"))
 {
     makeOwnerOnlyPath(configFolder());
+    m_problem = problemWith(configFolder(), m_fileName);
+    if (!m_problem.isEmpty()) {
+        qCWarning(logApp).noquote() << "preferences kept in memory for this run:" << m_problem;
+        return;
+    }
     QFile::setPermissions(configFolder(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    m_settings =
-        std::make_unique<QSettings>(configFolder() + "/" + suiteName + ".conf", QSettings::IniFormat);
+    m_settings = std::make_unique<QSettings>(m_fileName, QSettings::IniFormat);
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -48,55 +68,63 @@ UserDefaults& UserDefaults::standard()
 
 QVariant UserDefaults::value(const QString& key, const QVariant& fallback) const
 {
-    return m_settings->value(key, fallback);
+    return m_settings ? m_settings->value(key, fallback) : m_memory.value(key, fallback);
 }
 
 QString UserDefaults::string(const QString& key) const
 {
-    return m_settings->value(key).toString();
+    return value(key).toString();
 }
 
 bool UserDefaults::boolean(const QString& key) const
 {
-    return m_settings->value(key, false).toBool();
+    return value(key, false).toBool();
 }
 
 QStringList UserDefaults::stringList(const QString& key) const
 {
-    return m_settings->value(key).toStringList();
+    return value(key).toStringList();
 }
 
 QByteArray UserDefaults::data(const QString& key) const
 {
-    return m_settings->value(key).toByteArray();
+    return value(key).toByteArray();
 }
 
 bool UserDefaults::contains(const QString& key) const
 {
-    return m_settings->contains(key);
+    return m_settings ? m_settings->contains(key) : m_memory.contains(key);
 }
 
 void UserDefaults::setValue(const QString& key, const QVariant& value)
 {
-    m_settings->setValue(key, value);
+    if (m_settings)
+        m_settings->setValue(key, value);
+    else
+        m_memory.insert(key, value);
     persist();
     emit changed(key);
 }
 
 void UserDefaults::remove(const QString& key)
 {
-    m_settings->remove(key);
+    if (m_settings)
+        m_settings->remove(key);
+    else
+        m_memory.remove(key);
     persist();
     emit changed(key);
 }
 
 QString UserDefaults::fileName() const
 {
-    return m_settings->fileName();
+    return m_fileName;
 }
 
 void UserDefaults::persist()
 {
+    if (!m_settings)
+        return;
     m_settings->sync();
     QFile::setPermissions(m_settings->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -3,10 +3,14 @@
 #include <QObject>
 #include <QSettings>
 #include <QVariant>
+#include <QVariantMap>
 #include <memory>
 
 // The program's preferences: an INI file under $XDG_CONFIG_HOME/quorvel, owner-only (cached briefs
 // hold journal text). Every write reaches the disk at once. A named suite is a file of its own.
+// When the folder or the file is not the person's own folder and file (a FIFO, a device, a link or
+// folder owned by someone else), nothing there is read or written: the preferences live in memory
+// for this run and problem() says why.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -27,11 +31,16 @@ public:
     void remove(const QString& key);
 
     QString fileName() const;
+    // Why the file is not used, or an empty text when it is.
+    QString problem() const { return m_problem; }
 
 signals:
     void changed(const QString& key);
 
 private:
     void persist();
-    std::unique_ptr<QSettings> m_settings;
+    QString m_fileName;
+    QString m_problem;
+    std::unique_ptr<QSettings> m_settings; // none while the preferences live in memory
+    QVariantMap m_memory;
 };

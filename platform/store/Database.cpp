@@ -3,7 +3,11 @@
 #include "platform/log/Log.h"
 #include "platform/store/StoreFaults.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 namespace store {
 
@@ -203,7 +207,23 @@ qint64 Database::queryInt(const QByteArray& sql, qint64 fallback)
 
 void Database::fail(StoreError::Kind kind, const QString& message, int code) const
 {
+    if (code == SQLITE_IOERR && isDiskFull())
+        throw StoreError(kind, message + QStringLiteral(": the disk is full"), SQLITE_FULL, m_path);
     throw StoreError(kind, message, code, m_path);
+}
+
+// SQLite reports some writes that found no room as I/O errors: growing the shared-memory file on a
+// full tmpfs, for one, leaves no system error behind. The room left beside the store tells.
+bool Database::isDiskFull() const
+{
+    const int system = sqlite3_system_errno(m_handle);
+    if (system == ENOSPC || system == EDQUOT)
+        return true;
+    struct statvfs room {};
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    constexpr unsigned long long kNearlyFull = 256 * 1024;
+    return ::statvfs(folder.constData(), &room) == 0 &&
+           static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < kNearlyFull;
 }
 
 QString Database::errorMessage() const

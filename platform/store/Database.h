@@ -57,6 +57,7 @@ public:
 
     QString path() const { return m_path; }
     int transactionDepth() const { return m_depth; }
+    // Throws the error; an I/O error on a full disk is thrown as SQLITE_FULL, saying so.
     [[noreturn]] void fail(StoreError::Kind kind, const QString& message, int code) const;
     QString errorMessage() const;
 
@@ -78,6 +79,7 @@ public:
 
 private:
     explicit Database(sqlite3* handle, QString path);
+    bool isDiskFull() const;
 
     sqlite3* m_handle;
     QString m_path;

@@ -19,9 +19,11 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <future>
 
 using Operation = FaultyFileOperations::Operation;
 using StateRead = std::function<QVariant(const MacAppState&)>;
@@ -415,7 +417,60 @@ private slots:
             QVERIFY(app.start());
             QVERIFY(rootView(followingLoader(app.windows().value(0))));
         }
-        QCOMPARE(app.state().paired(), stored);
+        // The answer comes from another thread, soon after.
+        QTRY_COMPARE(app.state().paired(), stored);
+    }
+
+    void slowKeychainNeverHoldsTheWindowUp_data()
+    {
+        QTest::addColumn<QString>(
+            "answer"); // when the keychain answers: "within" or "after" the bound, "never"
+        QTest::addColumn<int>("boundMs");
+        QTest::addColumn<bool>("paired");
+        QTest::newRow("answers within the bound") << "within" << 60000 << true;
+        QTest::newRow("answers after the bound") << "after" << 100 << false;
+        QTest::newRow("never answers") << "never" << 100 << false;
+    }
+
+    void slowKeychainNeverHoldsTheWindowUp()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, boundMs);
+        QFETCH(bool, paired);
+        // The keychain holds a session, but says so only when the test lets it.
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        Journal journal;
+        QTemporaryDir lockFolder;
+        QuorvelMacApp app(journal.opener(), lockFolder.path());
+        app.setKeychainQuestion(
+            [released] {
+                released.wait();
+                return true;
+            },
+            std::chrono::milliseconds(boundMs));
+        bool answered = false;
+        const auto answerNow = [&] {
+            if (!std::exchange(answered, true))
+                release->set_value();
+        };
+        const auto answerAtTheEnd = qScopeGuard(answerNow);
+
+        QVERIFY(app.start());
+        // The window is built and works, unpaired, while the keychain has not answered.
+        QVERIFY(rootView(followingLoader(app.windows().value(0))));
+        QVERIFY(!app.state().paired());
+        app.state().setSpace(MacSpace::todo);
+        QCOMPARE(app.state().space(), MacSpace::todo);
+
+        if (answer != u"within")
+            QTest::qWait(boundMs + 200);
+        if (answer != u"never")
+            answerNow();
+        if (paired)
+            QTRY_VERIFY(app.state().paired());
+        QTest::qWait(200);
+        QCOMPARE(app.state().paired(), paired);
     }
 };
 

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -81,7 +83,7 @@ private slots:
         QVERIFY(QDir().mkpath(applicationSupportURL() + "/quorvel.lock.rmlock"));
         FaultyFileOperations files;
         if (diskFull)
-            files.failPath(FaultyFileOperations::Operation::makeFolder, QStringLiteral(".probe"));
+            files.failPath(FaultyFileOperations::Operation::writeFile, QStringLiteral(".probe"));
 
         SingleInstanceLock lock({}, files);
         QVERIFY(!lock.tryLock());
@@ -89,6 +91,32 @@ private slots:
         QCOMPARE(lock.failure().has_value(), diskFull);
         QVERIFY2(lock.refusal().contains(told), qPrintable(lock.refusal()));
         QVERIFY(!QFileInfo::exists(lock.fileName() + ".probe"));
+    }
+
+    void completelyFullDiskSaysSo()
+    {
+        // A small file system of its own, filled up: a folder or an empty file can still be made on it,
+        // but nothing with bytes in it.
+        QTemporaryDir mountPoint;
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint.path()}) != 0)
+            QSKIP("no file system can be mounted here");
+        const auto unmount =
+            qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
+        QFile filler(mountPoint.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+        }
+        filler.close();
+
+        SingleInstanceLock lock(mountPoint.filePath(QStringLiteral("quorvel")));
+        QVERIFY(!lock.tryLock());
+        QVERIFY(!lock.heldElsewhere());
+        QVERIFY2(lock.refusal().startsWith(QLatin1String("The disk is full")), qPrintable(lock.refusal()));
+
+        // Once there is room again nothing left behind stands in the way.
+        QVERIFY(QFile::remove(filler.fileName()));
+        QVERIFY2(lock.tryLock(), qPrintable(lock.refusal()));
     }
 
     void refusedApplicationOpensNoWindowAndLeavesTheStoreAlone()

@@ -17,7 +17,16 @@ public:
     struct Died {};
     enum class Death { exception, sigkill };
 
-    enum class Operation { makePath, makeFolder, setPermissions, copyFile, rename, removeFile, removeFolder };
+    enum class Operation {
+        makePath,
+        makeFolder,
+        setPermissions,
+        copyFile,
+        writeFile,
+        rename,
+        removeFile,
+        removeFolder
+    };
 
     // Fails the `nth` call (from 1) of `operation`; 0 fails none.
     void failCall(Operation operation, int nth)
@@ -66,6 +75,11 @@ public:
         check(Operation::copyFile, from);
         system().copyFile(from, to);
     }
+    void writeFile(const QString& path, const QByteArray& contents) override
+    {
+        check(Operation::writeFile, path);
+        system().writeFile(path, contents);
+    }
     void rename(const QString& from, const QString& to) override
     {
         check(Operation::rename, from);
@@ -97,7 +111,7 @@ private:
             throw FileError::fromErrno(QStringLiteral("injected"), path, ENOSPC);
     }
 
-    int m_calls[7] = {};
+    int m_calls[8] = {};
     int m_dieAt = 0;
     Death m_death = Death::exception;
     Operation m_failOperation = Operation::makePath;

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Op = FaultyFileOperations::Operation;
 Q_DECLARE_METATYPE(FaultyFileOperations::Operation)
@@ -33,6 +35,16 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The id of a process that has ended and that no other process has taken yet.
+pid_t endedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
 }
 
 QFileDevice::Permissions ownerAndOthers(const QString& path)
@@ -252,14 +264,18 @@ private slots:
             QCOMPARE(backupEntries(), QStringList());
     }
 
-    void existingFolderOfTheSameNameIsLeftAlone()
+    void folderNameTakenGetsTheNextFreeName()
     {
+        // A run killed within the same second made these, of an earlier state of the journal.
         writeStore({"journal", "", ""});
-        writeFile(backupPath("12-2026-03-01-101500") + "/Quorvel.store", "someone else's");
-        QVERIFY_THROWS_EXCEPTION(FileError, m_backup->backupIfNeeded());
-        QCOMPARE(readFile(backupPath("12-2026-03-01-101500") + "/Quorvel.store"),
-                 QByteArray("someone else's"));
-        QCOMPARE(backupEntries(), QStringList({"12-2026-03-01-101500"}));
+        writeFile(backupPath("12-2026-03-01-101500") + "/Quorvel.store", "earlier");
+        writeFile(backupPath("12-2026-03-01-101500-2") + "/Quorvel.store", "earlier still");
+        const std::optional<QString> folder = m_backup->backupIfNeeded();
+        QCOMPARE(folder, backupPath("12-2026-03-01-101500-3"));
+        QCOMPARE(readFile(*folder + "/Quorvel.store"), QByteArray("journal"));
+        QCOMPARE(readFile(backupPath("12-2026-03-01-101500") + "/Quorvel.store"), QByteArray("earlier"));
+        QCOMPARE(m_backup->backups(), QStringList({backupPath("12-2026-03-01-101500"),
+                                                   backupPath("12-2026-03-01-101500-2"), *folder}));
     }
 
     void earlierRunsBackupIsReusedOnlyWhenItHoldsTheLiveFiles_data()
@@ -353,8 +369,10 @@ private slots:
         QTest::newRow("completing the failed copy") << Op::rename << "" << Op::rename << 1 << false;
         QTest::newRow("completing the restored copy")
             << Op::rename << "/Quorvel.store.restore-partial" << Op::rename << 0 << false;
-        QTest::newRow("removing a live companion")
-            << Op::removeFile << "/Quorvel/Quorvel.store-wal" << Op::rename << 0 << true;
+        QTest::newRow("moving a live companion aside")
+            << Op::rename << "/Quorvel/Quorvel.store-wal" << Op::rename << 0 << true;
+        QTest::newRow("moving the second companion aside")
+            << Op::rename << "/Quorvel/Quorvel.store-shm" << Op::rename << 0 << true;
         QTest::newRow("putting the store in place")
             << Op::rename << "/Quorvel.store.restore/Quorvel.store" << Op::rename << 0 << true;
         QTest::newRow("putting a companion in place")
@@ -379,6 +397,13 @@ private slots:
         m_backup->restore(backupFolder);
         if (!restored)
             QCOMPARE(readStore(), QByteArrayList({"live", "live-wal", "live-shm"}));
+        // Until the next open the store file keeps the log that belongs to it: nothing was deleted
+        // before what replaces it was in place.
+        const QByteArrayList now = readStore();
+        const QByteArrayList storeAndLog = now.mid(0, 2);
+        QVERIFY2(storeAndLog == QByteArrayList({"live", "live-wal"}) ||
+                     storeAndLog == QByteArrayList({"backup", "backup-wal"}),
+                 qPrintable(now.join(", ")));
 
         // The next open finishes what was begun, or finds nothing to do.
         m_files = std::make_unique<FaultyFileOperations>();
@@ -428,6 +453,20 @@ private slots:
         QTest::addColumn<bool>("beforeThisProcess");
         QTest::addColumn<bool>("removed");
         const QStringList store{"Quorvel.store", "Quorvel.store-wal"};
+        // Names that carry their maker's process id are judged by it, not by the time: a run killed
+        // in the same second as this one started is recognised too.
+        const QString ended = QString::number(endedProcessId());
+        QTest::newRow("maker ended") << ".partial-" + ended + "@12-2026-02-01-080000" << store << false
+                                     << true;
+        QTest::newRow("failed copy, maker ended")
+            << ".partial-" + ended + "@failed-12-2026-02-01-080000-2" << store << false << true;
+        QTest::newRow("maker had this process's id")
+            << ".partial-" + QString::number(::getpid()) + "@12-2026-02-01-080000" << store << false << true;
+        QTest::newRow("maker still runs") << ".partial-1@12-2026-02-01-080000" << store << true << false;
+        QTest::newRow("maker ended, name of another kind")
+            << ".partial-" + ended + "@photos" << store << false << false;
+        QTest::newRow("maker ended, holds a file of another kind")
+            << ".partial-" + ended + "@12-2026-02-01-080000" << QStringList{"notes.txt"} << false << false;
         QTest::newRow("backup cut short") << ".partial-12-2026-02-01-080000" << store << true << true;
         QTest::newRow("empty") << ".partial-12-2026-02-01-080000" << QStringList() << true << true;
         QTest::newRow("failed copy cut short")

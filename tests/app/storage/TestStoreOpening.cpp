@@ -6,13 +6,18 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/store/StoreFaults.h"
 #include "tests/app/storage/FaultyFileOperations.h"
+#include "tests/app/storage/NotesJournal.h"
 #include "tests/model/history/HistoryStoreFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -22,7 +27,6 @@
 #include <unistd.h>
 
 using Operation = FaultyFileOperations::Operation;
-using P = store::PropertyDescription;
 
 namespace {
 
@@ -40,35 +44,6 @@ QByteArray bytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A small journal in two versions: 2.0.0 adds a mood to every note.
-store::SchemaVersion notesVersion(int major)
-{
-    auto note = std::make_shared<store::EntityDescription>();
-    note->name = QStringLiteral("Note");
-    note->properties = {P::attribute(QStringLiteral("text"), store::AttributeType::String)};
-    if (major >= 2)
-        note->properties.append(P::attribute(QStringLiteral("mood"), store::AttributeType::Int, false, 3));
-    return {{major, 0, 0}, {note}};
-}
-
-void writeNotes(const QString& path, const QStringList& texts)
-{
-    auto container = store::Container::open({path}, notesVersion(1));
-    for (const QString& text : texts)
-        container->mainContext().create(QStringLiteral("Note"))->setValue(QStringLiteral("text"), text);
-    container->mainContext().save();
-}
-
-QStringList readNotes(const QString& path)
-{
-    auto container = store::Container::open({path}, notesVersion(1));
-    QStringList texts;
-    for (store::Record* note : container->mainContext().fetch(QStringLiteral("Note")))
-        texts << note->value(QStringLiteral("text")).toString();
-    texts.sort();
-    return texts;
 }
 
 QStringList entryNames(const QString& folder)
@@ -481,6 +456,130 @@ private slots:
         for (const QString& entry : std::as_const(journal))
             QVERIFY2(found.contains(entry), qPrintable(entry));
         QVERIFY(!QFileInfo::exists(storeURL() + ".restore"));
+    }
+
+    void quickRestartAfterAKillOpens_data()
+    {
+        QTest::addColumn<QString>("killed");
+        // A build of its own for each: this test process keeps the backups it made of a build for the
+        // retries of its opens.
+        QTest::addColumn<QString>("build");
+        QTest::newRow("while copying the backup") << "backup"
+                                                  << "15";
+        QTest::newRow("while upgrading, after the backup") << "upgrade"
+                                                           << "16";
+    }
+
+    void quickRestartAfterAKillOpens()
+    {
+        QFETCH(QString, killed);
+        QFETCH(QString, build);
+        QVERIFY(ensureStoreFoldersSucceeds());
+        writeNotes(storeURL(), {QStringLiteral("kept")});
+        UserDefaults::standard().setValue(kOpenedBuild, QStringLiteral("4"));
+
+        // Both runs read the same second off the clock.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto killedRun =
+                opening(build, [](const QString& url, bool) -> std::unique_ptr<store::Container> {
+                    writeNotes(url, {QStringLiteral("half upgraded")});
+                    ::raise(SIGKILL);
+                    return nullptr;
+                });
+            if (killed == u"backup") {
+                // Killed as the first file is copied: the folders, the backups folder and the hidden
+                // folder of the backup are made.
+                FaultyFileOperations counted;
+                ensureStoreFolders(counted);
+                m_files.dieAt(counted.allCalls() + 3, FaultyFileOperations::Death::sigkill);
+            }
+            try {
+                killedRun->open();
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        auto restart = opening(build, [](const QString& url, bool cloudSync) {
+            return store::Container::open({url, cloudSync}, notesVersion(1));
+        });
+        restart->backup.processStarted = QDateTime::currentDateTime().addSecs(-60); // started first
+        MacStoreLoader loader([&]() -> store::Container& { return restart->open(); });
+        QVERIFY2(loader.container(), qPrintable(loader.error().value_or(QString())));
+        // No half-made folder is left, and no complete one was taken over or overwritten.
+        const QStringList backups = entryNames(backupsDirectoryURL());
+        const QString first = build + "-2026-03-01-093000";
+        QCOMPARE(backups, killed == u"backup" ? QStringList({first}) : QStringList({first, first + "-2"}));
+        QCOMPARE(readNotes(backupsDirectoryURL() + "/" + backups.first() + "/Quorvel.store"),
+                 QStringList({"kept"}));
+    }
+
+    void fullDiskSaysSo_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("backup copy") << "backup";
+        QTest::newRow("upgrade") << "upgrade";
+        QTest::newRow("upgrade on a disk that is really full") << "real";
+    }
+
+    void fullDiskSaysSo()
+    {
+        QFETCH(QString, step);
+        QVERIFY(ensureStoreFoldersSucceeds());
+        UserDefaults::standard().setValue(kOpenedBuild, QStringLiteral("4"));
+        std::optional<store::ScopedStatementFault> fault;
+        // The journal on a small file system of its own, filled up but for a few pages; the backups
+        // elsewhere.
+        QTemporaryDir mountPoint;
+        const auto unmount = qScopeGuard([&] {
+            if (step == u"real")
+                QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
+        });
+        QString store = storeURL();
+        if (step == u"real") {
+            if (QProcess::execute(QStringLiteral("mount"),
+                                  {"-t", "tmpfs", "-o", "size=512k", "tmpfs", mountPoint.path()}) != 0)
+                QSKIP("no file system can be mounted here");
+            store = mountPoint.filePath(QStringLiteral("Quorvel.store"));
+        }
+        writeNotes(store, {QStringLiteral("kept")});
+        if (step == u"backup") {
+            m_files.failCall(Operation::copyFile, 1);
+        } else if (step == u"upgrade") {
+            fault.emplace(QStringLiteral("ALTER TABLE"), SQLITE_FULL);
+        } else {
+            QFile filler(mountPoint.filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+            }
+            filler.close();
+            QVERIFY(filler.resize(std::max<qint64>(0, filler.size() - 8192)));
+        }
+
+        // The upgrade writes a good deal: more than the room left.
+        auto upgrade = opening(QStringLiteral("5"), notesUpgrade([](store::Context& context) {
+                                   for (int i = 0; i < 64; ++i)
+                                       context.create(QStringLiteral("Note"))
+                                           ->setValue(QStringLiteral("text"), QString(1024, u'n'));
+                                   context.save();
+                               }));
+        upgrade->backup.storeURL = store;
+        MacStoreLoader loader([&]() -> store::Container& { return upgrade->open(); });
+        QVERIFY(!loader.container());
+        QVERIFY2(
+            loader.error()->startsWith(QLatin1String("The disk is full. Free some space, then try again.")),
+            qPrintable(*loader.error()));
+        // The failure's own description follows in full.
+        QVERIFY2(loader.error()->contains(step == u"backup" ? QStringLiteral("No space left on device")
+                                                            : QStringLiteral("SQLite error 13")),
+                 qPrintable(*loader.error()));
+        if (step == u"real")
+            QVERIFY(QFile::remove(mountPoint.filePath(QStringLiteral("filler"))));
+        QCOMPARE(readNotes(store), QStringList({"kept"}));
     }
 
     void storeInUseIsLeftAlone_data()
