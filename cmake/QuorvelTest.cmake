@@ -11,13 +11,17 @@ option(QUORVEL_LINK_TESTS "Link the test executables and register them with ctes
 # test mode (see tests/support/TestSupport.h), so they never touch a person's data.
 function(quorvel_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    if(NOT QUORVEL_LINK_TESTS)
+    if(QUORVEL_LINK_TESTS)
+        add_executable(${name} ${ARG_SOURCES})
+    else()
         add_library(${name} OBJECT ${ARG_SOURCES})
-        target_link_libraries(${name} PRIVATE quorvel_build Qt6::Test quorvel_test_support ${ARG_LIBS})
+    endif()
+    # A test is one source: there is nothing to batch.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+    target_link_libraries(${name} PRIVATE quorvel_build Qt6::Test quorvel_test_support ${ARG_LIBS})
+    if(NOT QUORVEL_LINK_TESTS)
         return()
     endif()
-    add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE quorvel_build Qt6::Test quorvel_test_support ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;${QUORVEL_LSAN_OPTIONS}"
