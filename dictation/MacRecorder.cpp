@@ -134,14 +134,22 @@ void MacRecorder::handleResult(SpeechRecognizer::Run run, const RecognitionResul
         return;
     m_run.reset();
     commit();
-    if (m_state.kind != State::recording)
+    if (m_stopping && !m_capturing) {
+        // Hearing what was captured: each run goes on with the audio after the one before.
+        if (result.endOfAudio || result.error)
+            finishStop();
+        else
+            beginRecognition();
+        return;
+    }
+    if (!m_capturing)
         return;
     if (!result.error) {
         beginRecognition();
         return;
     }
     m_clock.after(kRetryAfterError, this, [this, session = m_session] {
-        if (session == m_session && m_state.kind == State::recording && !m_run)
+        if (session == m_session && m_capturing && !m_run)
             beginRecognition();
     });
 }
@@ -166,24 +174,43 @@ void MacRecorder::stop(StopDone done)
         done(transcript(), 0);
         return;
     }
-    m_stopping = true;
+    m_stopDone = std::move(done);
+    setStopping(true);
     setState({State::idle, {}});
+    m_clock.after(kCaptureTail, this, [this, session = m_session] { endCapture(session); });
+}
+
+void MacRecorder::endCapture(unsigned session)
+{
+    if (session != m_session || !m_stopping)
+        return;
     tearDownCapture();
-    if (m_run)
-        m_layers.recognizer->endAudio(*m_run);
-    m_clock.after(kStopWait, this, [this, done = std::move(done)] {
-        endRun();
-        commit();
-        setLevel(0);
-        double seconds = 0;
-        if (m_startedSteady)
-            seconds = std::chrono::duration<double>(m_clock.steadyNow() - *m_startedSteady).count();
-        m_startedSteady.reset();
-        setStartedAt(std::nullopt);
-        m_stopping = false;
-        release();
-        done(m_committed, seconds);
+    if (m_startedSteady)
+        m_recordedSeconds = std::chrono::duration<double>(m_clock.steadyNow() - *m_startedSteady).count();
+    if (!m_run) { // between a failed run and the next: nothing is left to hear
+        finishStop();
+        return;
+    }
+    m_clock.after(kDecodeLimit, this, [this, session] {
+        if (session == m_session && m_stopping)
+            finishStop(); // what was heard so far is kept
     });
+    m_layers.recognizer->endAudio(*m_run);
+}
+
+void MacRecorder::finishStop()
+{
+    ++m_session; // the limit's call has nothing left to do
+    endRun();
+    commit();
+    setLevel(0);
+    const double seconds = std::exchange(m_recordedSeconds, 0);
+    m_startedSteady.reset();
+    setStartedAt(std::nullopt);
+    setStopping(false);
+    release();
+    const StopDone done = std::exchange(m_stopDone, nullptr);
+    done(m_committed, seconds);
 }
 
 void MacRecorder::cancel()
@@ -270,6 +297,14 @@ void MacRecorder::setLevel(float level)
         return;
     m_level = level;
     emit levelChanged();
+}
+
+void MacRecorder::setStopping(bool stopping)
+{
+    if (stopping == m_stopping)
+        return;
+    m_stopping = stopping;
+    emit stoppingChanged();
 }
 
 void MacRecorder::setStartedAt(std::optional<QDateTime> at)

@@ -36,8 +36,10 @@ public:
     using StopDone = std::function<void(const QString& text, double seconds)>;
 
     static constexpr int kTapFrames = 2048;
-    // How long stop waits for the last words.
-    static constexpr std::chrono::milliseconds kStopWait{900};
+    // How long the microphone stays on after stop, for the last words still on their way.
+    static constexpr std::chrono::milliseconds kCaptureTail{900};
+    // How long stop then waits at most for the recogniser to hear the rest of what was captured.
+    static constexpr std::chrono::milliseconds kDecodeLimit{10000};
     // The pause before a run that follows a failed run, so a failing recogniser cannot spin.
     static constexpr std::chrono::milliseconds kRetryAfterError{500};
 
@@ -50,14 +52,15 @@ public:
     float level() const { return m_level; }
     std::optional<QDateTime> startedAt() const { return m_startedAt; }
     QString transcript() const { return transcript(m_committed, m_partial); }
-    // Between stop() and its answer.
+    // Between stop() and its answer: the capture's tail, then the recogniser finishing.
     bool isStopping() const { return m_stopping; }
 
     // Asks for the microphone and the recogniser, then records. Every failure ends in `failed`.
     void start();
-    // Stops capturing, waits kStopWait for the last words, then calls `done` with the whole text and
-    // the seconds since recording started (the wait included). When not recording, calls `done` at
-    // once with the transcript and 0 and changes nothing.
+    // Stops capturing once kCaptureTail has passed, waits until the recogniser has heard everything
+    // captured (kDecodeLimit at most), then calls `done` with the whole text and the seconds from the
+    // start of recording to the end of the capture. The state is idle from the call on. When not
+    // recording, calls `done` at once with the transcript and 0 and changes nothing.
     void stop(StopDone done);
     // Drops the recording or the start under way, and the failure message.
     void cancel();
@@ -75,6 +78,7 @@ signals:
     void levelChanged();
     void startedAtChanged();
     void transcriptChanged();
+    void stoppingChanged();
 
 private:
     void setState(State state);
@@ -92,6 +96,9 @@ private:
     void commit();
     void endRun();
     void tearDownCapture();
+    void endCapture(unsigned session);
+    void finishStop();
+    void setStopping(bool stopping);
     void release();
     bool claim();
 
@@ -108,4 +115,6 @@ private:
     unsigned m_session = 0; // the recording under way; delayed restarts of an earlier one are dropped
     bool m_stopping = false;
     bool m_capturing = false;
+    StopDone m_stopDone;
+    double m_recordedSeconds = 0; // of the recording being stopped, once its capture ended
 };

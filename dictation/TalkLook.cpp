@@ -18,18 +18,19 @@ QString timerText(const std::optional<QDateTime>& startedAt, const QDateTime& no
     return QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
 }
 
-Recording recording(const MacRecorder::State& state)
+Recording recording(const MacRecorder::State& state, bool finishing)
 {
     switch (state.kind) {
     case MacRecorder::State::recording:
         return {QStringLiteral("stop.fill"), true, kRecordingHint, {}};
     case MacRecorder::State::failed:
         return {QStringLiteral("mic.fill"), false, kIdleHint, state.message};
-    case MacRecorder::State::idle:
     case MacRecorder::State::starting:
+        return {QStringLiteral("mic.fill"), false, kStartingHint, {}};
+    case MacRecorder::State::idle:
         break;
     }
-    return {QStringLiteral("mic.fill"), false, kIdleHint, {}};
+    return {QStringLiteral("mic.fill"), false, finishing ? kFinishingHint : kIdleHint, {}};
 }
 
 } // namespace TalkLook

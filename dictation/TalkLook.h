@@ -22,11 +22,15 @@ struct Recording {
     QString hint;
     QString message; // under the hint; empty for none
 };
-Recording recording(const MacRecorder::State& state);
+// `finishing`: a stop is under way (the recorder is idle by then).
+Recording recording(const MacRecorder::State& state, bool finishing = false);
 
 inline const QString kIdleHint =
     QStringLiteral("Press the mic or space to start. Talk for as long as you like.");
 inline const QString kRecordingHint = QStringLiteral("Talking. Press stop when you're done.");
+// The first start loads speech recognition, which takes a moment; so may the last words after stop.
+inline const QString kStartingHint = QStringLiteral("Starting. One moment.");
+inline const QString kFinishingHint = QStringLiteral("Finishing. Writing down your last words.");
 inline const QString kSavedNote = QStringLiteral(
     "Saved on this computer as a session awaiting write-up. This computer does not sync with your phone.");
 inline const QString kSaveFailed = QStringLiteral("Couldn't save this session: ");

@@ -88,6 +88,7 @@ TalkView::TalkView(store::Context& context, MacAppState& state, RecorderFactory 
 
     MacRecorder* recorder = m_recorder.get();
     connect(recorder, &MacRecorder::stateChanged, this, &TalkView::refresh);
+    connect(recorder, &MacRecorder::stoppingChanged, this, &TalkView::refresh);
     connect(recorder, &MacRecorder::startedAtChanged, this, &TalkView::refreshTimer);
     connect(recorder, &MacRecorder::levelChanged, this, [this] {
         m_core->setEnergy(m_recorder->level());
@@ -338,7 +339,7 @@ void TalkView::refresh()
         m_message->show();
         return;
     }
-    const TalkLook::Recording look = TalkLook::recording(m_recorder->state());
+    const TalkLook::Recording look = TalkLook::recording(m_recorder->state(), m_recorder->isStopping());
     m_recordButton->setSymbol(look.symbol);
     m_hint->setText(look.hint.toUpper());
     m_message->setText(look.message);

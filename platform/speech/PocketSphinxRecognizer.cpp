@@ -23,6 +23,7 @@ struct Job {
     Kind kind;
     SpeechRecognizer::Run run = 0;
     std::vector<std::int16_t> samples;
+    SpeechRecognizer::Run after = 0; // begin: the run whose leftover audio this one goes on with
 };
 
 } // namespace
@@ -33,6 +34,9 @@ struct PocketSphinxRecognizer::Mailbox {
     Run current = 0;
     QPointer<QObject> receiver;
     Handler handler;
+    // The run whose final result is being handled, while it is: a run begun then goes on with the
+    // audio after it.
+    Run ending = 0;
 
     void prepared(bool ready)
     {
@@ -49,8 +53,11 @@ struct PocketSphinxRecognizer::Mailbox {
             return;
         if (result.isFinal || result.error)
             current = 0;
+        if (result.isFinal && !result.error && !result.endOfAudio)
+            ending = run;
         Handler call = handler; // the handler may start the next run and replace it
         call(run, result);
+        ending = 0;
     }
 };
 
@@ -63,20 +70,16 @@ struct PocketSphinxRecognizer::Queue {
 namespace {
 
 // The worker's side: feeds the shared decoder and posts what it hears to the main thread.
+//
+// The audio of a chain of runs, each begun upon the final result of the one before, is one stream.
+// What arrives while no utterance is open (the last one ended on silence and the next run has not
+// begun yet) waits in the backlog, buffer by buffer as it came, so that the decoder hears the same
+// buffers in the same order whether it keeps up or lags behind.
 class Feeder {
 public:
     Feeder(std::weak_ptr<PocketSphinxRecognizer::Mailbox> mailbox) : m_mailbox(std::move(mailbox)) {}
 
-    ~Feeder()
-    {
-        if (!m_decoder)
-            return;
-        std::lock_guard lock(m_decoder->mutex);
-        if (m_decoder->owner == this) {
-            m_decoder->library->end_utt(m_decoder->decoder);
-            m_decoder->owner = nullptr;
-        }
-    }
+    ~Feeder() { closeUtterance(); }
 
     void handle(Job& job)
     {
@@ -88,23 +91,24 @@ public:
             });
             break;
         case Job::Kind::begin:
-            begin(job.run);
+            begin(job.run, job.after);
             break;
         case Job::Kind::audio:
-            feed(job.run, job.samples);
+            if (job.run == m_stream && !job.samples.empty()) {
+                m_backlog.push_back(std::move(job.samples));
+                pump();
+            }
             break;
         case Job::Kind::end:
-            if (job.run == m_run && holdsUtterance())
-                finish();
+            if (job.run == m_stream) {
+                m_ended = true;
+                pump();
+            }
             break;
         case Job::Kind::cancel:
-            if (job.run == m_run) {
-                std::lock_guard lock(m_decoder->mutex);
-                if (m_decoder->owner == this) {
-                    m_decoder->library->end_utt(m_decoder->decoder);
-                    m_decoder->owner = nullptr;
-                }
-                m_run = 0;
+            if (job.run == m_stream) {
+                closeUtterance();
+                dropStream();
             }
             break;
         }
@@ -132,54 +136,97 @@ private:
         });
     }
 
-    bool holdsUtterance()
+    void fail(SpeechRecognizer::Run run, const QString& error)
     {
-        if (!m_decoder)
-            return false;
-        std::lock_guard lock(m_decoder->mutex);
-        return m_decoder->owner == this;
+        dropStream();
+        report(run, {std::nullopt, false, error});
     }
 
-    void begin(SpeechRecognizer::Run run)
+    void dropStream()
     {
         m_run = 0;
-        if (!m_decoder) {
-            report(run, {std::nullopt, false, QStringLiteral("Speech recognition is not ready.")});
+        m_stream = 0;
+        m_backlog.clear();
+        m_ended = false;
+    }
+
+    // Ends the utterance this feeder holds open, if it still does, without reporting it.
+    void closeUtterance()
+    {
+        if (!m_decoder)
             return;
-        }
         std::lock_guard lock(m_decoder->mutex);
-        if (m_decoder->owner)
-            m_decoder->library->end_utt(m_decoder->decoder); // whoever held it is cancelled
-        if (m_decoder->library->start_utt(m_decoder->decoder) < 0) {
+        if (m_decoder->owner == this) {
+            m_decoder->library->end_utt(m_decoder->decoder);
             m_decoder->owner = nullptr;
-            report(run, {std::nullopt, false, QStringLiteral("Speech recognition could not start.")});
+        }
+    }
+
+    void begin(SpeechRecognizer::Run run, SpeechRecognizer::Run after)
+    {
+        if (after == 0 || after != m_stream) {
+            closeUtterance(); // a run replaced while going
+            dropStream();
+        }
+        m_stream = run;
+        m_run = 0;
+        if (!m_decoder) {
+            fail(run, QStringLiteral("Speech recognition is not ready."));
             return;
         }
-        m_decoder->owner = this;
+        if (m_ended && m_backlog.empty()) { // everything was heard before this run began
+            dropStream();
+            RecognitionResult result;
+            result.isFinal = true;
+            result.endOfAudio = true;
+            report(run, std::move(result));
+            return;
+        }
+        {
+            std::lock_guard lock(m_decoder->mutex);
+            if (m_decoder->owner)
+                m_decoder->library->end_utt(m_decoder->decoder); // whoever held it is cancelled
+            m_decoder->owner = nullptr;
+            if (m_decoder->library->start_utt(m_decoder->decoder) < 0) {
+                fail(run, QStringLiteral("Speech recognition could not start."));
+                return;
+            }
+            m_decoder->owner = this;
+        }
         m_run = run;
         m_heardSpeech = false;
         m_speechSamples = 0;
         m_lastText.clear();
+        pump();
     }
 
-    void feed(SpeechRecognizer::Run run, const std::vector<std::int16_t>& samples)
+    // Hears the backlog while an utterance is open, and ends the last one once the audio has ended.
+    void pump()
     {
-        if (run != m_run || samples.empty())
-            return;
+        while (m_run && !m_backlog.empty()) {
+            const std::vector<std::int16_t> samples = std::move(m_backlog.front());
+            m_backlog.pop_front();
+            feed(samples);
+        }
+        if (m_run && m_ended)
+            finish();
+    }
+
+    void feed(const std::vector<std::int16_t>& samples)
+    {
+        const SpeechRecognizer::Run run = m_run;
         std::unique_lock lock(m_decoder->mutex);
         if (m_decoder->owner != this) {
-            m_run = 0;
             lock.unlock();
-            report(run, {std::nullopt, false, QStringLiteral("Speech recognition was taken over.")});
+            fail(run, QStringLiteral("Speech recognition was taken over."));
             return;
         }
         ps_decoder_t* decoder = m_decoder->decoder;
         if (m_decoder->library->process_raw(decoder, samples.data(), samples.size(), FALSE, FALSE) < 0) {
             m_decoder->library->end_utt(decoder);
             m_decoder->owner = nullptr;
-            m_run = 0;
             lock.unlock();
-            report(run, {std::nullopt, false, QStringLiteral("Speech recognition failed.")});
+            fail(run, QStringLiteral("Speech recognition failed."));
             return;
         }
         const bool inSpeech = m_decoder->library->get_in_speech(decoder);
@@ -198,30 +245,41 @@ private:
             finish();
     }
 
+    // Ends the open utterance with its final result. The stream goes on with the next run unless
+    // this was the end of its audio.
     void finish()
     {
+        const SpeechRecognizer::Run run = m_run;
+        m_run = 0;
         std::string text;
         {
-            std::lock_guard lock(m_decoder->mutex);
-            if (m_decoder->owner != this)
+            std::unique_lock lock(m_decoder->mutex);
+            if (m_decoder->owner != this) {
+                lock.unlock();
+                fail(run, QStringLiteral("Speech recognition was taken over."));
                 return;
+            }
             m_decoder->library->end_utt(m_decoder->decoder);
             m_decoder->owner = nullptr;
             const char* hypothesis = m_decoder->library->get_hyp(m_decoder->decoder, nullptr);
             text = hypothesis ? hypothesis : "";
         }
-        const SpeechRecognizer::Run run = m_run;
-        m_run = 0;
         RecognitionResult result;
         if (!text.empty())
             result.text = QString::fromStdString(text);
         result.isFinal = true;
+        result.endOfAudio = m_ended && m_backlog.empty();
+        if (result.endOfAudio)
+            dropStream();
         report(run, std::move(result));
     }
 
     std::weak_ptr<PocketSphinxRecognizer::Mailbox> m_mailbox;
     SphinxDecoder* m_decoder = nullptr;
-    SpeechRecognizer::Run m_run = 0; // the run whose utterance this feeder opened
+    SpeechRecognizer::Run m_stream = 0;              // the latest run of the stream whose audio is taken
+    SpeechRecognizer::Run m_run = 0;                 // the run whose utterance this feeder opened
+    std::deque<std::vector<std::int16_t>> m_backlog; // audio of the stream not heard yet
+    bool m_ended = false;                            // the stream's audio has ended
     bool m_heardSpeech = false;
     long m_speechSamples = 0;
     std::string m_lastText;
@@ -262,6 +320,8 @@ void PocketSphinxRecognizer::ensureWorker()
                     job = std::move(queue->jobs.front());
                     queue->jobs.pop_front();
                 }
+                if (stop.stop_requested()) // gone: the audio still queued is nobody's
+                    return;
                 feeder.handle(job);
             }
         });
@@ -289,12 +349,13 @@ void PocketSphinxRecognizer::prepare(QObject* receiver, Answer answer)
 
 SpeechRecognizer::Run PocketSphinxRecognizer::beginRun(QObject* receiver, Handler handler)
 {
+    const Run after = m_mailbox->ending;
     const Run run = ++m_lastRun;
     m_mailbox->current = run;
     m_mailbox->receiver = receiver;
     m_mailbox->handler = std::move(handler);
     ensureWorker();
-    push(*m_queue, {Job::Kind::begin, run, {}});
+    push(*m_queue, {Job::Kind::begin, run, {}, after});
     return run;
 }
 
@@ -316,5 +377,12 @@ void PocketSphinxRecognizer::cancel(Run run)
     if (run != m_mailbox->current)
         return;
     m_mailbox->current = 0;
+    {
+        // The audio still queued belongs to this run's stream: nobody will hear it.
+        std::lock_guard lock(m_queue->mutex);
+        std::erase_if(m_queue->jobs, [](const Job& job) {
+            return job.kind == Job::Kind::audio || job.kind == Job::Kind::end;
+        });
+    }
     push(*m_queue, {Job::Kind::cancel, run, {}});
 }

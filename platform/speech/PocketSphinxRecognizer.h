@@ -10,7 +10,9 @@
 // installed pocketsphinx-en-us package). Each recogniser feeds the decoder from a worker thread of
 // its own; the first prepare() loads the decoder there. A run is one utterance: it reports a partial
 // result whenever a buffer changed the best text, and ends with a final result when speech turns to
-// silence, after 30 seconds of unbroken speech, or at the end of audio.
+// silence, after 30 seconds of unbroken speech, or at the end of audio. Where an utterance ends is
+// decided on the worker, buffer by buffer, so the same audio gives the same utterances and the same
+// text however far the worker lags behind the audio.
 class PocketSphinxRecognizer final : public SpeechRecognizer {
 public:
     PocketSphinxRecognizer();

@@ -1,5 +1,7 @@
 #include "platform/speech/QtAudioInput.h"
 
+#include "platform/speech/SoundServer.h"
+
 #include <QAudioSource>
 #include <QMediaDevices>
 #include <QMetaObject>
@@ -40,7 +42,8 @@ void QtAudioInput::requestAccess(QObject* receiver, AccessAnswer answer)
 
 AudioFormat QtAudioInput::inputFormat()
 {
-    m_device = QMediaDevices::defaultAudioInput();
+    m_device = SoundServer::chooseInput(QMediaDevices::audioInputs(), SoundServer::defaultSourceName(),
+                                        QMediaDevices::defaultAudioInput());
     m_format.reset();
     if (m_device.isNull())
         return {};

@@ -13,7 +13,8 @@
 class QAudioSource;
 class QIODevice;
 
-// The default microphone through Qt Multimedia. It asks for 16 kHz mono 16-bit and, when the
+// The desktop's default microphone through Qt Multimedia: the sound server's default source, or Qt's
+// own choice when no server names one that Qt lists. It asks for 16 kHz mono 16-bit and, when the
 // device cannot give that, captures its preferred format and converts. Qt 6.4 has no permission
 // interface: access is always granted here, and a refusing desktop shows up as a failing start.
 class QtAudioInput final : public AudioInput {

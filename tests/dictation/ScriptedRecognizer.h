@@ -8,6 +8,8 @@
 
 // A recogniser whose results the test writes. It keeps every run it was asked for and what was done
 // to it, and delivers whatever the test says to whichever run the test names, stale ones included.
+// Unless told otherwise it has heard everything by the end of audio: endAudio() answers at once with
+// the run's final result marked as the end of audio.
 class ScriptedRecognizer final : public SpeechRecognizer {
 public:
     struct RunLog {
@@ -29,6 +31,7 @@ public:
 
     bool ready = true;
     bool holdPrepare = false;
+    bool finishOnEndAudio = true;
 
     void prepare(QObject* receiver, Answer answer) override
     {
@@ -55,7 +58,12 @@ public:
     {
         find(run).samples += samples.size();
     }
-    void endAudio(Run run) override { find(run).endedAudio = true; }
+    void endAudio(Run run) override
+    {
+        find(run).endedAudio = true;
+        if (finishOnEndAudio)
+            say(*m_log, {std::nullopt, true, std::nullopt, true}, run);
+    }
     void cancel(Run run) override { find(run).cancelled = true; }
 
     // Delivers a result of `run` (the latest when 0) to its receiver, if that still exists.

@@ -19,6 +19,7 @@
 struct TalkRig {
     struct Made {
         FakeAudioInput* input;
+        ScriptedRecognizer* recognizer;
         std::shared_ptr<FakeAudioInput::Log> microphone;
         std::shared_ptr<ScriptedRecognizer::Log> runs;
     };
@@ -34,7 +35,7 @@ struct TalkRig {
         return [this] {
             auto input = std::make_unique<FakeAudioInput>();
             auto recognizer = std::make_unique<ScriptedRecognizer>();
-            made.push_back({input.get(), input->log(), recognizer->log()});
+            made.push_back({input.get(), recognizer.get(), input->log(), recognizer->log()});
             return std::make_shared<MacRecorder>(RecorderLayers{std::move(input), std::move(recognizer)},
                                                  time.clock());
         };

@@ -208,19 +208,37 @@ private slots:
         QCOMPARE(rig.runs->runs.size(), std::size_t(2));
     }
 
-    void stopWaitsForTheLastWords_data()
+    // Stop keeps the microphone on for the capture's tail, then waits until the recogniser has heard
+    // everything captured: runs go on one after another, each upon the final result of the one
+    // before, until the end of the audio, an error or the limit.
+    void stopHearsEverythingCaptured_data()
     {
-        QTest::addColumn<bool>("finalArrives");
+        QTest::addColumn<bool>("finalInTail");
+        QTest::addColumn<int>("laterRuns");
+        QTest::addColumn<QString>("ending");
         QTest::addColumn<QString>("text");
-        QTest::newRow("final within the wait") << true << "one two three four";
-        QTest::newRow("no final: the partial counts") << false << "one two three";
+        QTest::newRow("end of audio") << false << 0 << "end"
+                                      << "one two three four";
+        QTest::newRow("a final in the tail, then a backlog of two utterances")
+            << true << 2 << "end"
+            << "one two three more0 more1 two three four";
+        QTest::newRow("error while finishing: what was heard counts") << true << 1 << "error"
+                                                                      << "one two three more0";
+        QTest::newRow("limit reached: the partial counts") << false << 0 << "limit"
+                                                           << "one two three";
+        QTest::newRow("limit reached after more runs") << true << 1 << "limit"
+                                                       << "one two three more0";
     }
 
-    void stopWaitsForTheLastWords()
+    void stopHearsEverythingCaptured()
     {
-        QFETCH(bool, finalArrives);
+        QFETCH(bool, finalInTail);
+        QFETCH(int, laterRuns);
+        QFETCH(QString, ending);
         QFETCH(QString, text);
         RecorderRig rig;
+        rig.recognizer->finishOnEndAudio = false;
+        QSignalSpy stopping(rig.recorder.get(), &MacRecorder::stoppingChanged);
         rig.recorder->start();
         rig.say(QStringLiteral("one"), true);
         rig.time.advance(10s);
@@ -228,24 +246,65 @@ private slots:
         rig.say(QStringLiteral("two three"));
         rig.stop();
         QCOMPARE(rig.recorder->state(), State{State::idle});
-        QVERIFY(rig.recorder->startedAt()); // the timer still counts during the wait
+        QVERIFY(rig.recorder->isStopping());
+        QCOMPARE(stopping.size(), 1);
+        QVERIFY(rig.recorder->startedAt()); // the timer still counts while finishing
+
+        // The tail: the microphone is still on, and a run that ends is followed by the next.
+        rig.time.advance(MacRecorder::kCaptureTail - 1ms);
+        QVERIFY(rig.microphone->running && rig.microphone->tapped);
+        rig.input->send(0.1f);
+        QCOMPARE(rig.runs->runs.back().samples, std::size_t(2 * 2048));
+        if (finalInTail) {
+            rig.say(QStringLiteral("two three"), true);
+            QCOMPARE(rig.runs->runs.size(), std::size_t(3));
+        }
+        const std::size_t runsAtEnd = rig.runs->runs.size();
+        rig.time.advance(1ms);
         QVERIFY(!rig.microphone->running && !rig.microphone->tapped);
         QVERIFY(rig.runs->runs.back().endedAudio);
-        QVERIFY(!rig.stopped);
 
-        rig.time.advance(500ms);
-        if (finalArrives)
-            rig.say(QStringLiteral("two three four"), true);
-        QCOMPARE(rig.runs->runs.size(), std::size_t(2)); // no new run once stopped
-        rig.time.advance(399ms);
+        for (int i = 0; i < laterRuns; ++i)
+            rig.say(QStringLiteral("more%1").arg(i), true);
+        QCOMPARE(rig.runs->runs.size(), runsAtEnd + std::size_t(laterRuns));
+        rig.time.advance(MacRecorder::kDecodeLimit - 1ms);
         QVERIFY(!rig.stopped);
-        rig.time.advance(1ms);
+        if (ending == QLatin1String("end"))
+            ScriptedRecognizer::say(*rig.runs, {QStringLiteral("two three four"), true, std::nullopt, true});
+        else if (ending == QLatin1String("error"))
+            ScriptedRecognizer::say(*rig.runs, {std::nullopt, false, QStringLiteral("failed")});
+        else
+            rig.time.advance(1ms);
+
         QVERIFY(rig.stopped);
         QCOMPARE(rig.stopped->text, text);
-        QCOMPARE(rig.stopped->seconds, 10.9);
+        QCOMPARE(rig.stopped->seconds, 10.9); // to the end of the capture, however long it took after
+        QCOMPARE(rig.runs->runs.size(), runsAtEnd + std::size_t(laterRuns));
+        QCOMPARE(rig.runs->runs.back().cancelled, ending == QLatin1String("limit"));
         QCOMPARE(rig.recorder->level(), 0.0f);
         QVERIFY(!rig.recorder->startedAt());
-        QCOMPARE(rig.runs->runs.back().cancelled, !finalArrives);
+        QVERIFY(!rig.recorder->isStopping());
+        QCOMPARE(stopping.size(), 2);
+        rig.time.advance(MacRecorder::kDecodeLimit);
+        QCOMPARE(rig.recorder->committed(), text);
+    }
+
+    // A run that fails late in the tail leaves nothing to hear once the tail is over.
+    void stopAfterAFailedRun()
+    {
+        RecorderRig rig;
+        rig.recognizer->finishOnEndAudio = false;
+        rig.recorder->start();
+        rig.say(QStringLiteral("heard"));
+        rig.stop();
+        rig.time.advance(MacRecorder::kCaptureTail - 100ms);
+        ScriptedRecognizer::say(*rig.runs, {std::nullopt, false, QStringLiteral("failed")});
+        rig.time.advance(100ms);
+        QVERIFY(rig.stopped);
+        QCOMPARE(rig.stopped->text, QStringLiteral("heard"));
+        QCOMPARE(rig.runs->runs.size(), std::size_t(1));
+        rig.time.advance(MacRecorder::kRetryAfterError);
+        QCOMPARE(rig.runs->runs.size(), std::size_t(1));
     }
 
     // Stop when nothing records answers at once with the transcript and 0, and leaves the state.
@@ -335,7 +394,7 @@ private slots:
         rig.stop();
         rig.recorder->start();
         QCOMPARE(rig.recorder->state(), State{State::idle});
-        rig.time.advance(MacRecorder::kStopWait);
+        rig.time.advance(MacRecorder::kCaptureTail);
         QCOMPARE(rig.stopped->text, QStringLiteral("keep these words"));
         QCOMPARE(rig.microphone->starts, 1);
 
@@ -357,7 +416,7 @@ private slots:
         first.stop();
         second.recorder->start(); // the first still waits for its last words
         QCOMPARE(second.recorder->state(), State::failedWith(RecorderTexts::alreadyRunning()));
-        first.time.advance(MacRecorder::kStopWait);
+        first.time.advance(MacRecorder::kCaptureTail);
         second.recorder->start();
         QCOMPARE(second.recorder->state(), State{State::recording});
 

@@ -1,6 +1,7 @@
 #include "dictation/MacRecorder.h"
 #include "platform/speech/PocketSphinxRecognizer.h"
 #include "platform/speech/WavFileInput.h"
+#include "tests/dictation/LaggingRecognizer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -19,6 +20,55 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         m_phrases = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(m_phrases.size(), 3);
+        const auto parsed = [] {
+            QFile wav(QStringLiteral(QUORVEL_TEST_PHRASES "/phrases.wav"));
+            return wav.open(QIODevice::ReadOnly) ? WavFileInput::parse(wav.readAll()) : std::nullopt;
+        }();
+        QVERIFY(parsed);
+        m_samples = std::size_t(parsed->samples.size() / 2);
+    }
+
+    // Every word captured is heard once, in order, however far recognition lags behind the audio:
+    // the same text at the microphone's own pace, faster than the decoder, and all at once with
+    // the decoder hearing nothing of it until after stop was pressed.
+    void dictatesEveryWordAtAnyPace_data()
+    {
+        QTest::addColumn<int>("speedUp"); // 0: all at once
+        QTest::addColumn<bool>("heldBack");
+        QTest::newRow("real pace") << 1 << false;
+        QTest::newRow("eight times faster") << 8 << false;
+        QTest::newRow("all at once, heard after stop") << 0 << true;
+    }
+
+    void dictatesEveryWordAtAnyPace()
+    {
+        QFETCH(int, speedUp);
+        QFETCH(bool, heldBack);
+        const auto pace = [speedUp](std::chrono::microseconds played, std::function<void()> next) {
+            const auto wait = speedUp ? played / speedUp : std::chrono::microseconds(0);
+            QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(wait), std::move(next));
+        };
+        auto lagging = std::make_unique<LaggingRecognizer>(std::make_unique<PocketSphinxRecognizer>());
+        const auto heard = lagging->log();
+        MacRecorder recorder(RecorderLayers{std::make_unique<WavFileInput>(
+                                                QStringLiteral(QUORVEL_TEST_PHRASES "/phrases.wav"), pace),
+                                            std::move(lagging)},
+                             DictationClock::system());
+        recorder.start();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.state().kind, MacRecorder::State::recording, 60000);
+        heard->holding = heldBack;
+        QTRY_VERIFY_WITH_TIMEOUT(heard->samples >= m_samples, 30000);
+
+        std::optional<QString> text;
+        recorder.stop([&](const QString& said, double) { text = said; });
+        if (heldBack) {
+            QTest::qWait(int(MacRecorder::kCaptureTail.count()) + 100);
+            QVERIFY(!text);
+            QCOMPARE(recorder.committed(), QString()); // nothing heard yet
+            LaggingRecognizer::release(*heard);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(text.has_value(), 30000);
+        QCOMPARE(*text, m_phrases.join(u' '));
     }
 
     void dictatesSpokenPhrases()
@@ -64,6 +114,7 @@ private slots:
 
 private:
     QStringList m_phrases;
+    std::size_t m_samples = 0; // in the recording, at 16 kHz
 };
 
 QTEST_GUILESS_MAIN(TestRecorderWithSpeech)

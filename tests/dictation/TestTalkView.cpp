@@ -88,7 +88,8 @@ private slots:
         const QString idleHint =
             QStringLiteral("PRESS THE MIC OR SPACE TO START. TALK FOR AS LONG AS YOU LIKE.");
         QTest::newRow("idle") << int(State::idle) << "mic.fill" << false << idleHint << "";
-        QTest::newRow("starting") << int(State::starting) << "mic.fill" << false << idleHint << "";
+        QTest::newRow("starting") << int(State::starting) << "mic.fill" << false << "STARTING. ONE MOMENT."
+                                  << "";
         QTest::newRow("recording") << int(State::recording) << "stop.fill" << true
                                    << "TALKING. PRESS STOP WHEN YOU'RE DONE."
                                    << "";
@@ -134,13 +135,17 @@ private slots:
         rig.say(QStringLiteral("  hello  "));
         QCOMPARE(rig.transcript(), QStringLiteral("  hello  "));
 
+        rig.recorder().recognizer->finishOnEndAudio = false; // the last words take a while
         rig.press(Qt::Key_Space);
+        QCOMPARE(rig.text("hint"), QStringLiteral("FINISHING. WRITING DOWN YOUR LAST WORDS."));
+        rig.time.advance(MacRecorder::kCaptureTail);
         QVERIFY(!rig.recorder().microphone->running);
-        rig.press(Qt::Key_Space); // during the closing wait
+        QCOMPARE(rig.text("hint"), QStringLiteral("FINISHING. WRITING DOWN YOUR LAST WORDS."));
+        rig.press(Qt::Key_Space); // while finishing
         rig.child<RecordButton>("recordButton")->click();
         QCOMPARE(rig.recorder().microphone->starts, 1);
         QVERIFY(rig.sessions().isEmpty());
-        rig.time.advance(MacRecorder::kStopWait);
+        ScriptedRecognizer::say(*rig.recorder().runs, {std::nullopt, true, std::nullopt, true});
 
         QVERIFY(rig.view->saved());
         QVERIFY(rig.showing("confirmation") && !rig.showing("recordControl"));
@@ -182,7 +187,7 @@ private slots:
         rig.press(Qt::Key_Space);
         rig.say(QStringLiteral("   "));
         rig.press(Qt::Key_Space);
-        rig.time.advance(MacRecorder::kStopWait);
+        rig.time.advance(MacRecorder::kCaptureTail);
         QVERIFY(rig.sessions().isEmpty());
         QVERIFY(!rig.view->saved());
         QVERIFY(rig.showing("recordControl") && !rig.showing("confirmation"));
@@ -226,7 +231,7 @@ private slots:
         rig.click("closeButton");
         QVERIFY(!rig.state.talking());
         rig.view.reset(); // the root deletes the overlay once it faded
-        rig.time.advance(MacRecorder::kStopWait);
+        rig.time.advance(MacRecorder::kCaptureTail);
         const QList<Session*> sessions = rig.store.reopen().fetch<Session>();
         QCOMPARE(sessions.size(), 1);
         QCOMPARE(sessions.first()->transcript(), QStringLiteral("keep these words"));
@@ -241,7 +246,7 @@ private slots:
         rig.press(Qt::Key_Space);
         {
             store::ScopedStatementFault fault(kSessionInsert, 13 /* SQLITE_FULL */);
-            rig.time.advance(MacRecorder::kStopWait);
+            rig.time.advance(MacRecorder::kCaptureTail);
             QVERIFY(!rig.view->saved());
             QVERIFY(!rig.showing("confirmation"));
             QVERIFY(rig.showing("message") && rig.showing("tryAgainButton"));
@@ -271,7 +276,7 @@ private slots:
         rig.press(Qt::Key_Space);
         {
             store::ScopedStatementFault fault(kSessionInsert);
-            rig.time.advance(MacRecorder::kStopWait);
+            rig.time.advance(MacRecorder::kCaptureTail);
         }
         QVERIFY(rig.showing("tryAgainButton"));
         rig.click("closeButton");
@@ -298,7 +303,7 @@ private slots:
         rig.view.reset();
         {
             store::ScopedStatementFault fault(kSessionInsert);
-            rig.time.advance(MacRecorder::kStopWait);
+            rig.time.advance(MacRecorder::kCaptureTail);
         }
         QVERIFY(rig.state.notice().has_value());
         QVERIFY(rig.state.notice()->startsWith(TalkLook::kSaveFailed));
@@ -348,7 +353,7 @@ private slots:
             rig.press(Qt::Key_Space);
             rig.say(QStringLiteral("I finished the garden fence with my father"));
             rig.press(Qt::Key_Space);
-            rig.time.advance(MacRecorder::kStopWait);
+            rig.time.advance(MacRecorder::kCaptureTail);
             save(rig, QStringLiteral("saved"));
         }
         {
@@ -357,7 +362,7 @@ private slots:
             rig.say(QStringLiteral("please remember to call my sister tomorrow morning"));
             rig.press(Qt::Key_Space);
             store::ScopedStatementFault fault(kSessionInsert, 13);
-            rig.time.advance(MacRecorder::kStopWait);
+            rig.time.advance(MacRecorder::kCaptureTail);
             save(rig, QStringLiteral("save-failed"));
         }
     }

@@ -148,6 +148,37 @@ private slots:
         QVERIFY(!heard.back().result.error);
     }
 
+    // Runs begun one upon another's final result hear one stream: with all the audio appended before
+    // the decoder got far, each phrase still comes whole as one run's final, in order, and the end
+    // of audio comes last, marked as such, once every sample was heard.
+    void chainedRunsHearTheWholeStream()
+    {
+        PocketSphinxRecognizer recognizer;
+        QVERIFY(prepared(recognizer));
+        QObject receiver;
+        QStringList finals;
+        bool ended = false;
+        int runs = 0;
+        SpeechRecognizer::Handler listen = [&](SpeechRecognizer::Run, const RecognitionResult& result) {
+            QVERIFY(!result.error);
+            if (!result.isFinal)
+                return;
+            if (result.text)
+                finals.append(*result.text);
+            ended = result.endOfAudio;
+            if (!ended) {
+                ++runs;
+                recognizer.beginRun(&receiver, listen);
+            }
+        };
+        const auto first = recognizer.beginRun(&receiver, listen);
+        feed(recognizer, first, m_samples);
+        recognizer.endAudio(first);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        QCOMPARE(finals, m_phrases);
+        QVERIFY(runs >= 3);
+    }
+
     // Nothing arrives for a cancelled run, for a replaced one, or once the receiver is gone.
     void cancelledRunsStaySilent()
     {
