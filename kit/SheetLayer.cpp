@@ -76,6 +76,7 @@ bool SheetLayer::event(QEvent* event)
 {
     if (event->type() == QEvent::Show) {
         placeContent();
+        m_returningFocus.remember(this);
         // The keyboard belongs to the sheet: its first field, or the layer itself for Escape.
         QWidget* first = nullptr;
         if (m_content) {
@@ -96,6 +97,9 @@ bool SheetLayer::event(QEvent* event)
 
 bool SheetLayer::focusNextPrevChild(bool next)
 {
+    // Asked while hiding with the focus inside: the focus goes back to where it was before.
+    if (!isVisible())
+        return m_returningFocus.restore(this);
     return focusNextWithin(this, next);
 }
 
