@@ -8,6 +8,7 @@
 #include "app/TopBar.h"
 #include "app/storage/MacStoreLoader.h"
 #include "kit/HUDBackground.h"
+#include "kit/ReadingOrder.h"
 #include "kit/SheetLayer.h"
 #include "kit/Theme.h"
 #include "model/Entry.h"
@@ -354,6 +355,12 @@ void MacRootView::recordRemoved(store::Record* record)
         m_digInEntry = store::Held<Entry>();
         releaseUnused();
     }
+}
+
+bool MacRootView::focusNextPrevChild(bool next)
+{
+    // The window's own controls, not Qt's focus chain: see ReadingOrder.
+    return ReadingOrder::focusNext(this, next);
 }
 
 void MacRootView::resizeEvent(QResizeEvent* event)

@@ -71,6 +71,7 @@ signals:
     void contentFailed(const QString& error);
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
