@@ -8,6 +8,7 @@
 #include "app/TopBar.h"
 #include "app/storage/MacStoreLoader.h"
 #include "kit/HUDBackground.h"
+#include "kit/ReadingOrder.h"
 #include "kit/SheetLayer.h"
 #include "kit/Theme.h"
 #include "model/Entry.h"
@@ -15,18 +16,15 @@
 #include "state/MacAppState.h"
 #include "state/UpdateSchedule.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
 constexpr int kNoticeTop = 70;
 constexpr int kDockBottom = 18;
-constexpr int kTalkFadeMs = 250;
 constexpr int kBootFadeMs = 600;
 
 // The hairline under the top bar: clear, cyan, clear from edge to edge.
@@ -49,36 +47,6 @@ protected:
         gradient.setColorAt(1, Theme::withOpacity(Theme::cyan(), 0));
         painter.fillRect(rect(), gradient);
     }
-};
-
-// The layer that holds the talk overlay over the whole window. Escape closes it.
-class TalkLayer : public QWidget {
-public:
-    TalkLayer(std::function<void()> onEscape, QWidget* parent)
-        : QWidget(parent), m_onEscape(std::move(onEscape))
-    {
-        setObjectName(QStringLiteral("talkOverlay"));
-        setFocusPolicy(Qt::StrongFocus);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        hide();
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-            m_onEscape();
-            event->accept();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    bool focusNextPrevChild(bool next) override { return SheetLayer::focusNextWithin(this, next); }
-
-private:
-    std::function<void()> m_onEscape;
 };
 
 } // namespace
@@ -131,22 +99,6 @@ void MacRootView::buildWindowLayers()
 void MacRootView::buildTalkLayer()
 {
     m_talkLayer = new TalkLayer([this] { m_state.setTalking(false); }, this);
-    m_talkOpacity = new QGraphicsOpacityEffect(m_talkLayer);
-    m_talkOpacity->setEnabled(false);
-    m_talkLayer->setGraphicsEffect(m_talkOpacity);
-    m_talkFade = new QPropertyAnimation(m_talkOpacity, "opacity", this);
-    m_talkFade->setDuration(kTalkFadeMs);
-    m_talkFade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_talkFade, &QPropertyAnimation::finished, this, [this] {
-        if (m_state.talking()) {
-            // Fully shown: drawing through the effect would only cost time.
-            m_talkOpacity->setEnabled(false);
-            return;
-        }
-        m_talkLayer->hide();
-        delete m_talkContent;
-        releaseUnused();
-    });
 }
 
 void MacRootView::buildSheetLayers()
@@ -323,29 +275,19 @@ void MacRootView::showNotice()
 void MacRootView::followTalking()
 {
     const bool talking = m_state.talking();
-    if (talking == (m_talkContent != nullptr) && m_talkFade->state() != QAbstractAnimation::Running)
+    if (talking == (m_talkContent != nullptr) && !m_talkLayer->isFading())
         return;
-    const qreal from =
-        m_talkOpacity->isEnabled() ? m_talkOpacity->opacity() : (m_talkLayer->isVisible() ? 1.0 : 0.0);
-    m_talkFade->stop();
-    if (talking) {
-        // Each opening starts a fresh overlay.
-        delete m_talkContent;
-        m_talkContent = RootContent::shared().talkFactory()(environment(), m_talkLayer);
-        m_talkLayer->layout()->addWidget(m_talkContent);
-        m_talkLayer->show();
-        // The overlay takes the keyboard when it handles keys of its own (Space records); Escape
-        // reaches the layer either way.
-        if (m_talkContent->focusPolicy() != Qt::NoFocus)
-            m_talkContent->setFocus(Qt::OtherFocusReason);
-        else
-            m_talkLayer->setFocus(Qt::OtherFocusReason);
+    if (!talking) {
+        m_talkLayer->fadeOut([this] {
+            delete m_talkContent;
+            releaseUnused();
+        });
+        return;
     }
-    m_talkOpacity->setOpacity(from);
-    m_talkOpacity->setEnabled(true);
-    m_talkFade->setStartValue(from);
-    m_talkFade->setEndValue(talking ? 1.0 : 0.0);
-    m_talkFade->start();
+    // Each opening starts a fresh overlay.
+    delete m_talkContent;
+    m_talkContent = RootContent::shared().talkFactory()(environment(), m_talkLayer);
+    m_talkLayer->fadeIn(m_talkContent);
 }
 
 void MacRootView::followSheet(RootSheet sheet)
@@ -413,6 +355,12 @@ void MacRootView::recordRemoved(store::Record* record)
         m_digInEntry = store::Held<Entry>();
         releaseUnused();
     }
+}
+
+bool MacRootView::focusNextPrevChild(bool next)
+{
+    // The window's own controls, not Qt's focus chain: see ReadingOrder.
+    return ReadingOrder::focusNext(this, next);
 }
 
 void MacRootView::resizeEvent(QResizeEvent* event)

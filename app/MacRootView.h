@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RootContent.h"
+#include "app/TalkLayer.h"
 #include "model/Entry.h"
 #include "platform/store/Held.h"
 #include "state/MacSpace.h"
@@ -14,8 +15,6 @@ class Dock;
 class Entry;
 class MacAppState;
 class NoticeBanner;
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
 class SheetLayer;
 class TopBar;
 class UpdateSchedule;
@@ -72,6 +71,7 @@ signals:
     void contentFailed(const QString& error);
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -107,10 +107,8 @@ private:
     MacSpace m_shownSpace;
     Dock* m_dock;
     NoticeBanner* m_banner;
-    QWidget* m_talkLayer;
+    TalkLayer* m_talkLayer;
     QPointer<QWidget> m_talkContent;
-    QGraphicsOpacityEffect* m_talkOpacity;
-    QPropertyAnimation* m_talkFade;
     QPointer<BootSequence> m_boot;
     std::map<RootSheet, SheetLayer*> m_sheets;
     SheetLayer* m_digInSheet;

@@ -72,3 +72,24 @@ function(quorvel_add_xvfb_test target)
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;${QUORVEL_LSAN_OPTIONS}"
         TIMEOUT 300)
 endfunction()
+
+# quorvel_add_screen_test(<test target> [SCREEN <WxHxD>])
+# Runs a test on a real X server (Xvfb) with a window manager (openbox) beside it, for tests that
+# compare what the screen shows with what the widgets paint; registered as <test target>_screen.
+find_program(OPENBOX openbox)
+function(quorvel_add_screen_test target)
+    cmake_parse_arguments(ARG "" "SCREEN" "" ${ARGN})
+    if(NOT XVFB_RUN OR NOT OPENBOX)
+        return()
+    endif()
+    set(screen 1600x1000x24)
+    if(ARG_SCREEN)
+        set(screen ${ARG_SCREEN})
+    endif()
+    add_test(NAME ${target}_screen
+        COMMAND ${XVFB_RUN} -a -s "-screen 0 ${screen}" ${CMAKE_SOURCE_DIR}/scripts/with-window-manager
+            $<TARGET_FILE:${target}>)
+    set_tests_properties(${target}_screen PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QUORVEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;${QUORVEL_LSAN_OPTIONS}"
+        TIMEOUT 300)
+endfunction()

@@ -1,5 +1,6 @@
 #include "kit/SheetLayer.h"
 
+#include "kit/ReadingOrder.h"
 #include "kit/Theme.h"
 
 #include <QApplication>
@@ -76,17 +77,9 @@ bool SheetLayer::event(QEvent* event)
 {
     if (event->type() == QEvent::Show) {
         placeContent();
+        m_returningFocus.remember(this);
         // The keyboard belongs to the sheet: its first field, or the layer itself for Escape.
-        QWidget* first = nullptr;
-        if (m_content) {
-            const QList<QWidget*> children = m_content->findChildren<QWidget*>();
-            for (QWidget* child : children) {
-                if (child->isVisibleTo(this) && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus)) {
-                    first = child;
-                    break;
-                }
-            }
-        }
+        QWidget* first = m_content ? ReadingOrder::focusables(m_content).value(0) : nullptr;
         (first ? first : this)->setFocus(Qt::PopupFocusReason);
     } else if (event->type() == QEvent::LayoutRequest) {
         placeContent();
@@ -96,26 +89,15 @@ bool SheetLayer::event(QEvent* event)
 
 bool SheetLayer::focusNextPrevChild(bool next)
 {
+    // Asked while hiding with the focus inside: the focus goes back to where it was before.
+    if (!isVisible())
+        return m_returningFocus.restore(this);
     return focusNextWithin(this, next);
 }
 
 bool SheetLayer::focusNextWithin(QWidget* layer, bool next)
 {
-    QList<QWidget*> chain;
-    for (QWidget* w = layer->nextInFocusChain(); w && w != layer; w = w->nextInFocusChain()) {
-        if (layer->isAncestorOf(w) && w->isVisibleTo(layer) && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus))
-            chain << w;
-    }
-    if (chain.isEmpty()) {
-        layer->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    const qsizetype at = chain.indexOf(QApplication::focusWidget());
-    const qsizetype count = chain.size();
-    const qsizetype nextIndex = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
-    chain[nextIndex]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    return ReadingOrder::focusNext(layer, next);
 }
 
 void SheetLayer::keyPressEvent(QKeyEvent* event)

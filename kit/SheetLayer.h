@@ -1,12 +1,14 @@
 #pragma once
 
+#include "kit/ReturningFocus.h"
+
 #include <QPointer>
 #include <QWidget>
 
 // A sheet inside the window: a layer over the whole of its parent (following the parent's size) that
 // dims what lies beneath and holds one content widget at its centre, at the content's size (shrunk to
 // fit a small window). It keeps clicks and Tab focus from the window beneath and asks to be dismissed
-// on Escape; whoever raised it closes it.
+// on Escape; whoever raised it closes it. Closing it gives the keyboard back to where it was before.
 class SheetLayer : public QWidget {
     Q_OBJECT
 
@@ -43,4 +45,5 @@ private:
 
     QPointer<QWidget> m_content;
     QSize m_fixedSize;
+    ReturningFocus m_returningFocus;
 };
