@@ -12,6 +12,7 @@
 #include "kit/Theme.h"
 #include "model/LocalDay.h"
 #include "model/TodoItem.h"
+#include "platform/format/LocaleDates.h"
 #include "platform/store/LiveQuery.h"
 #include "state/MacAppState.h"
 
@@ -300,44 +301,14 @@ void TopBar::updateOffer()
 
 QString TopBar::clockText(const QDateTime& date, const QLocale& locale)
 {
-    // The short date format tells whether the locale puts the month before the day.
-    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
-    const bool monthFirst = shortDate.indexOf(u'M') >= 0 && shortDate.indexOf(u'M') < shortDate.indexOf(u'd');
-    const QString day =
-        locale.toString(date, monthFirst ? QStringLiteral("ddd MMM d") : QStringLiteral("ddd d MMM"));
-    // Hour and minute only: some locales' short form carries seconds or a time zone too.
-    const QString time = locale.toString(date, hourAndMinuteFormat(locale.timeFormat(QLocale::ShortFormat)));
-    return (day + QStringLiteral(" · ") + time).toUpper();
+    return (LocaleDates::weekdayDayMonth(date, locale) + QStringLiteral(" · ") +
+            LocaleDates::hourAndMinute(date, locale))
+        .toUpper();
 }
 
 QString TopBar::hourAndMinuteFormat(const QString& timeFormat)
 {
-    // Read by hand: a pattern here would load the regular-expression engine with the first frame.
-    const qsizetype size = timeFormat.size();
-    const auto runOf = [&](qsizetype from, QChar letter) {
-        while (from < size && timeFormat[from] == letter)
-            ++from;
-        return from;
-    };
-    QString kept;
-    for (qsizetype i = 0; i < size;) {
-        const QChar c = timeFormat[i];
-        const qsizetype afterSeparator = (c == u':' || c == u'.') ? i + 1 : i;
-        if (afterSeparator < size && timeFormat[afterSeparator] == u's') {
-            i = runOf(afterSeparator, u's');
-            continue;
-        }
-        qsizetype afterSpace = i;
-        while (afterSpace < size && timeFormat[afterSpace].isSpace())
-            ++afterSpace;
-        if (afterSpace < size && timeFormat[afterSpace] == u't') {
-            i = runOf(afterSpace, u't');
-            continue;
-        }
-        kept += c;
-        ++i;
-    }
-    return kept.trimmed();
+    return LocaleDates::hourAndMinuteFormat(timeFormat);
 }
 
 QString TopBar::syncText(bool cloudSyncDisabled)

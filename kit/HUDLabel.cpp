@@ -1,5 +1,6 @@
 #include "kit/HUDLabel.h"
 
+#include "kit/ClampedText.h"
 #include "kit/Fonts.h"
 #include "kit/Glow.h"
 #include "kit/Theme.h"
@@ -33,8 +34,9 @@ qreal rowHeight()
 
 qreal fixedWidth(const QString& title, const QString& meta)
 {
-    qreal width = kBarWidth + kSpacing + QFontMetricsF(titleFont()).horizontalAdvance(title.toUpper()) +
-                  kSpacing + kMinimumGap;
+    qreal width = kBarWidth + kSpacing +
+                  ClampedText::oneLineWidth(QFontMetricsF(titleFont()), title.toUpper()) + kSpacing +
+                  kMinimumGap;
     if (!meta.isEmpty())
         width += kSpacing + QFontMetricsF(metaFont()).horizontalAdvance(meta.toUpper());
     return std::ceil(width);
@@ -111,8 +113,7 @@ void HUDLabel::paint(QPainter& painter, const QRectF& rect, const QString& title
     const qreal titleWidth = qMax<qreal>(0, rect.right() - metaWidth - kMinimumGap - kSpacing - titleLeft);
     painter.setFont(titleFont());
     painter.setPen(color);
-    const QString text =
-        QFontMetricsF(painter.font()).elidedText(title.toUpper(), Qt::ElideRight, titleWidth);
+    const QString text = ClampedText::elideRight(QFontMetricsF(painter.font()), title.toUpper(), titleWidth);
     painter.drawText(QRectF(titleLeft, rect.top(), titleWidth, rect.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text);
     painter.restore();

@@ -8,6 +8,7 @@
 #include "kit/Theme.h"
 #include "model/Insight.h"
 #include "screens/CoreStat.h"
+#include "screens/PageText.h"
 #include "screens/logic/InsightsSpace.h"
 
 #include <QHBoxLayout>
@@ -73,10 +74,13 @@ ActionInsightPanel::ActionInsightPanel(QWidget* parent) : HUDPanel(Theme::cyan()
     column->setSpacing(kColumnSpacing);
     m_header = new HUDLabel(QStringLiteral("Act on this"), {}, Theme::ink());
     column->addWidget(m_header);
-    m_headline = SheetText::label({}, SheetText::systemFont(24, QFont::Medium), Theme::ink());
+    // Laid out as they show: the phone's texts can run long, and neither is ever cut.
+    m_headline = new PageText(SheetText::systemFont(24, QFont::Medium), Theme::ink(), 0);
+    m_headline->setSelectable(false);
     m_headline->setObjectName(QStringLiteral("headline"));
     column->addWidget(m_headline);
-    m_action = SheetText::label({}, SheetText::systemFont(14), Theme::ink2());
+    m_action = new PageText(SheetText::systemFont(14), Theme::ink2(), 0);
+    m_action->setSelectable(false);
     m_action->setObjectName(QStringLiteral("action"));
     column->addWidget(m_action);
 
@@ -114,10 +118,9 @@ void ActionInsightPanel::showInsight(const Insight& insight, bool hasTodo)
 {
     m_header->setMeta(InsightsSpace::sampleCaption(insight.sampleSize()));
     m_headline->setText(insight.headline().value_or(QString()));
-    const QString action = insight.action().value_or(QString());
-    // A blank action says nothing: the buttons move up under the headline.
-    m_action->setText(action);
-    m_action->setVisible(!action.trimmed().isEmpty());
+    // Without an action the buttons move up under the headline; an empty action keeps its line.
+    m_action->setText(insight.action().value_or(QString()));
+    m_action->setVisible(insight.action().has_value());
     m_todo->setText(hasTodo ? QStringLiteral("On your to-do") : QStringLiteral("+ Add to-do"));
     m_todo->setEnabled(!hasTodo);
     m_with->setValue(InsightsSpace::averageText(insight.avgWith()));
@@ -128,12 +131,12 @@ void ActionInsightPanel::showInsight(const Insight& insight, bool hasTodo)
 
 QString ActionInsightPanel::headline() const
 {
-    return m_headline->text();
+    return m_headline->toPlainText();
 }
 
 QString ActionInsightPanel::action() const
 {
-    return m_action->isHidden() ? QString() : m_action->text();
+    return m_action->isHidden() ? QString() : m_action->toPlainText();
 }
 
 QString ActionInsightPanel::dimensionCaption() const

@@ -6,6 +6,7 @@ class CoreStat;
 class HUDButton;
 class HUDLabel;
 class Insight;
+class PageText;
 class QLabel;
 
 // The insight to act on, large: its headline and suggested action, the averages with and without
@@ -39,8 +40,8 @@ signals:
 
 private:
     HUDLabel* m_header;
-    QLabel* m_headline;
-    QLabel* m_action;
+    PageText* m_headline;
+    PageText* m_action;
     HUDButton* m_todo;
     HUDButton* m_snooze;
     HUDButton* m_notUseful;

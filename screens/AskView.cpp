@@ -2,6 +2,7 @@
 
 #include "features/AskService.h"
 #include "kit/BleedLayout.h"
+#include "kit/ClampedText.h"
 #include "kit/ClearScroll.h"
 #include "kit/CornerBrackets.h"
 #include "kit/DiscardLater.h"
@@ -29,6 +30,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -78,7 +80,8 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
-        return QSize(metrics.horizontalAdvance(text()) + 20, metrics.height() + 20);
+        return QSize(int(std::ceil(ClampedText::oneLineWidth(QFontMetricsF(font()), text()))) + 20,
+                     metrics.height() + 20);
     }
     QSize minimumSizeHint() const override { return QSize(40, sizeHint().height()); }
 
@@ -91,7 +94,7 @@ protected:
         painter.setFont(font());
         const QRect inner = rect().adjusted(10, 10, -10, -10);
         painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(text(), Qt::ElideRight, inner.width()));
+                         ClampedText::elideRight(QFontMetricsF(painter.font()), text(), inner.width()));
     }
 };
 

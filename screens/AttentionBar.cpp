@@ -1,5 +1,6 @@
 #include "screens/AttentionBar.h"
 
+#include "kit/ClampedText.h"
 #include "kit/Fonts.h"
 #include "kit/SheetText.h"
 #include "kit/Theme.h"
@@ -85,7 +86,8 @@ void AttentionBar::setRows(const AttentionRows::Rows& rows)
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new ColorDot(kDot, colorAsset(row.colorAsset)), 0, Qt::AlignVCenter);
-        QLabel* name = SheetText::label(row.name, SheetText::systemFont(13), Theme::ink2());
+        QLabel* name =
+            SheetText::label(ClampedText::capped(row.name), SheetText::systemFont(13), Theme::ink2());
         name->setWordWrap(false);
         layout->addWidget(name, 1);
         QLabel* share = SheetText::label(AttentionRows::shareText(row.count, m_rows.total), monoFont(10, 500),

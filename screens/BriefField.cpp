@@ -1,5 +1,6 @@
 #include "screens/BriefField.h"
 
+#include "kit/ClampedText.h"
 #include "kit/Fonts.h"
 #include "kit/SheetText.h"
 #include "kit/Theme.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr int kSpacing = 5;
 constexpr int kLineSpacing = 3;
+constexpr qsizetype kLongestText = 10'000;
 
 // The text as a paragraph with extra space between its lines. Everything in it is escaped, so a
 // journal's "<" or "&" shows as typed and nothing in it is read as markup.
@@ -56,5 +58,6 @@ void BriefField::setTitle(const QString& title)
 void BriefField::setText(const QString& text)
 {
     m_text = text;
-    m_textLabel->setText(paragraph(text));
+    // A brief quotes the journal; past this much the label would lay out for seconds at every layout.
+    m_textLabel->setText(paragraph(ClampedText::capped(text, kLongestText)));
 }

@@ -2,6 +2,7 @@
 
 #include "features/MacAI.h"
 #include "kit/BleedLayout.h"
+#include "kit/ClampedText.h"
 #include "kit/ClearScroll.h"
 #include "kit/DiscardLater.h"
 #include "kit/Fonts.h"
@@ -76,8 +77,8 @@ DigInView::DigInView(Entry& entry, store::Context& context, MacAppState& state, 
     auto* title = new SheetTitle(QStringLiteral("DIG IN"), displayFont(QStringLiteral("Rajdhani-Bold"), 30),
                                  Theme::ink(), Theme::withOpacity(Theme::cyan(), 0.4), 10);
     titles->addLayout(new BleedLayout(title, title->glowPadding(), Qt::AlignLeft));
-    auto* entryTitle =
-        SheetText::label(entry.title().toUpper(), withTracking(monoFont(10.5, 500), 1.4), Theme::ink3());
+    auto* entryTitle = SheetText::label(ClampedText::capped(entry.title()).toUpper(),
+                                        withTracking(monoFont(10.5, 500), 1.4), Theme::ink3());
     entryTitle->setObjectName(QStringLiteral("entryTitle"));
     // An empty title keeps its line.
     entryTitle->setMinimumHeight(entryTitle->fontMetrics().height());

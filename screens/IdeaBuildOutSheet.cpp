@@ -2,6 +2,7 @@
 
 #include "features/MacAI.h"
 #include "kit/BleedLayout.h"
+#include "kit/ClampedText.h"
 #include "kit/ClearScroll.h"
 #include "kit/DiscardLater.h"
 #include "kit/Fonts.h"
@@ -54,8 +55,8 @@ IdeaBuildOutSheet::IdeaBuildOutSheet(Idea& idea, store::Context& context, MacApp
         new SheetTitle(QStringLiteral("BUILD OUT"), displayFont(QStringLiteral("Rajdhani-Bold"), 28),
                        Theme::ink(), Theme::withOpacity(Theme::cyan(), 0.4), 10);
     titles->addLayout(new BleedLayout(title, title->glowPadding(), Qt::AlignLeft));
-    auto* ideaTitle =
-        SheetText::label(idea.title().toUpper(), withTracking(monoFont(10.5, 500), 1.4), Theme::ink3());
+    auto* ideaTitle = SheetText::label(ClampedText::capped(idea.title()).toUpper(),
+                                       withTracking(monoFont(10.5, 500), 1.4), Theme::ink3());
     ideaTitle->setObjectName(QStringLiteral("ideaTitle"));
     ideaTitle->setMinimumHeight(ideaTitle->fontMetrics().height());
     titles->addWidget(ideaTitle);

@@ -1,5 +1,6 @@
 #include "screens/IdeaCard.h"
 
+#include "kit/ClampedText.h"
 #include "kit/Fonts.h"
 #include "kit/HUDButton.h"
 #include "kit/SheetText.h"
@@ -201,7 +202,7 @@ void IdeaCard::showText(const IdeaCardText& text)
     m_dot->setVisible(text.project.has_value());
     m_dot->setColor(projectColorValue(text.projectColor));
     m_project->setVisible(text.project.has_value());
-    m_project->setText(text.project.value_or(QString()));
+    m_project->setText(ClampedText::capped(text.project.value_or(QString())));
     m_mentions->setVisible(text.mentions.has_value());
     m_mentions->setText(text.mentions.value_or(QString()));
     m_meta->setVisible(text.project || text.mentions);

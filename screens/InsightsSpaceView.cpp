@@ -14,6 +14,7 @@
 #include "platform/store/ObservationTracker.h"
 #include "screens/ActionInsightPanel.h"
 #include "screens/AttentionBar.h"
+#include "screens/PageText.h"
 #include "screens/ScoreSparkCard.h"
 #include "screens/ScreenSave.h"
 #include "screens/logic/AttentionRows.h"
@@ -238,8 +239,9 @@ void InsightsSpaceView::showMore(const QList<Insight*>& visible)
         difference->setObjectName(QStringLiteral("difference"));
         difference->setFixedWidth(kDifferenceWidth);
         layout->addWidget(difference, 0, Qt::AlignTop);
-        QLabel* headline = SheetText::label(insight.headline().value_or(QString()),
-                                            SheetText::systemFont(13.5), Theme::ink2());
+        auto* headline = new PageText(SheetText::systemFont(13.5), Theme::ink2(), 0);
+        headline->setSelectable(false);
+        headline->setText(insight.headline().value_or(QString()));
         headline->setObjectName(QStringLiteral("headline"));
         layout->addWidget(headline, 1, Qt::AlignTop);
         m_moreRows->addWidget(row);
@@ -253,7 +255,7 @@ QStringList InsightsSpaceView::moreRows() const
     for (int i = 0; i < m_moreRows->count(); ++i) {
         QWidget* row = m_moreRows->itemAt(i)->widget();
         rows << row->findChild<QLabel*>(QStringLiteral("difference"))->text() + QLatin1Char(' ') +
-                    row->findChild<QLabel*>(QStringLiteral("headline"))->text();
+                    row->findChild<PageText*>(QStringLiteral("headline"))->toPlainText();
     }
     return rows;
 }

@@ -7,16 +7,13 @@
 #include "kit/SheetText.h"
 #include "kit/Theme.h"
 #include "model/Entry.h"
+#include "screens/PageText.h"
 #include "screens/logic/JournalSpace.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
@@ -107,60 +104,6 @@ private:
     mutable int m_laidWidth = -1;
 };
 
-namespace {
-
-// Read-only text that can be selected and copied, as tall as its lines at its width.
-class PageText : public QTextEdit {
-public:
-    explicit PageText(QWidget* parent) : QTextEdit(parent)
-    {
-        setReadOnly(true);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setFrameShape(QFrame::NoFrame);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFont(SheetText::systemFont(15));
-        document()->setDocumentMargin(0);
-        viewport()->setAutoFillBackground(false);
-        QPalette colours = palette();
-        colours.setColor(QPalette::Base, Qt::transparent);
-        colours.setColor(QPalette::Text, Theme::ink2());
-        colours.setColor(QPalette::Highlight, Theme::withOpacity(Theme::cyan(), 0.35));
-        colours.setColor(QPalette::HighlightedText, Theme::ink());
-        setPalette(colours);
-        // The document is laid out at the widget's width; the widget then takes the document's height.
-        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-                [this] { fitHeight(); });
-    }
-
-    void setPageText(const QString& text)
-    {
-        setPlainText(text);
-        QTextBlockFormat format;
-        format.setLineHeight(kExtraLineSpacing, QTextBlockFormat::LineDistanceHeight);
-        QTextCursor cursor(document());
-        cursor.select(QTextCursor::Document);
-        cursor.mergeBlockFormat(format);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QTextEdit::resizeEvent(event);
-        fitHeight();
-    }
-
-private:
-    void fitHeight()
-    {
-        document()->setTextWidth(viewport()->width());
-        setFixedHeight(int(std::ceil(document()->size().height())));
-    }
-};
-
-} // namespace
-
 JournalPage::JournalPage(QWidget* parent) : HUDPanel(Theme::cyan(), kPadding, parent)
 {
     setObjectName(QStringLiteral("journalPage"));
@@ -200,9 +143,9 @@ JournalPage::JournalPage(QWidget* parent) : HUDPanel(Theme::cyan(), kPadding, pa
     m_title = new GlowingTitle(nullptr);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     column->addWidget(m_title);
-    auto* body = new PageText(nullptr);
-    body->setObjectName(QStringLiteral("pageText"));
-    m_body = body;
+    m_body = new PageText(SheetText::systemFont(15), Theme::ink2(), kExtraLineSpacing);
+    m_body->setObjectName(QStringLiteral("pageText"));
+    m_body->setSelectionColors(Theme::withOpacity(Theme::cyan(), 0.35), Theme::ink());
     column->addWidget(m_body);
     m_digIn = new HUDButton(QStringLiteral("Dig in"), false, Theme::cyan());
     m_digIn->setObjectName(QStringLiteral("digInButton"));
@@ -235,9 +178,7 @@ void JournalPage::showEntry(Entry* entry)
         return;
     m_date->setText(JournalSpace::pageDate(entry->day()));
     m_title->setText(JournalSpace::displayTitle(entry->title()).toUpper());
-    const QString text = entry->text();
-    if (text != m_body->toPlainText())
-        static_cast<PageText*>(m_body)->setPageText(text);
+    m_body->setText(entry->text());
     // The column follows the text's new height now, not a few event-loop turns later.
     for (QWidget* widget = m_body->parentWidget(); widget && widget != m_scroll;
          widget = widget->parentWidget()) {

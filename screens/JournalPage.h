@@ -4,9 +4,9 @@
 
 class Entry;
 class HUDButton;
+class PageText;
 class QLabel;
 class QScrollArea;
-class QTextEdit;
 
 // The page of one journal entry: its long date, its title in capitals, its text (selectable and
 // copyable, never editable) and "Dig in"; "No entries yet." when there is no entry. It shows what it
@@ -23,7 +23,7 @@ public:
 
     QString dateText() const;
     QString titleText() const;
-    QTextEdit* body() const { return m_body; }
+    PageText* body() const { return m_body; }
     HUDButton* digInButton() const { return m_digIn; }
 
 signals:
@@ -36,6 +36,6 @@ private:
     QScrollArea* m_scroll;
     QLabel* m_date;
     class GlowingTitle* m_title;
-    QTextEdit* m_body;
+    PageText* m_body;
     HUDButton* m_digIn;
 };

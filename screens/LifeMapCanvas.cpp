@@ -1,5 +1,6 @@
 #include "screens/LifeMapCanvas.h"
 
+#include "kit/ClampedText.h"
 #include "kit/Fonts.h"
 #include "kit/Glow.h"
 #include "kit/HoloCore.h"
@@ -15,6 +16,9 @@
 #include <cmath>
 
 namespace {
+
+// The widest a node's name is drawn, wider than any window.
+constexpr qreal kLongestName = 2000;
 
 constexpr qreal kCoreEnergy = 0.5;
 constexpr qreal kCoreShare = 0.55;
@@ -84,7 +88,10 @@ void LifeMapCanvas::setNodes(const QList<Entity*>& projects, const QList<Entity*
         for (const Entity* entity : *list) {
             Node node;
             node.id = entity->id();
-            node.name = person ? entity->name().toUpper() : entity->name();
+            // A name wider than any map is cut: it is measured and drawn at every layout and paint.
+            node.name =
+                ClampedText::elideRight(QFontMetricsF(nameFont(person)),
+                                        person ? entity->name().toUpper() : entity->name(), kLongestName);
             node.person = person;
             node.color = colorAsset(LifeMap::nodeColorAsset(*entity));
             m_nodes.append(node);

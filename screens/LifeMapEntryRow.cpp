@@ -1,14 +1,16 @@
 #include "screens/LifeMapEntryRow.h"
 
+#include "kit/ClampedText.h"
 #include "kit/Fonts.h"
 #include "kit/SheetText.h"
 #include "kit/SymbolIcons.h"
 #include "kit/Theme.h"
 #include "model/Entry.h"
-#include "platform/format/DateFormatter.h"
+#include "platform/format/LocaleDates.h"
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
@@ -29,7 +31,7 @@ QFont titleFont()
 } // namespace
 
 LifeMapEntryRow::LifeMapEntryRow(const Entry& entry, QWidget* parent)
-    : QAbstractButton(parent), m_id(entry.id()), m_date(dayMonthFormatter().string(entry.day()))
+    : QAbstractButton(parent), m_id(entry.id()), m_date(LocaleDates::dayMonth(entry.day()))
 {
     setObjectName(QStringLiteral("recentEntry"));
     // An empty title shows nothing.
@@ -41,8 +43,9 @@ LifeMapEntryRow::LifeMapEntryRow(const Entry& entry, QWidget* parent)
 QSize LifeMapEntryRow::sizeHint() const
 {
     const int height = std::max(QFontMetrics(dateFont()).height(), QFontMetrics(titleFont()).height());
-    return QSize(kDateWidth + kSpacing + QFontMetrics(titleFont()).horizontalAdvance(text()) + kSpacing +
-                     kArrow,
+    return QSize(kDateWidth + kSpacing +
+                     int(std::ceil(ClampedText::oneLineWidth(QFontMetricsF(titleFont()), text()))) +
+                     kSpacing + kArrow,
                  height);
 }
 
@@ -65,7 +68,7 @@ void LifeMapEntryRow::paintEvent(QPaintEvent*)
     painter.setFont(titleFont());
     painter.setPen(Theme::ink2());
     painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(titleFont()).elidedText(text(), Qt::ElideRight, title.width()));
+                     ClampedText::elideRight(QFontMetricsF(titleFont()), text(), title.width()));
 
     const QPixmap arrow =
         SymbolIcons::pixmap(QStringLiteral("arrow.up.right"), kArrow, Theme::ink3(), devicePixelRatioF());

@@ -1,5 +1,6 @@
 #include "screens/LifeMapSidePanel.h"
 
+#include "kit/ClampedText.h"
 #include "kit/Fonts.h"
 #include "kit/HUDLabel.h"
 #include "kit/HUDPanel.h"
@@ -77,7 +78,8 @@ QWidget* LifeMapSidePanel::describe(const Entity& entity, const QList<TodoItem*>
                                LifeMap::mentionsMeta(LifeMap::mentionCount(entity)), Theme::ink());
     label->setObjectName(QStringLiteral("entityLabel"));
     column->addWidget(label);
-    auto* name = SheetText::label(entity.name(), SheetText::systemFont(26, QFont::Medium), Theme::ink());
+    auto* name = SheetText::label(ClampedText::capped(entity.name()),
+                                  SheetText::systemFont(26, QFont::Medium), Theme::ink());
     name->setObjectName(QStringLiteral("entityName"));
     column->addWidget(name);
     if (const std::optional<QString> open = LifeMap::openTodosText(entity, todos)) {

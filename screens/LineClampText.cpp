@@ -1,8 +1,9 @@
 #include "screens/LineClampText.h"
 
+#include "kit/ClampedText.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 #include <cmath>
 
 LineClampText::LineClampText(const QFont& font, const QColor& color, int maxLines, QWidget* parent)
@@ -36,29 +37,9 @@ QStringList LineClampText::lines(int width) const
         return {};
     if (width == m_linesWidth)
         return m_lines;
-    QString text = m_text;
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, m_font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList shown;
-    const QFontMetricsF metrics(m_font);
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (shown.size() == m_maxLines - 1) {
-            // The last line allowed holds the rest of the text, cut to fit.
-            const QString rest = text.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
-            shown << metrics.elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        shown << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
+    m_lines = ClampedText::lines(m_text, m_font, width, m_maxLines);
     m_linesWidth = width;
-    m_lines = shown;
-    return shown;
+    return m_lines;
 }
 
 void LineClampText::setLineGap(int gap)
@@ -80,9 +61,7 @@ int LineClampText::heightForWidth(int width) const
 
 QSize LineClampText::sizeHint() const
 {
-    QString oneLine = m_text;
-    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const int width = int(std::ceil(QFontMetricsF(m_font).horizontalAdvance(oneLine))) + 1;
+    const int width = int(std::ceil(ClampedText::oneLineWidth(QFontMetricsF(m_font), m_text))) + 1;
     return QSize(width, heightForWidth(width));
 }
 

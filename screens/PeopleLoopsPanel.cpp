@@ -1,5 +1,6 @@
 #include "screens/PeopleLoopsPanel.h"
 
+#include "kit/ClampedText.h"
 #include "kit/Fonts.h"
 #include "kit/SheetText.h"
 #include "kit/Theme.h"
@@ -37,8 +38,8 @@ void PeopleLoopsPanel::setData(const QList<Entity*>& people, const QList<Signal*
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(3);
         // A name wraps; the entry's title keeps to one line.
-        column->addWidget(
-            SheetText::label(person->name(), SheetText::systemFont(14.5, QFont::Medium), Theme::ink()));
+        column->addWidget(SheetText::label(ClampedText::capped(person->name()),
+                                           SheetText::systemFont(14.5, QFont::Medium), Theme::ink()));
         if (const std::optional<QString> title = PeopleLoops::lastEntryTitle(*person)) {
             auto* line = new LineClampText(SheetText::systemFont(12.5), Theme::ink3(), 1, row);
             line->setText(*title);

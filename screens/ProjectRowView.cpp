@@ -1,5 +1,6 @@
 #include "screens/ProjectRowView.h"
 
+#include "kit/ClampedText.h"
 #include "kit/Fonts.h"
 #include "kit/Glow.h"
 #include "kit/SheetText.h"
@@ -50,8 +51,8 @@ int ProjectRowView::headHeight() const
 
 QSize ProjectRowView::sizeHint() const
 {
-    const qreal width = kDot + kSpacing + QFontMetricsF(nameFont()).horizontalAdvance(m_row.name) + kSpacing +
-                        QFontMetricsF(countsFont()).horizontalAdvance(countsText().toUpper());
+    const qreal width = kDot + kSpacing + ClampedText::oneLineWidth(QFontMetricsF(nameFont()), m_row.name) +
+                        kSpacing + QFontMetricsF(countsFont()).horizontalAdvance(countsText().toUpper());
     const int pad = glowPadding();
     return QSize(int(std::ceil(width)) + 2 * pad, headHeight() + int(kSpacing + kBarHeight) + 2 * pad);
 }
@@ -88,7 +89,7 @@ void ProjectRowView::paintEvent(QPaintEvent*)
     painter.setFont(nameFont());
     painter.setPen(Theme::ink());
     painter.drawText(QRectF(nameLeft, inner.top(), nameWidth, head), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(nameFont()).elidedText(m_row.name, Qt::ElideRight, nameWidth));
+                     ClampedText::elideRight(QFontMetricsF(nameFont()), m_row.name, nameWidth));
 
     const QRectF bar(inner.left(), inner.top() + head + kSpacing, inner.width(), kBarHeight);
     painter.fillRect(bar, Theme::withOpacity(Theme::cyan(), 0.1));

@@ -1,5 +1,6 @@
 #include "screens/TaskRow.h"
 
+#include "kit/ClampedText.h"
 #include "kit/Fonts.h"
 #include "kit/Glow.h"
 #include "kit/SheetText.h"
@@ -84,7 +85,7 @@ protected:
             const qreal room = width() - x;
             if (room <= 0)
                 break;
-            const QString text = metrics.elidedText(piece.text, Qt::ElideRight, room);
+            const QString text = ClampedText::elideRight(metrics, piece.text, room);
             painter.setPen(piece.color);
             SizedText::draw(painter, QRectF(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter, text,
                             font);

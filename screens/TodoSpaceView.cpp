@@ -3,6 +3,7 @@
 #include "features/MacAI.h"
 #include "features/MacAICache.h"
 #include "kit/BleedLayout.h"
+#include "kit/ClampedText.h"
 #include "kit/ClearScroll.h"
 #include "kit/Fonts.h"
 #include "kit/HUDLabel.h"
@@ -109,12 +110,12 @@ protected:
         const qreal baseline = std::max(day.ascent(), title.ascent());
         painter.setFont(dayFont());
         painter.setPen(Theme::cyan());
-        painter.drawText(QPointF(0, baseline), day.elidedText(m_day, Qt::ElideRight, kUpcomingDayWidth));
+        painter.drawText(QPointF(0, baseline), ClampedText::elideRight(day, m_day, kUpcomingDayWidth));
         painter.setFont(titleFont());
         painter.setPen(Theme::ink2());
         const qreal titleLeft = kUpcomingDayWidth + 8;
         painter.drawText(QPointF(titleLeft, baseline),
-                         title.elidedText(m_title, Qt::ElideRight, std::max<qreal>(0, width() - titleLeft)));
+                         ClampedText::elideRight(title, m_title, std::max<qreal>(0, width() - titleLeft)));
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "screens/TodoTableRow.h"
 
 #include "features/TaskOwner.h"
+#include "kit/ClampedText.h"
 #include "kit/Fonts.h"
 #include "kit/SheetText.h"
 #include "kit/SymbolIcons.h"
@@ -107,7 +108,8 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(cellFont());
-        return QSize(int(std::ceil(metrics.horizontalAdvance(text()))), int(std::ceil(metrics.height())));
+        return QSize(int(std::ceil(ClampedText::oneLineWidth(metrics, text()))),
+                     int(std::ceil(metrics.height())));
     }
 
 protected:
@@ -211,7 +213,7 @@ void TodoTableRow::paintEvent(QPaintEvent*)
     painter.setPen(m_row.done ? Theme::ink3() : Theme::ink());
     painter.drawText(
         cell(titleLeft, titleWidth), flags,
-        QFontMetricsF(title).elidedText(m_row.title, Qt::ElideRight, std::max<qreal>(0, titleWidth)));
+        ClampedText::elideRight(QFontMetricsF(title), m_row.title, std::max<qreal>(0, titleWidth)));
 
     const qreal projectLeftX = projectLeft();
     painter.setFont(projectFont());
@@ -225,7 +227,7 @@ void TodoTableRow::paintEvent(QPaintEvent*)
         const qreal nameWidth = Columns::project - kDot - kDotSpacing - kCheckSpacing;
         painter.drawText(
             cell(nameLeft, nameWidth), flags,
-            QFontMetricsF(projectFont()).elidedText(*m_row.projectName, Qt::ElideRight, nameWidth));
+            ClampedText::elideRight(QFontMetricsF(projectFont()), *m_row.projectName, nameWidth));
     } else {
         painter.drawText(cell(projectLeftX, Columns::project), flags, QStringLiteral("—"));
     }

@@ -17,13 +17,11 @@ Rows attentionRows(const QList<Entry*>& entries)
     QList<Row> counted;
     qsizetype peopleIndex = -1;
     QHash<const Entity*, qsizetype> projectIndex;
-    qsizetype mentions = 0;
     for (const Entry* entry : entries) {
         for (const Tag* tag : entry->tagsStore()) {
             const Entity* entity = tag->linkedEntity();
             if (!entity)
                 continue;
-            ++mentions;
             const bool person = entity->kindRaw() == QLatin1String("person");
             qsizetype index = person ? peopleIndex : projectIndex.value(entity, -1);
             if (index < 0) {
@@ -44,7 +42,10 @@ Rows attentionRows(const QList<Entry*>& entries)
                      [](const Row& a, const Row& b) { return a.count > b.count; });
     Rows rows;
     rows.rows = counted.mid(0, kMaxRows);
-    rows.total = std::max<qsizetype>(mentions, 1);
+    qsizetype kept = 0;
+    for (const Row& row : rows.rows)
+        kept += row.count;
+    rows.total = std::max<qsizetype>(kept, 1);
     return rows;
 }
 

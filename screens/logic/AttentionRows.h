@@ -24,7 +24,8 @@ struct Row {
 struct Rows {
     // At most five, most mentioned first; equal counts in the order of their first mention.
     QList<Row> rows;
-    // Every mention counted, shown or not (at least 1): what shares and widths are taken of.
+    // The mentions of the rows kept (at least 1): what shares and widths are taken of, so that the
+    // kept rows share the bar between them.
     qsizetype total = 1;
 };
 

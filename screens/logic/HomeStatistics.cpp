@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 
 namespace HomeStatistics {
 
@@ -15,11 +16,23 @@ QDate localDate(const QDateTime& moment)
     return moment.toLocalTime().date();
 }
 
+// The first moment of year 1, the store's "no date" value: anything earlier is not a real day.
+constexpr qint64 kEarliestMSecs = -62135596800000LL;
+
+bool isRealDay(const QDateTime& day)
+{
+    return day.isValid() && day.toMSecsSinceEpoch() >= kEarliestMSecs;
+}
+
+// The oldest of the days a journal can hold; days before year 1 are left out as if not there.
 std::optional<QDateTime> oldest(const QList<QDateTime>& days)
 {
-    if (days.isEmpty())
-        return std::nullopt;
-    return *std::min_element(days.begin(), days.end());
+    std::optional<QDateTime> found;
+    for (const QDateTime& day : days) {
+        if (isRealDay(day) && (!found || day < *found))
+            found = day;
+    }
+    return found;
 }
 
 } // namespace
@@ -38,7 +51,10 @@ CoreStats coreStats(const QList<QDateTime>& entryDays, const QList<TodoFacts>& t
     CoreStats stats;
     // Compared as instants: comparing a stored (UTC) date with a local one converts the local one again
     // on every comparison, and each conversion asks the C library for the time zone.
-    const qint64 weekStart = startOfLocalWeek(now, firstDay).toMSecsSinceEpoch();
+    const QDateTime weekStartDay = startOfLocalWeek(now, firstDay);
+    const qint64 weekStart = weekStartDay.toMSecsSinceEpoch();
+    const qint64 weekHorizon = weekStartDay.addYears(kThisWeekHorizonYears).toMSecsSinceEpoch();
+    const auto inThisWeek = [&](qint64 day) { return day >= weekStart && day < weekHorizon; };
     const qint64 today = startOfLocalDay(now).toMSecsSinceEpoch();
 
     // Days are compared as the exact dates stored, as the records and to-dos both hold the start of
@@ -49,7 +65,7 @@ CoreStats coreStats(const QList<QDateTime>& entryDays, const QList<TodoFacts>& t
         const qint64 day = closedDay.day.toMSecsSinceEpoch();
         closed.insert(day);
         stats.lifetime += closedDay.done;
-        if (day >= weekStart)
+        if (inThisWeek(day))
             stats.thisWeek += closedDay.done;
     }
 
@@ -69,7 +85,7 @@ CoreStats coreStats(const QList<QDateTime>& entryDays, const QList<TodoFacts>& t
         if (closed.contains(day))
             continue;
         ++stats.lifetime;
-        if (day >= weekStart)
+        if (inThisWeek(day))
             ++stats.thisWeek;
     }
 
@@ -102,7 +118,7 @@ int dayNumber(const QList<QDateTime>& entryDays, const QDateTime& now)
     if (!first)
         return 1;
     const qint64 days = localDate(*first).daysTo(localDate(now));
-    return int(std::max<qint64>(days + 1, 1));
+    return int(std::clamp<qint64>(days + 1, 1, std::numeric_limits<int>::max()));
 }
 
 QString greetingSubtitle(const CoreStats& stats, const QString& newestTitle)

@@ -14,6 +14,9 @@
 // the day turns, never while painting.
 namespace HomeStatistics {
 
+// How far past the start of the current week a completion still counts in "This week".
+constexpr int kThisWeekHorizonYears = 1;
+
 // A closed day (a day record) as the numbers need it: its day as stored and how many of its items
 // were done.
 struct ClosedDay {
@@ -33,8 +36,10 @@ QDateTime startOfLocalWeek(const QDateTime& now, Qt::DayOfWeek firstDay);
 
 // A completion counts once, on the day its to-do is dated: through the closed day of that day when
 // there is one, else through the to-do being done. `entryDays` are the entries' days as stored, in
-// any order; `sent` holds the to-do ids (todoKey text) whose brief was handed over. "This week" has
-// no upper bound: completions dated after the current week count too.
+// any order; `sent` holds the to-do ids (todoKey text) whose brief was handed over. "This week" also
+// counts completions dated after the current week, up to a year on: a to-do dated further ahead (a
+// placeholder far in the future, the year 9999) is no completion of this week. Entry days before year 1
+// are not real days and are left out of `since` and the day number.
 CoreStats coreStats(const QList<QDateTime>& entryDays, const QList<TodoFacts>& todos,
                     const QList<ClosedDay>& closedDays, const QSet<QString>& sent, const QDateTime& now,
                     Qt::DayOfWeek firstDay = QLocale().firstDayOfWeek());

@@ -1,7 +1,7 @@
 #include "screens/logic/IdeaBuildOut.h"
 
 #include "model/Idea.h"
-#include "platform/format/DateFormatter.h"
+#include "platform/format/LocaleDates.h"
 #include "screens/logic/IdeasSpace.h"
 
 namespace IdeaBuildOut {
@@ -37,8 +37,8 @@ void IdeaValues::writeTo(Idea& idea) const
 
 QString buildOutNote(const QStringList& steps, const QDateTime& now)
 {
-    return QStringLiteral("\n\nBuilt out ") + dayMonthFormatter().string(now) +
-           QStringLiteral("\nNext steps:\n") + bulleted(steps);
+    return QStringLiteral("\n\nBuilt out ") + LocaleDates::dayMonth(now) + QStringLiteral("\nNext steps:\n") +
+           bulleted(steps);
 }
 
 IdeaValues applyPlan(const IdeaValues& values, const MacAI::IdeaPlan& plan, const QDateTime& now)

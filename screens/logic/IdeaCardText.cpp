@@ -2,7 +2,7 @@
 
 #include "model/Idea.h"
 #include "model/IdeaStatus.h"
-#include "platform/format/DateFormatter.h"
+#include "platform/format/LocaleDates.h"
 
 IdeaCardText IdeaCardText::of(const Idea& idea, bool hasOpenTodo)
 {
@@ -13,7 +13,7 @@ IdeaCardText IdeaCardText::of(const Idea& idea, bool hasOpenTodo)
                 : status == toRaw(IdeaStatus::Parked) ? Tone::faint
                                                       : Tone::amber;
     card.revisit = idea.isRevisit();
-    card.date = dayMonthFormatter().string(idea.lastTouchedAt());
+    card.date = LocaleDates::dayMonth(idea.lastTouchedAt());
     card.title = idea.title();
     card.text = idea.summary().isEmpty() ? idea.body() : idea.summary();
     if (const Entity* project = idea.project()) {
@@ -24,8 +24,7 @@ IdeaCardText IdeaCardText::of(const Idea& idea, bool hasOpenTodo)
         card.mentions = QStringLiteral("× %1 mentions").arg(idea.mentionCount()).toUpper();
     card.todoButton = hasOpenTodo ? QStringLiteral("On to-do") : QStringLiteral("+ To-do");
     card.todoEnabled = !hasOpenTodo;
-    // Snoozing parks an idea: a parked one has nothing to gain, and an archived one would come back
-    // to life as parked, which is not what snoozing means.
-    card.snoozeEnabled = status != toRaw(IdeaStatus::Parked) && status != toRaw(IdeaStatus::Archived);
+    // Snoozing parks an idea, an archived one too; a parked one has nothing to gain.
+    card.snoozeEnabled = status != toRaw(IdeaStatus::Parked);
     return card;
 }

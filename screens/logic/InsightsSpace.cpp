@@ -3,6 +3,7 @@
 #include "model/Entry.h"
 #include "model/Insight.h"
 #include "model/TodoItem.h"
+#include "screens/logic/ScoreCard.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -12,12 +13,28 @@ namespace InsightsSpace {
 
 namespace {
 
-// The phone may leave an optional text empty or blank; neither says anything worth showing.
+// The phone may leave an optional text empty or blank; neither says anything worth a to-do's title.
 std::optional<QString> wording(const std::optional<QString>& text)
 {
     if (!text || text->trimmed().isEmpty())
         return std::nullopt;
     return text;
+}
+
+const QString kNoAverage = QStringLiteral("\u2013");
+
+// Averages of scores lie on the 0 to 10 scale; anything else (an infinity, a stray 1e300) is no
+// average at all.
+bool onScale(double average)
+{
+    return std::isfinite(average) && average >= 0 && average <= 10;
+}
+
+std::optional<double> difference(const Insight& insight)
+{
+    if (!onScale(insight.avgWith()) || !onScale(insight.avgWithout()))
+        return std::nullopt;
+    return insight.avgWith() - insight.avgWithout();
 }
 
 bool isShown(const Insight& insight, const QDateTime& now)
@@ -51,14 +68,15 @@ QString windowCaption(qsizetype entries)
 
 double rank(const Insight& insight)
 {
-    return std::abs(insight.avgWith() - insight.avgWithout()) - double(insight.notUsefulCount());
+    return std::abs(difference(insight).value_or(0)) - double(insight.notUsefulCount());
 }
 
 QList<Insight*> visibleInsights(const QList<Insight*>& insights, const QDateTime& now)
 {
     QList<std::pair<double, Insight*>> ranked;
     for (Insight* insight : insights) {
-        if (isShown(*insight, now) && wording(insight->headline()))
+        // A headline the phone left empty is still a headline: the insight shows, with no words.
+        if (isShown(*insight, now) && insight->headline())
             ranked.append({rank(*insight), insight});
     }
     std::stable_sort(ranked.begin(), ranked.end(),
@@ -80,7 +98,8 @@ QList<QList<qint64>> series(const QList<Entry*>& entries, const QList<ScoreDimen
             const auto first = std::find_if(scores.begin(), scores.end(), [&](const Score* score) {
                 return fromRaw<ScoreDimension>(score->dimensionRaw()) == dimensions[d];
             });
-            if (first != scores.end())
+            // A score off the scale is left out, as an entry without that score is.
+            if (first != scores.end() && ScoreCard::onScale((*first)->value()))
                 values[d].append((*first)->value());
         }
     }
@@ -89,14 +108,16 @@ QList<QList<qint64>> series(const QList<Entry*>& entries, const QList<ScoreDimen
 
 QString differenceText(const Insight& insight)
 {
-    const double difference = insight.avgWith() - insight.avgWithout();
-    const QString text = QString::asprintf("%.1f", difference);
-    return difference >= 0 ? QLatin1Char('+') + text : text;
+    const std::optional<double> change = difference(insight);
+    if (!change)
+        return kNoAverage;
+    const QString text = QString::asprintf("%.1f", *change);
+    return *change >= 0 ? QLatin1Char('+') + text : text;
 }
 
 bool differenceRises(const Insight& insight)
 {
-    return insight.avgWith() >= insight.avgWithout();
+    return difference(insight).value_or(0) >= 0;
 }
 
 QString sampleCaption(qint64 sampleSize)
@@ -112,7 +133,7 @@ QString dimensionCaption(const Insight& insight)
 
 QString averageText(double average)
 {
-    return QString::asprintf("%.1f", average);
+    return onScale(average) ? QString::asprintf("%.1f", average) : kNoAverage;
 }
 
 bool hasTodo(const Insight& insight, const QList<TodoItem*>& todos)
@@ -124,6 +145,8 @@ bool hasTodo(const Insight& insight, const QList<TodoItem*>& todos)
 
 TodoItem* habitTodoFrom(const Insight& insight, const QList<TodoItem*>& todos, const QDateTime& now)
 {
+    // A to-do is never saved without a title: an empty or blank action (or headline) gives way to
+    // the next text.
     const QString title =
         wording(insight.action()).value_or(wording(insight.headline()).value_or(QStringLiteral("New habit")));
     // Last in the order: after the largest, even when every order is negative.

@@ -36,19 +36,20 @@ QList<Entry*> recentEntries(const QList<Entry*>& entries, const QDateTime& now);
 QString windowCaption(qsizetype entries);
 
 // How strongly an insight asks for attention: the size of its difference less one point per "not
-// useful" vote. May be negative; it only orders.
+// useful" vote. May be negative; it only orders. Averages off the 0 to 10 scale make no difference.
 double rank(const Insight& insight);
 
 // The insights to show, highest rank first, equal ranks in the order given: "active" ones, and
 // "snoozed" ones whose snoozedUntil is strictly before `now` (without a date a snooze never ends).
-// An insight whose headline is absent or blank has nothing to show and is left out.
+// An insight without a headline is left out; an empty headline counts as one.
 QList<Insight*> visibleInsights(const QList<Insight*>& insights, const QDateTime& now);
 
-// For each of `dimensions`, the score value of each entry that has one, in entry order. Each entry's
-// scores are read once for all of them.
+// For each of `dimensions`, the score value of each entry that has one on the 0 to 10 scale, in entry
+// order. Each entry's scores are read once for all of them.
 QList<QList<qint64>> series(const QList<Entry*>& entries, const QList<ScoreDimension>& dimensions);
 
-// avgWith - avgWithout as "+1.5", "+0.0" or "-1.5".
+// avgWith - avgWithout as "+1.5", "+0.0" or "-1.5"; "–" when either average is off the 0 to 10
+// scale (and it then neither rises nor falls: it reads as a rise).
 QString differenceText(const Insight& insight);
 // Whether the difference shows as a rise (cyan) rather than a fall (accent).
 bool differenceRises(const Insight& insight);
@@ -57,7 +58,7 @@ bool differenceRises(const Insight& insight);
 QString sampleCaption(qint64 sampleSize);
 // The insight's dimension label in capitals ("STRESS"); empty when scoreTypeRaw names no dimension.
 QString dimensionCaption(const Insight& insight);
-// An average as shown on the panel's tiles: "%.1f".
+// An average as shown on the panel's tiles: "%.1f", or "–" off the 0 to 10 scale.
 QString averageText(double average);
 
 // Whether the to-do the insight was turned into is still among `todos`.

@@ -1,7 +1,7 @@
 #include "screens/logic/JournalSpace.h"
 
 #include "model/Entry.h"
-#include "platform/format/DateFormatter.h"
+#include "platform/format/LocaleDates.h"
 
 namespace JournalSpace {
 
@@ -23,17 +23,23 @@ QString entriesMeta(qsizetype count)
 
 QString displayTitle(const QString& title)
 {
-    return title.isEmpty() ? QStringLiteral("Untitled") : title;
+    if (title.isEmpty())
+        return QStringLiteral("Untitled");
+    if (title.size() <= kLongestTitle)
+        return title;
+    // Cut between whole characters: never half of a pair of UTF-16 units.
+    const qsizetype cut = title.at(kLongestTitle - 1).isHighSurrogate() ? kLongestTitle - 1 : kLongestTitle;
+    return title.left(cut) + QChar(0x2026);
 }
 
 QString rowDate(const QDateTime& day)
 {
-    return weekdayDayMonthFormatter().string(day).toUpper();
+    return LocaleDates::weekdayDayMonth(day).toUpper();
 }
 
 QString pageDate(const QDateTime& day)
 {
-    return longDateFormatter().string(day).toUpper();
+    return LocaleDates::longDate(day).toUpper();
 }
 
 } // namespace JournalSpace

@@ -18,11 +18,17 @@ Entry* selectedEntry(const QList<Entry*>& entries, const std::optional<QUuid>& i
 // "// 12 entries": the word stays plural for every count.
 QString entriesMeta(qsizetype count);
 
-// The title as shown: "Untitled" for an empty one. Never written back to the entry.
+// How many characters of a title the list and the page show: a title wraps without a line limit, and
+// a longer one (a pasted document, not a title) would take seconds to lay out and pages to show.
+constexpr qsizetype kLongestTitle = 200;
+
+// The title as shown: "Untitled" for an empty one; one longer than kLongestTitle characters cut there
+// with "…". Never written back to the entry.
 QString displayTitle(const QString& title);
 
-// "TUE 15 DEC" for a list row and "TUESDAY 15 DECEMBER 2026" for the page: the British texts,
-// upper-cased for display only.
+// "TUE 15 DEC" for a list row and "TUESDAY 15 DECEMBER 2026" for the page in a British locale ("TUE DEC
+// 15" and "TUESDAY DECEMBER 15 2026" in an American one): in the person's locale, upper-cased for
+// display only.
 QString rowDate(const QDateTime& day);
 QString pageDate(const QDateTime& day);
 

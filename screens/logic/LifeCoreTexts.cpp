@@ -1,6 +1,6 @@
 #include "screens/logic/LifeCoreTexts.h"
 
-#include "platform/format/DateFormatter.h"
+#include "platform/format/LocaleDates.h"
 
 LifeCoreTexts lifeCoreTexts(const CoreStats& stats, const QLocale& locale)
 {
@@ -10,7 +10,7 @@ LifeCoreTexts lifeCoreTexts(const CoreStats& stats, const QLocale& locale)
     texts.lifetime = locale.toString(stats.lifetime);
     if (stats.since)
         texts.since = QStringLiteral("Since %1 · day %2")
-                          .arg(dayMonthFormatter().string(*stats.since))
+                          .arg(LocaleDates::dayMonth(*stats.since, locale))
                           .arg(stats.dayNumber);
     using Corner = LifeCoreTexts::Corner;
     // More done than planned reads as all done, never as a fraction above one.

@@ -1,7 +1,7 @@
 #include "screens/logic/MorningSummary.h"
 
 #include "model/Entry.h"
-#include "platform/format/DateFormatter.h"
+#include "platform/format/LocaleDates.h"
 
 std::optional<qint64> morningScore(const Entry& entry, ScoreDimension dimension)
 {
@@ -15,7 +15,7 @@ MorningSummary morningSummary(const Entry* entry)
     MorningSummary summary;
     if (!entry)
         return summary;
-    summary.meta = QStringLiteral("// ") + timeFormatter().string(entry->createdAt());
+    summary.meta = QStringLiteral("// ") + LocaleDates::hourAndMinute(entry->createdAt());
     summary.title = entry->title().isEmpty() ? QStringLiteral("Untitled") : entry->title();
     summary.text = entry->text();
     const std::pair<const char*, ScoreDimension> dials[] = {

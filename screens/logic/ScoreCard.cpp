@@ -2,21 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 
 namespace ScoreCard {
 
 namespace {
 
+// Summed in floating point: any stored values, however large, add up without overflowing.
 double mean(QList<qint64>::const_iterator begin, QList<qint64>::const_iterator end)
 {
-    return double(std::accumulate(begin, end, qint64(0))) / double(end - begin);
+    const double sum =
+        std::accumulate(begin, end, 0.0, [](double total, qint64 value) { return total + double(value); });
+    return sum / double(end - begin);
 }
 
 } // namespace
 
-Summary cardSummary(const QList<qint64>& values)
+Summary cardSummary(const QList<qint64>& stored)
 {
+    QList<qint64> values;
+    values.reserve(stored.size());
+    std::copy_if(stored.cbegin(), stored.cend(), std::back_inserter(values), onScale);
     Summary summary;
     if (values.isEmpty())
         return summary;

@@ -16,12 +16,19 @@ namespace ScoreCard {
 constexpr qsizetype kLatest = 7;
 constexpr qint64 kTop = 10;
 
+// Whether a stored score is on the 0 to 10 scale; a score off it counts as no score.
+constexpr bool onScale(qint64 value)
+{
+    return value >= 0 && value <= kTop;
+}
+
 struct Summary {
     std::optional<double> average;
     // Mean of the last seven values less the mean of the earlier ones; only with more than seven.
     std::optional<double> change;
 };
 
+// Values off the scale are left out, as if the entry had no such score.
 Summary cardSummary(const QList<qint64>& values);
 
 // "7.0", or "–" without values.

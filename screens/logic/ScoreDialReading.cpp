@@ -1,19 +1,30 @@
 #include "screens/logic/ScoreDialReading.h"
 
-#include <algorithm>
-
 namespace ScoreDialReading {
+
+namespace {
+
+// A score the scale cannot hold is shown as missing, not as a figure the dial cannot fit.
+std::optional<qint64> onScale(std::optional<qint64> value)
+{
+    if (value && (*value < 0 || *value > 10))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
 
 double arcEnd(std::optional<qint64> value)
 {
+    value = onScale(value);
     if (!value)
         return kTrackStart;
-    const double clamped = double(std::clamp<qint64>(*value, 0, 10));
-    return kTrackStart + clamped * (kTrackEnd - kTrackStart) / 10.0;
+    return kTrackStart + double(*value) * (kTrackEnd - kTrackStart) / 10.0;
 }
 
 QString figure(std::optional<qint64> value)
 {
+    value = onScale(value);
     return value ? QString::number(*value) : QStringLiteral("–");
 }
 

@@ -10,11 +10,11 @@ namespace ScoreDialReading {
 constexpr double kTrackStart = 0.12;
 constexpr double kTrackEnd = 0.88;
 
-// Where the arc ends: 0.12 + value × 0.76 ÷ 10, at the track's start without a value. Stored values
-// outside 0 to 10 draw at the nearer end of the track, never past it or backwards.
+// Where the arc ends: 0.12 + value × 0.76 ÷ 10, at the track's start without a value. A stored value
+// off the 0 to 10 scale counts as no value.
 double arcEnd(std::optional<qint64> value);
 
-// The figure in the middle: the value as stored ("14", "-3"), or "–" without one.
+// The figure in the middle: the value ("7"), or "–" without one or off the scale.
 QString figure(std::optional<qint64> value);
 
 } // namespace ScoreDialReading

@@ -2,7 +2,7 @@
 
 #include "model/Entity.h"
 #include "model/TodoItem.h"
-#include "platform/format/DateFormatter.h"
+#include "platform/format/LocaleDates.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -67,7 +67,7 @@ QString upcomingMeta(qsizetype count)
 
 QString upcomingDay(const QDateTime& day)
 {
-    return weekdayDayFormatter().string(day).toUpper();
+    return LocaleDates::weekdayDay(day).toUpper();
 }
 
 double nextTodaySortOrder(const QList<TodoItem*>& todos, const QDateTime& today)
@@ -127,12 +127,12 @@ QList<WeekBar> weekBars(const QList<TodoItem*>& todos, const QDateTime& today)
 {
     const QDate last = today.toLocalTime().date();
     const QDate first = last.addDays(-6);
-    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+    const QLocale locale;
     QList<WeekBar> bars;
     for (QDate day = first; day <= last; day = day.addDays(1)) {
         WeekBar bar;
         bar.day = day;
-        bar.weekday = british.standaloneDayName(day.dayOfWeek(), QLocale::NarrowFormat);
+        bar.weekday = locale.standaloneDayName(day.dayOfWeek(), QLocale::NarrowFormat);
         bar.today = day == last;
         bars.append(bar);
     }

@@ -184,7 +184,8 @@ private slots:
         QTest::newRow("new") << "new" << true;
         QTest::newRow("developing") << "developing" << true;
         QTest::newRow("parked") << "parked" << false;
-        QTest::newRow("archived") << "archived" << false;
+        // An archived idea parks too; it then leaves the archived list.
+        QTest::newRow("archived") << "archived" << true;
     }
 
     void snoozeParks()
@@ -204,8 +205,11 @@ private slots:
             if (!enabled)
                 return;
             click(card->snoozeButton());
-            QTRY_COMPARE(card->shown().status, QStringLiteral("PARKED"));
-            QVERIFY(!card->snoozeButton()->isEnabled());
+            QTRY_COMPARE(byId<Idea>(store.context(), id)->statusRaw(), QStringLiteral("parked"));
+            if (status != QLatin1String("archived")) {
+                QTRY_COMPARE(card->shown().status, QStringLiteral("PARKED"));
+                QVERIFY(!card->snoozeButton()->isEnabled());
+            }
         }
         Idea* read = byId<Idea>(store.reopen(), id);
         QCOMPARE(read->statusRaw(), QStringLiteral("parked"));

@@ -267,7 +267,8 @@ private slots:
         ActionInsightPanel* panel = space->actionPanel();
         QCOMPARE(panel->header()->meta(), QStringLiteral("// 1 sessions"));
         QCOMPARE(panel->headline(), QStringLiteral("Meditating calms you."));
-        QCOMPARE(panel->action(), QString());
+        // An action, even a blank one, keeps its line.
+        QCOMPARE(panel->action(), QStringLiteral("   "));
         QCOMPARE(panel->withStat()->value(), QStringLiteral("7.0"));
         QCOMPARE(panel->withoutStat()->value(), QStringLiteral("0.0"));
         QCOMPARE(panel->dimensionCaption(), QStringLiteral("STRESS"));

@@ -10,13 +10,13 @@
 #include "screens/LifeMapEntryRow.h"
 #include "screens/LifeMapSidePanel.h"
 #include "screens/LifeMapView.h"
+#include "screens/PageText.h"
 #include "screens/logic/LifeMap.h"
 #include "tests/app/RootWindowFixture.h"
 #include "tests/screens/ScreenPicture.h"
 
 #include <QLabel>
 #include <QListView>
-#include <QTextEdit>
 #include <QtTest>
 
 namespace {

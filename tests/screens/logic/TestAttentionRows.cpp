@@ -71,12 +71,17 @@ private slots:
         QTest::newRow("three people are one row")
             << QStringList{"Ann:person", "Bo:person", "Cy:person"} << QList<QList<int>>{{0, 1}, {2}}
             << QStringList{"People 3 amber 100%"};
-        QTest::newRow("seven projects: five, in first-mention order, shares of all seven")
+        QTest::newRow("seven projects: five, in first-mention order, shares of the five kept")
             << QStringList{"A:project:blue", "B:project", "C:project", "D:project",
                            "E:project",      "F:project", "G:project"}
             << QList<QList<int>>{{6, 5}, {0, 1, 2, 3, 4}}
-            << QStringList{"G 1 project-white 14%", "F 1 project-white 14%", "A 1 project-blue 14%",
-                           "B 1 project-white 14%", "C 1 project-white 14%"};
+            << QStringList{"G 1 project-white 20%", "F 1 project-white 20%", "A 1 project-blue 20%",
+                           "B 1 project-white 20%", "C 1 project-white 20%"};
+        QTest::newRow("rows beyond the fifth take no share")
+            << QStringList{"A:project", "B:project", "C:project", "D:project", "E:project", "F:project"}
+            << QList<QList<int>>{{0, 0, 0, 0, 1, 1, 2, 3, 4, 5}}
+            << QStringList{"A 4 project-white 44%", "B 2 project-white 22%", "C 1 project-white 11%",
+                           "D 1 project-white 11%", "E 1 project-white 11%"};
         QTest::newRow("two projects of one name are two rows")
             << QStringList{"Garden:project:green", "Garden:project:teal"} << QList<QList<int>>{{0, 1, 1}}
             << QStringList{"Garden 2 project-teal 66%", "Garden 1 project-green 33%"};

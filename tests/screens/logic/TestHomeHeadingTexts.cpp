@@ -2,6 +2,7 @@
 #include "screens/logic/TimeOfDayGreeting.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLocale>
 #include <QTest>
 
 Q_DECLARE_METATYPE(CoreStats)
@@ -11,7 +12,12 @@ class TestHomeHeadingTexts : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { enterTestMode(); }
+    void initTestCase()
+    {
+        enterTestMode();
+        // Dates and times follow the locale: these read as a British one writes them.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
 
     void greetingFollowsTheHour_data()
     {

@@ -3,7 +3,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
+#include <QTimeZone>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -89,6 +91,9 @@ private slots:
             << QStringList{"1:d", "8:d"} << QStringList{"9:1,0"} << QList<int>{0, 0, 3, 3, 0};
         QTest::newRow("today's queue")
             << QStringList{"0:d", "0:", "0:", "1:"} << QStringList{} << QList<int>{1, 3, 1, 1, 0};
+        // 9999-06-01 lies 2,912,127 days on: a placeholder date, not this week's work.
+        QTest::newRow("completions dated in year 9999 count in lifetime only")
+            << QStringList{"2912127:d", "300:d"} << QStringList{"2912128:2,0"} << QList<int>{0, 0, 1, 4, 0};
         QTest::newRow("with the assistant needs done and handed over, closed day or not")
             << QStringList{"0:ds", "0:s", "-2:d", "-3:ds"} << QStringList{"-3:1,0"}
             << QList<int>{1, 2, 3, 3, 2};
@@ -138,6 +143,40 @@ private slots:
         const auto oldest = std::min_element(entries.begin(), entries.end());
         QCOMPARE(stats.since,
                  entries.isEmpty() ? std::nullopt : std::optional(dayAt(*oldest, QTime(18, 30))));
+    }
+
+    // Days the store cannot mean (before year 1, at the ends of a 64-bit time) neither start the
+    // journal nor overflow the day number.
+    void daysOutsideTheCalendar_data()
+    {
+        QTest::addColumn<QList<QDateTime>>("entries");
+        QTest::addColumn<int>("dayNumber");
+        QTest::addColumn<std::optional<QDateTime>>("since");
+        const QDateTime earliest = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min());
+        const QDateTime latest = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max());
+        const QDateTime yearOne = QDate(1, 1, 1).startOfDay(QTimeZone::utc());
+        QTest::newRow("64-bit earliest beside a real day")
+            << QList<QDateTime>{earliest, dayAt(-1)} << 2 << std::optional(dayAt(-1));
+        QTest::newRow("64-bit earliest alone")
+            << QList<QDateTime>{earliest} << 1 << std::optional<QDateTime>();
+        QTest::newRow("64-bit latest") << QList<QDateTime>{latest} << 1 << std::optional(latest);
+        QTest::newRow("year 1 is the oldest day there is")
+            << QList<QDateTime>{yearOne, dayAt(0)} << int(QDate(1, 1, 1).daysTo(kNow.date()) + 1)
+            << std::optional(yearOne);
+    }
+
+    void daysOutsideTheCalendar()
+    {
+        QFETCH(QList<QDateTime>, entries);
+        QFETCH(int, dayNumber);
+        QFETCH(std::optional<QDateTime>, since);
+        Journal journal;
+        journal.entryDays = entries;
+        const CoreStats stats = journal.stats();
+        QCOMPARE(stats.dayNumber, dayNumber);
+        QCOMPARE(stats.since, since);
+        QVERIFY(HomeStatistics::greetingSubtitle(stats, {}).startsWith(QStringLiteral("Day ") +
+                                                                       QString::number(dayNumber)));
     }
 
     void subtitle_data()

@@ -7,6 +7,7 @@
 #include "tests/model/JournalStoreFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLocale>
 #include <QTest>
 
 Q_DECLARE_METATYPE(MacAI::IdeaPlan)
@@ -73,7 +74,12 @@ class TestIdeasLogic : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { enterTestMode(); }
+    void initTestCase()
+    {
+        enterTestMode();
+        // Dates and times follow the locale: these read as a British one writes them.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
 
     void visibleIdeas_data()
     {
@@ -284,7 +290,8 @@ private slots:
         QTest::newRow("developing on to-do")
             << "developing" << true << int(Tone::amber) << true << "On to-do";
         QTest::newRow("parked") << "parked" << false << int(Tone::faint) << false << "+ To-do";
-        QTest::newRow("archived") << "archived" << false << int(Tone::amber) << false << "+ To-do";
+        QTest::newRow("archived: snoozing parks it")
+            << "archived" << false << int(Tone::amber) << true << "+ To-do";
         QTest::newRow("unknown status") << "someday" << false << int(Tone::amber) << true << "+ To-do";
     }
 

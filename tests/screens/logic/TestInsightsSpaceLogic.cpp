@@ -6,6 +6,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -98,8 +100,10 @@ private slots:
         QTest::newRow("dismissed") << "dismissed" << none << said << false;
         QTest::newRow("another status") << "Active" << none << said << false;
         QTest::newRow("no headline") << "active" << none << std::optional<QString>() << false;
-        QTest::newRow("empty headline") << "active" << none << std::optional(QString()) << false;
-        QTest::newRow("blank headline") << "active" << none << std::optional(QStringLiteral(" \n")) << false;
+        QTest::newRow("empty headline counts as one")
+            << "active" << none << std::optional(QString("")) << true;
+        QTest::newRow("blank headline counts as one")
+            << "active" << none << std::optional(QStringLiteral(" \n")) << true;
     }
 
     void visibleInsights()
@@ -142,6 +146,10 @@ private slots:
         QTest::newRow("no difference") << 6.0 << 6.0 << "+0.0" << true;
         QTest::newRow("above") << 7.25 << 5.0 << "+2.3" << true;
         QTest::newRow("below") << 4.0 << 5.5 << "-1.5" << false;
+        const double infinity = std::numeric_limits<double>::infinity();
+        QTest::newRow("an infinite average") << infinity << 5.0 << "\u2013" << true;
+        QTest::newRow("two infinities") << infinity << infinity << "\u2013" << true;
+        QTest::newRow("far off the scale") << 1e300 << -1e300 << "\u2013" << true;
     }
 
     void differenceText()
@@ -154,6 +162,8 @@ private slots:
         Insight* insight = addInsight(fixture.context(), "x", "active", avgWith, avgWithout);
         QCOMPARE(InsightsSpace::differenceText(*insight), text);
         QCOMPARE(InsightsSpace::differenceRises(*insight), rises);
+        // Ranked by a number, never by a NaN that would leave the order undefined.
+        QVERIFY(std::isfinite(InsightsSpace::rank(*insight)));
     }
 
     void panelTexts()
@@ -166,6 +176,9 @@ private slots:
         QCOMPARE(InsightsSpace::dimensionCaption(*insight), QString());
         QCOMPARE(InsightsSpace::averageText(insight->avgWith()), QStringLiteral("7.0"));
         QCOMPARE(InsightsSpace::averageText(insight->avgWithout()), QStringLiteral("0.0"));
+        QCOMPARE(InsightsSpace::averageText(10), QStringLiteral("10.0"));
+        for (const double offScale : {-0.5, 10.5, 1e300, std::numeric_limits<double>::infinity()})
+            QCOMPARE(InsightsSpace::averageText(offScale), QStringLiteral("\u2013"));
         QCOMPARE(InsightsSpace::sampleCaption(1), QStringLiteral("// 1 sessions"));
         QCOMPARE(InsightsSpace::windowCaption(1), QStringLiteral("// last 30 days \u00B7 1 entries"));
     }
@@ -176,12 +189,16 @@ private slots:
         store::Context& context = fixture.context();
         QList<Entry*> entries;
         // Energy per entry: proposed 4 (a second energy score after it does not count); confirmed 9
-        // over proposed 2; none (only stress, and a dimension in other letter case); confirmed 0 over 8.
+        // over proposed 2; none (only stress, and a dimension in other letter case); confirmed 0 over 8;
+        // then scores off the 0 to 10 scale, which count as none.
         using Scored = std::tuple<const char*, qint64, std::optional<qint64>>;
         const QList<QList<Scored>> days{{{"energy", 4, {}}, {"energy", 7, {}}},
                                         {{"stress", 5, {}}, {"energy", 2, 9}},
                                         {{"stress", 5, {}}, {"Energy", 6, {}}},
-                                        {{"energy", 8, 0}}};
+                                        {{"energy", 8, 0}},
+                                        {{"energy", 5, 1000000000}},
+                                        {{"energy", std::numeric_limits<qint64>::max(), {}}},
+                                        {{"energy", -1, {}}, {"energy", 3, {}}}};
         for (const QList<Scored>& day : days) {
             auto* entry = new Entry;
             context.insert(entry);
@@ -210,6 +227,8 @@ private slots:
         QTest::newRow("blank action") << std::optional<QString>("  ") << headline << "Walks lift you";
         QTest::newRow("no action") << none << headline << "Walks lift you";
         QTest::newRow("neither") << none << none << "New habit";
+        // An empty action would save a to-do without a title: the next text titles it instead.
+        QTest::newRow("empty action") << std::optional<QString>("") << headline << "Walks lift you";
         QTest::newRow("blank both") << std::optional<QString>("") << std::optional<QString>(" ")
                                     << "New habit";
     }

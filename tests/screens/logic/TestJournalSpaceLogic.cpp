@@ -3,6 +3,7 @@
 #include "tests/model/JournalStoreFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLocale>
 #include <QTest>
 
 // Which entry the journal page holds, and the texts of the list and the page.
@@ -10,7 +11,12 @@ class TestJournalSpaceLogic : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { enterTestMode(); }
+    void initTestCase()
+    {
+        enterTestMode();
+        // Dates and times follow the locale: these read as a British one writes them.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
 
     void selectedEntry_data()
     {
@@ -58,6 +64,16 @@ private slots:
         QTest::newRow("one entry stays plural") << JournalSpace::entriesMeta(1) << "// 1 entries";
         QTest::newRow("empty title") << JournalSpace::displayTitle({}) << "Untitled";
         QTest::newRow("title as stored") << JournalSpace::displayTitle("quiet walk") << "quiet walk";
+        const QString longest(JournalSpace::kLongestTitle, QLatin1Char('x'));
+        QTest::newRow("longest title as stored") << JournalSpace::displayTitle(longest) << longest;
+        QTest::newRow("a megabyte title cut")
+            << JournalSpace::displayTitle(QString(1 << 20, QLatin1Char('x'))) << longest + QChar(0x2026);
+        // An emoji across the cut is left out whole.
+        const QString pairs = QString(JournalSpace::kLongestTitle - 1, QLatin1Char('x')) +
+                              QString::fromUtf8("\xF0\x9F\x8C\x8A\xF0\x9F\x8C\x8A");
+        QTest::newRow("cut between whole characters")
+            << JournalSpace::displayTitle(pairs)
+            << QString(JournalSpace::kLongestTitle - 1, QLatin1Char('x')) + QChar(0x2026);
         const QDateTime day(QDate(2026, 12, 15), QTime(0, 0));
         QTest::newRow("row date") << JournalSpace::rowDate(day) << "TUE 15 DEC";
         QTest::newRow("page date") << JournalSpace::pageDate(day) << "TUESDAY 15 DECEMBER 2026";

@@ -4,7 +4,9 @@
 #include "tests/model/JournalStoreFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLocale>
 #include <QTest>
+#include <limits>
 
 using Value = std::optional<qint64>;
 Q_DECLARE_METATYPE(Value)
@@ -14,7 +16,12 @@ class TestMorningDials : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { enterTestMode(); }
+    void initTestCase()
+    {
+        enterTestMode();
+        // Dates and times follow the locale: these read as a British one writes them.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
 
     void dialReading_data()
     {
@@ -25,8 +32,13 @@ private slots:
         QTest::newRow("0: the figure, no arc") << Value(0) << 0.12 << "0";
         QTest::newRow("5: the top of the dial") << Value(5) << 0.5 << "5";
         QTest::newRow("10: the end of the track") << Value(10) << 0.88 << "10";
-        QTest::newRow("14 stored: drawn at the end, read as stored") << Value(14) << 0.88 << "14";
-        QTest::newRow("-3 stored: drawn at the start, read as stored") << Value(-3) << 0.12 << "-3";
+        QTest::newRow("14 stored: off the scale, read as none") << Value(14) << 0.12 << "–";
+        QTest::newRow("-3 stored: off the scale, read as none") << Value(-3) << 0.12 << "–";
+        QTest::newRow("1e9 stored: read as none") << Value(1000000000) << 0.12 << "–";
+        QTest::newRow("64-bit extremes: read as none")
+            << Value(std::numeric_limits<qint64>::max()) << 0.12 << "–";
+        QTest::newRow("64-bit minimum: read as none")
+            << Value(std::numeric_limits<qint64>::min()) << 0.12 << "–";
     }
 
     void dialReading()

@@ -2,6 +2,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
+#include <limits>
 
 Q_DECLARE_METATYPE(ScoreDimension)
 
@@ -45,6 +46,16 @@ private slots:
         tinyFall[0] = 6;
         QTest::newRow("a tiny fall") << ScoreDimension::Energy << tinyFall << "5.0"
                                      << "\u25BC 0.0" << true;
+        // Values off the scale count as no values: no nonsense average, no overflowing sum.
+        const qint64 top = std::numeric_limits<qint64>::max();
+        QTest::newRow("only values off the scale")
+            << ScoreDimension::Energy << QList<qint64>{top, top, -1, 11} << "\u2013"
+            << "" << false;
+        QTest::newRow("off-scale values left out of average and change")
+            << ScoreDimension::Stress
+            << QList<qint64>{6, top, 3, 3, 1000000000, 3, 3, 3, std::numeric_limits<qint64>::min(), 3, 3}
+            << "3.4"
+            << "\u25BC 3.0" << false;
     }
 
     void summaryAndMarker()

@@ -5,6 +5,7 @@
 #include "tests/model/JournalStoreFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLocale>
 #include <QTest>
 
 using TodoSpace::Tone;
@@ -70,7 +71,12 @@ class TestTodoSpaceLogic : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { enterTestMode(); }
+    void initTestCase()
+    {
+        enterTestMode();
+        // Dates and times follow the locale: these read as a British one writes them.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
 
     void todayTable_data()
     {
