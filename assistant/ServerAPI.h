@@ -146,7 +146,8 @@ public:
     // "/me", the paired account's record; 401 handled as in claude().
     Me me(std::stop_token stop = {});
 
-    // The text member "error" of a JSON object body; nothing for any other body.
+    // The text member "error" of a JSON object body, read by a scan that builds nothing and keeps at
+    // most ShownText::kLimit + 1 characters of it; nothing for any other body.
     static std::optional<QString> errorCode(const QByteArray& body);
 
 private:

@@ -40,7 +40,8 @@ namespace JsonCoding {
 // Throws JsonEncodingError when a number anywhere inside is NaN or infinite (QJsonDocument would
 // quietly write null).
 QByteArray encode(const QJsonValue& value);
-// Any single JSON value, also a bare scalar. Throws JsonDecodingError (DataCorrupted).
+// Any single JSON value, also a bare scalar. Throws JsonDecodingError (DataCorrupted), also for data
+// whose parsed tree would take far more memory than the data itself (see JsonScan).
 QJsonValue parse(const QByteArray& bytes);
 
 QString isoDate(const QDateTime& moment);                   // "2026-01-15T09:30:00Z"
@@ -109,6 +110,7 @@ public:
     {
         return JsonReader(m_array.at(i), m_path + u'[' + QString::number(i) + u']');
     }
+    JsonReader first() const { return (*this)[0]; }
     operator QList<JsonReader>() const
     {
         QList<JsonReader> readers;
