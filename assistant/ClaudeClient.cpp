@@ -155,6 +155,9 @@ ClaudeClient::Reply ClaudeClient::attemptDirect(const QByteArray& bytes, const H
     } catch (const TransportError& error) {
         if (error.isCancellation())
             throwCancellation();
+        // A reply past the cap would be past it again: it is not a failure of the network.
+        if (error.code() == TransportError::Code::DataLengthExceedsMaximum)
+            return ClaudeError::tooLarge();
         return ClaudeError::network(error.description());
     }
 }
@@ -176,6 +179,8 @@ ClaudeClient::Reply ClaudeClient::attemptThroughServer(const QByteArray& bytes, 
             return ClaudeError::signedOut();
         case ServerError::Kind::paused:
             return ClaudeError::paused();
+        case ServerError::Kind::tooLarge:
+            return ClaudeError::tooLarge();
         }
         throw;
     }
@@ -216,8 +221,16 @@ ClaudeClient::Verdict ClaudeClient::judge(const HttpResponse& response) const
         return limitReached(QLocale::c().toString(renewal, QStringLiteral("yyyy-MM-dd")),
                             QStringLiteral("credit_exhausted"));
     }
-    const QString message = errorBody ? errorBody->error.message : messageFromRawBody(response.body);
-    ClaudeError failure = ClaudeError::http(response.status, message);
+    // The provider's message; else the account server's own error code (its relay answers in its own
+    // form when the provider cannot be reached); else the body's first bytes.
+    std::optional<QString> message;
+    if (errorBody)
+        message = errorBody->error.message;
+    else
+        message = ServerAPI::errorCode(response.body);
+    if (!message)
+        message = messageFromRawBody(response.body);
+    ClaudeError failure = ClaudeError::http(response.status, *message);
     if (!isRetryStatus(response.status))
         return failure;
 

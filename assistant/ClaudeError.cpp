@@ -1,5 +1,7 @@
 #include "assistant/ClaudeError.h"
 
+#include "platform/core/ShownText.h"
+
 ClaudeError::ClaudeError(Kind kind, int status, QString text)
     : DescribedError(describe(kind, status, text)), m_kind(kind), m_status(status), m_text(std::move(text))
 {
@@ -11,7 +13,7 @@ ClaudeError ClaudeError::limitReached(const QString& resets)
 }
 ClaudeError ClaudeError::http(int status, const QString& message)
 {
-    return ClaudeError(Kind::http, status, message);
+    return ClaudeError(Kind::http, status, ShownText::clean(message));
 }
 ClaudeError ClaudeError::decoding(const QString& detail)
 {
@@ -41,6 +43,10 @@ ClaudeError ClaudeError::emptyResponse()
 {
     return ClaudeError(Kind::emptyResponse);
 }
+ClaudeError ClaudeError::tooLarge()
+{
+    return ClaudeError(Kind::tooLarge);
+}
 
 QString ClaudeError::describe(Kind kind, int status, const QString& text)
 {
@@ -53,7 +59,8 @@ QString ClaudeError::describe(Kind kind, int status, const QString& text)
         return QStringLiteral("Claude returned an error (") + QString::number(status) +
                QStringLiteral("): ") + text;
     case Kind::decoding:
-        return QStringLiteral("Claude’s reply couldn’t be read: ") + text;
+        Q_UNUSED(text);
+        return QStringLiteral("Claude’s reply couldn’t be read: it isn’t in the expected form.");
     case Kind::network:
         return QStringLiteral("Couldn’t reach Claude: ") + text;
     case Kind::signedOut:
@@ -66,6 +73,8 @@ QString ClaudeError::describe(Kind kind, int status, const QString& text)
         return QStringLiteral("Claude’s reply was cut short.");
     case Kind::emptyResponse:
         return QStringLiteral("Claude sent an empty reply.");
+    case Kind::tooLarge:
+        return QStringLiteral("Claude’s reply was too large to read.");
     }
     return {};
 }

@@ -5,7 +5,9 @@
 #include <QString>
 
 // The one failure of every assistant feature. description() is the sentence the screens show as it
-// stands; some kinds append a detail (the status and message, the transport's or decoder's words).
+// stands; some kinds append a detail (the status and the server's message, the transport's words).
+// A server's message is kept cleaned and cut (ShownText). The decoder's words stay in detail() for
+// the log: a person is told in a plain sentence that the reply could not be read.
 class ClaudeError : public DescribedError {
 public:
     enum class Kind {
@@ -18,6 +20,7 @@ public:
         refused,       // the assistant declined (stop reason "refusal")
         truncated,     // stop reason "max_tokens"
         emptyResponse, // no text in the reply
+        tooLarge,      // the reply was larger than the client reads: final, never retried
     };
 
     static ClaudeError limitReached(const QString& resets);
@@ -29,6 +32,7 @@ public:
     static ClaudeError refused();
     static ClaudeError truncated();
     static ClaudeError emptyResponse();
+    static ClaudeError tooLarge();
 
     Kind kind() const { return m_kind; }
     QString resets() const { return m_kind == Kind::limitReached ? m_text : QString(); }

@@ -1,6 +1,8 @@
 #include "assistant/ClaudeWire.h"
 
+#include "platform/core/ShownText.h"
 #include "platform/json/JsonCoding.h"
+#include "platform/json/JsonScan.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -113,11 +115,16 @@ ErrorBody ErrorBody::decode(const QByteArray& bytes)
 
 std::optional<ErrorBody> ErrorBody::tryDecode(const QByteArray& bytes)
 {
-    try {
-        return decode(bytes);
-    } catch (const JsonDecodingError&) {
+    // An error body comes with any failed reply up to the assistant's cap and is read only for its
+    // type and message, so nothing else of it is built, and only as much of the message as is shown.
+    constexpr qsizetype kTypeChars = 256;
+    std::optional<QString> type = JsonScan::string(bytes, {u"error", u"type"}, kTypeChars);
+    if (!type)
         return std::nullopt;
-    }
+    std::optional<QString> message = JsonScan::string(bytes, {u"error", u"message"}, ShownText::kLimit + 1);
+    if (!message)
+        return std::nullopt;
+    return ErrorBody{Detail{std::move(*type), std::move(*message)}};
 }
 
 } // namespace ClaudeWire

@@ -69,7 +69,8 @@ struct ErrorBody {
 
     // Throws JsonDecodingError when "error" or either of its texts is missing or not text.
     static ErrorBody decode(const QByteArray& bytes);
-    // The same, with nothing for bytes that are no error body.
+    // The same, with nothing for bytes that are no error body; the message is read only as far as it
+    // can be shown (ShownText::kLimit and one more character, so that a cut shows).
     static std::optional<ErrorBody> tryDecode(const QByteArray& bytes);
 };
 

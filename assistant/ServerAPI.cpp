@@ -3,14 +3,16 @@
 #include "assistant/AccountNotifications.h"
 #include "assistant/ServiceRequest.h"
 #include "assistant/ServiceUrls.h"
+#include "platform/core/ShownText.h"
 #include "platform/http/CurlTransport.h"
 #include "platform/json/JsonCoding.h"
+#include "platform/json/JsonScan.h"
 #include "platform/log/Log.h"
 #include "platform/tasks/Task.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <mutex>
@@ -19,11 +21,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kAccountTimeout = 30s;
 constexpr qint64 kAccountReplyLimit = ServerAPI::kAccountReplyLimit;
-// Real tokens are a few hundred characters. A huge one would be stored and then sent, and refused,
-// with every call until it expired.
-constexpr qsizetype kMaxTokenLength = 16 * 1024;
+// A pairing code is read off the screen and typed on the phone: a few letters and digits. Anything
+// else, a megabyte of text say, is no code, and would only stall the sheet that shows it.
+constexpr qsizetype kMaxCodeLength = 32;
+// Poll secrets are a few dozen characters; this one is only ever sent back.
+constexpr qsizetype kMaxPollSecretLength = 1024;
 // A token is renewed once it has this long or less to live.
 constexpr qint64 kRefreshMarginMs = 60'000;
 // Far beyond any token's lifetime; keeps the expiry encodable in the stored session.
@@ -40,14 +43,12 @@ QByteArray bearer(const QString& token)
 }
 
 // A token goes into a header line as it stands, so one that is empty, absurdly long or carries control
-// characters (a line break would start a header of the server's choosing) is not stored.
+// characters (a line break would start a header of the server's choosing) is not stored. A huge one
+// would also be sent, and refused, with every call until it expired.
 QString checkedToken(const JsonReader& reply, const QString& key)
 {
     const QString token = reply.string(key);
-    const bool usable = !token.isEmpty() && token.size() <= kMaxTokenLength &&
-                        std::none_of(token.cbegin(), token.cend(),
-                                     [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-    if (!usable)
+    if (!ServerSession::isUsableToken(token))
         throw JsonDecodingError(JsonDecodingError::Kind::DataCorrupted, key,
                                 QStringLiteral("not a usable token"));
     return token;
@@ -88,6 +89,7 @@ struct ServerAPI::Private {
     Clock now;
     // Stops a refresh that no caller waits for any more once the client is gone.
     std::stop_source shutdown;
+    std::atomic<std::chrono::milliseconds> accountTimeout{ServerAPI::kAccountTimeout};
 
     // Guards `refreshing` and `completedRefreshes`; never held while waiting for the network.
     std::mutex mutex;
@@ -128,6 +130,11 @@ ServerAPI::ServerAPI(QUrl baseURL, std::shared_ptr<const HttpTransport> transpor
     d->now = std::move(now);
 }
 
+void ServerAPI::setAccountTimeout(std::chrono::milliseconds timeout)
+{
+    d->accountTimeout = timeout;
+}
+
 ServerAPI::~ServerAPI()
 {
     d->shutdown.request_stop();
@@ -159,6 +166,8 @@ HttpResponse ServerAPI::Private::request(const QString& path, const QByteArray& 
         if (error.isCancellation())
             throw TransportError(TransportError::Code::Cancelled);
         qCCritical(logServer, "Server request failed: %s", qUtf8Printable(error.description()));
+        if (error.code() == TransportError::Code::DataLengthExceedsMaximum)
+            throw ServerError::tooLarge();
         throw ServerError::network(error.description());
     }
 }
@@ -191,7 +200,7 @@ ServerSession ServerAPI::Private::refresh(const ServerSession& session, const st
 {
     const QByteArray body = encodeBody({{QStringLiteral("refreshToken"), session.refreshToken}});
     const HttpResponse reply =
-        request(QStringLiteral("/auth/refresh"), "POST", body, kAccountTimeout, {}, stop);
+        request(QStringLiteral("/auth/refresh"), "POST", body, accountTimeout, {}, stop);
     if (reply.status == 401)
         signOut([&](const ServerSession& current) { return current.refreshToken == session.refreshToken; });
     if (reply.status != 200)
@@ -305,8 +314,13 @@ HttpResponse ServerAPI::claude(const QByteArray& body, const HttpHeaders& header
     if (reply.status == 403 && *code == u"paused")
         throw ServerError::paused();
     if (reply.status == 402 && *code == u"limit_reached") {
-        // Read as an object of text members; any other member type makes it count as empty.
-        QJsonObject members = QJsonDocument::fromJson(reply.body).object();
+        // Read as an object of text members; any other member type makes it count as empty, and so
+        // does a body that does not read (the decoder refuses one whose tree would dwarf it).
+        QJsonObject members;
+        try {
+            members = JsonCoding::parse(reply.body).toObject();
+        } catch (const JsonDecodingError&) {
+        }
         for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
             if (!it.value().isString()) {
                 members = {};
@@ -324,7 +338,7 @@ ServerAPI::PairingStart ServerAPI::startPairing(const QString& deviceName, std::
 {
     const QByteArray body = encodeBody({{QStringLiteral("deviceName"), deviceName}});
     const HttpResponse reply =
-        d->request(QStringLiteral("/pair/start"), "POST", body, kAccountTimeout, {}, stop);
+        d->request(QStringLiteral("/pair/start"), "POST", body, d->accountTimeout, {}, stop);
     if (reply.status != 200)
         failWithUnexpectedStatus(reply);
     return PairingStart::fromJson(reply.body);
@@ -335,7 +349,7 @@ bool ServerAPI::pollPairing(const QString& code, const QString& pollSecret, std:
     const QByteArray body =
         encodeBody({{QStringLiteral("code"), code}, {QStringLiteral("pollSecret"), pollSecret}});
     const HttpResponse reply =
-        d->request(QStringLiteral("/pair/poll"), "POST", body, kAccountTimeout, {}, stop);
+        d->request(QStringLiteral("/pair/poll"), "POST", body, d->accountTimeout, {}, stop);
     if (reply.status == 202)
         return false;
     if (reply.status != 200)
@@ -356,7 +370,7 @@ bool ServerAPI::pollPairing(const QString& code, const QString& pollSecret, std:
 ServerAPI::Me ServerAPI::me(std::stop_token stop)
 {
     const HttpResponse reply =
-        d->authorised(QStringLiteral("/me"), "GET", std::nullopt, kAccountTimeout, {}, stop, *this);
+        d->authorised(QStringLiteral("/me"), "GET", std::nullopt, d->accountTimeout, {}, stop, *this);
     if (reply.status != 200)
         failWithUnexpectedStatus(reply);
     return Me::fromJson(reply.body);
@@ -364,20 +378,32 @@ ServerAPI::Me ServerAPI::me(std::stop_token stop)
 
 std::optional<QString> ServerAPI::errorCode(const QByteArray& body)
 {
-    try {
-        const JSONValue error = JSONValue::decode(body)[QStringLiteral("error")];
-        if (error.kind() == JSONValue::Kind::String)
-            return error.toString();
-    } catch (const JsonDecodingError&) {
-    }
-    return std::nullopt;
+    // Read on every relay reply, up to the assistant's cap: a scan that keeps only this member, and
+    // only as much of it as can be shown (the cut itself is the error's, which also cleans it).
+    return JsonScan::string(body, {u"error"}, ShownText::kLimit + 1);
+}
+
+bool ServerAPI::PairingStart::isPairingCode(QStringView code)
+{
+    return !code.isEmpty() && code.size() <= kMaxCodeLength &&
+           std::all_of(code.begin(), code.end(), [](QChar c) {
+               return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+                      c == u'-';
+           });
 }
 
 ServerAPI::PairingStart ServerAPI::PairingStart::fromJson(const QByteArray& json)
 {
     const JsonReader fields = JsonReader::parse(json);
-    return {fields.string(QStringLiteral("code")), fields.string(QStringLiteral("pollSecret")),
-            fields.number(QStringLiteral("expiresIn"))};
+    PairingStart start{fields.string(QStringLiteral("code")), fields.string(QStringLiteral("pollSecret")),
+                       fields.number(QStringLiteral("expiresIn"))};
+    if (!isPairingCode(start.code))
+        throw JsonDecodingError(JsonDecodingError::Kind::DataCorrupted, QStringLiteral("code"),
+                                QStringLiteral("not a pairing code"));
+    if (start.pollSecret.size() > kMaxPollSecretLength)
+        throw JsonDecodingError(JsonDecodingError::Kind::DataCorrupted, QStringLiteral("pollSecret"),
+                                QStringLiteral("longer than any poll secret"));
+    return start;
 }
 
 ServerAPI::Me ServerAPI::Me::fromJson(const QByteArray& json)

@@ -49,7 +49,11 @@ public:
         QString pollSecret;   // sent back with the code when polling
         double expiresIn = 0; // seconds until the code expires
 
-        static PairingStart fromJson(const QByteArray& json); // throws JsonDecodingError
+        // Throws JsonDecodingError, also for a code that is no pairing code (isPairingCode) and a
+        // poll secret longer than any real one.
+        static PairingStart fromJson(const QByteArray& json);
+        // 1 to 32 ASCII letters, digits and hyphens: what a person can read off and type.
+        static bool isPairingCode(QStringView code);
         friend bool operator==(const PairingStart&, const PairingStart&) = default;
     };
 
@@ -80,7 +84,11 @@ public:
 
     using Clock = std::function<QDateTime()>;
 
-    // Replies are read up to these sizes (after decoding); a larger one fails as ServerError::network.
+    // Every account endpoint's time-out, for the whole exchange: a reply that trickles in one byte a
+    // second is given up after it as surely as one that never comes.
+    static constexpr std::chrono::milliseconds kAccountTimeout{30'000};
+
+    // Replies are read up to these sizes (after decoding); a larger one fails as ServerError::tooLarge.
     // Account replies are a few hundred bytes; the assistant's stay well below its limit.
     static constexpr qint64 kAccountReplyLimit = 1 << 20;
     static constexpr qint64 kAssistantReplyLimit = 16 << 20;
@@ -93,14 +101,17 @@ public:
     ServerAPI(const ServerAPI&) = delete;
     ServerAPI& operator=(const ServerAPI&) = delete;
 
+    // For tests: the account endpoints' time-out in place of kAccountTimeout.
+    void setAccountTimeout(std::chrono::milliseconds timeout);
+
     // The one instance of the application: the configured server, the shared curl transport, the
     // keychain, the system clock. Created on first use; lives for the whole process.
     static ServerAPI& shared();
 
     // One exchange with the server: `path` is appended to the base address; a body, when given, is
     // sent as "content-type: application/json"; `headers` are set last (replacing that one).
-    // Returns the response whatever its status. Throws ServerError::network (after one log line)
-    // or a cancellation TransportError.
+    // Returns the response whatever its status. Throws ServerError::network, or ServerError::tooLarge
+    // for a reply past its cap (after one log line either way), or a cancellation TransportError.
     HttpResponse request(const QString& path, const QByteArray& method, const std::optional<QByteArray>& body,
                          std::chrono::milliseconds timeout, const HttpHeaders& headers = {},
                          std::stop_token stop = {}) const;
@@ -135,7 +146,8 @@ public:
     // "/me", the paired account's record; 401 handled as in claude().
     Me me(std::stop_token stop = {});
 
-    // The text member "error" of a JSON object body; nothing for any other body.
+    // The text member "error" of a JSON object body, read by a scan that builds nothing and keeps at
+    // most ShownText::kLimit + 1 characters of it; nothing for any other body.
     static std::optional<QString> errorCode(const QByteArray& body);
 
 private:

@@ -1,5 +1,7 @@
 #include "assistant/ServerError.h"
 
+#include "platform/core/ShownText.h"
+
 ServerError::ServerError(Kind kind, Payload payload)
     : DescribedError(describe(kind, payload)), m_kind(kind), m_payload(std::move(payload))
 {
@@ -8,8 +10,8 @@ ServerError::ServerError(Kind kind, Payload payload)
 ServerError ServerError::limitReached(const QString& resets, const QString& reason)
 {
     Payload payload;
-    payload.resets = resets;
-    payload.reason = reason;
+    payload.resets = ShownText::clean(resets);
+    payload.reason = ShownText::clean(reason);
     return ServerError(Kind::limitReached, std::move(payload));
 }
 
@@ -17,14 +19,14 @@ ServerError ServerError::http(int status, const QString& code)
 {
     Payload payload;
     payload.status = status;
-    payload.code = code;
+    payload.code = ShownText::clean(code);
     return ServerError(Kind::http, std::move(payload));
 }
 
 ServerError ServerError::network(const QString& message)
 {
     Payload payload;
-    payload.message = message;
+    payload.message = ShownText::clean(message);
     return ServerError(Kind::network, std::move(payload));
 }
 
@@ -36,6 +38,16 @@ ServerError ServerError::signedOut()
 ServerError ServerError::paused()
 {
     return ServerError(Kind::paused, Payload());
+}
+
+ServerError ServerError::tooLarge()
+{
+    return ServerError(Kind::tooLarge, Payload());
+}
+
+QString ServerError::unreadableReply()
+{
+    return QStringLiteral("Quorvel’s server sent a reply that couldn’t be read.");
 }
 
 QString ServerError::describe(Kind kind, const Payload& payload)
@@ -53,6 +65,8 @@ QString ServerError::describe(Kind kind, const Payload& payload)
         return QStringLiteral("You’re signed out. Sign in again to continue.");
     case Kind::paused:
         return QStringLiteral("Your account is paused. Message Varno to turn it back on.");
+    case Kind::tooLarge:
+        return QStringLiteral("Quorvel’s server sent a reply too large to read.");
     }
     return {};
 }

@@ -5,7 +5,8 @@
 #include <QString>
 
 // A failure of the account server client. description() is the sentence the pairing sheet shows
-// as it stands (curly apostrophes); the assistant client turns these into its own errors.
+// as it stands (curly apostrophes); the assistant client turns these into its own errors. The texts
+// a server sent (code, resets, reason) are kept cleaned and cut (ShownText), never whole.
 class ServerError : public DescribedError {
 public:
     enum class Kind {
@@ -14,6 +15,7 @@ public:
         network,      // message(): no HTTP response at all
         signedOut,    // no usable session: none stored, or the server rejected it
         paused,       // the account is paused
+        tooLarge,     // the reply was larger than the client reads: final, never worth repeating
     };
 
     static ServerError limitReached(const QString& resets, const QString& reason);
@@ -21,6 +23,11 @@ public:
     static ServerError network(const QString& message);
     static ServerError signedOut();
     static ServerError paused();
+    static ServerError tooLarge();
+
+    // The sentence for a reply of the server that does not read as what was asked for; the decoder's
+    // own words name offsets and paths, which tell a person nothing.
+    static QString unreadableReply();
 
     Kind kind() const { return m_kind; }
     QString resets() const { return m_payload.resets; }   // limitReached

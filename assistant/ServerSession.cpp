@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,6 +50,9 @@ std::optional<ServerSession> ServerSession::fromJson(const QByteArray& json)
     const QJsonValue refreshToken = object.value(kRefreshToken);
     if (!accessToken.isString() || !expiresAt.isDouble() || !refreshToken.isString())
         return std::nullopt;
+    // An item someone else wrote must not put its own header lines on the wire.
+    if (!isUsableToken(accessToken.toString()) || !isUsableToken(refreshToken.toString()))
+        return std::nullopt;
     const double seconds = expiresAt.toDouble();
     if (!std::isfinite(seconds) || std::abs(seconds) > kMaxSeconds)
         return std::nullopt;
@@ -58,6 +62,14 @@ std::optional<ServerSession> ServerSession::fromJson(const QByteArray& json)
         referenceDate().addMSecs(milliseconds),
         refreshToken.toString(),
     };
+}
+
+bool ServerSession::isUsableToken(QStringView token)
+{
+    return !token.isEmpty() && token.size() <= kMaxTokenLength &&
+           std::none_of(token.begin(), token.end(), [](QChar c) {
+               return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
+           });
 }
 
 std::optional<ServerSession> ServerSession::load()

@@ -24,11 +24,18 @@ struct ServerSession {
 
     // The item's JSON; nothing when accessExpiresAt is not a valid point in time.
     std::optional<QByteArray> toJson() const;
-    // Keys in any order, extra keys ignored; a missing key or a value of the wrong type gives nothing.
+    // Keys in any order, extra keys ignored; a missing key, a value of the wrong type or a token that
+    // is not usable gives nothing.
     static std::optional<ServerSession> fromJson(const QByteArray& json);
 
-    // The stored session; nothing when there is none, it cannot be decoded (the item is then left as
-    // it is) or the keychain cannot be reached.
+    // Whether `token` may go into a header line as it stands: not empty, at most kMaxTokenLength
+    // characters, no control character (a line break would start a header of someone else's choosing).
+    // Tokens from the server and from the keychain pass the same check.
+    static constexpr qsizetype kMaxTokenLength = 16 * 1024;
+    static bool isUsableToken(QStringView token);
+
+    // The stored session; nothing when there is none, it cannot be decoded or holds a token that is
+    // not usable (the item is then left as it is), or the keychain cannot be reached.
     static std::optional<ServerSession> load();
 
     // With a session, stores it in place of the earlier one in one step; throws KeychainError (whose

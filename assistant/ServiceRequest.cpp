@@ -5,7 +5,10 @@ HttpRequest ServiceRequest::http() const
     HttpRequest request;
     request.method = method;
     request.url = url;
+    // The service's time-out bounds the whole exchange, not only a silence: a reply that trickles in
+    // ends when it would have ended had it stalled.
     request.timeout = timeout;
+    request.totalTimeout = timeout;
     request.maxBodySize = replyLimit;
     if (body) {
         request.body = *body;

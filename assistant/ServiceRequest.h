@@ -12,9 +12,9 @@
 struct ServiceRequest {
     QByteArray method = "POST";
     QUrl url;
-    std::optional<QByteArray> body; // sent as "content-type: application/json"
-    HttpHeaders headers;            // set last, so they may replace the content type
-    std::chrono::milliseconds timeout{0};
+    std::optional<QByteArray> body;       // sent as "content-type: application/json"
+    HttpHeaders headers;                  // set last, so they may replace the content type
+    std::chrono::milliseconds timeout{0}; // both the idle and the whole-exchange time-out
     qint64 replyLimit = 0;
 
     HttpRequest http() const;

@@ -1,7 +1,9 @@
 #include "features/RequestFailure.h"
 
+#include "assistant/ServerError.h"
 #include "platform/core/DescribedError.h"
 #include "platform/http/TransportError.h"
+#include "platform/json/JsonCoding.h"
 
 std::optional<RequestFailure> RequestFailure::of(std::exception_ptr error)
 {
@@ -13,6 +15,8 @@ std::optional<RequestFailure> RequestFailure::of(std::exception_ptr error)
         if (transport.code() == TransportError::Code::Cancelled)
             return std::nullopt;
         return RequestFailure(ClaudeError::network(transport.description()));
+    } catch (const JsonDecodingError&) {
+        return other(ServerError::unreadableReply()); // an account reply (the token refresh's)
     } catch (const DescribedError& described) {
         return other(described.description());
     } catch (const std::exception& unexpected) {

@@ -7,8 +7,8 @@
 #include <optional>
 
 // Why an assistant request failed, as the screens show it: the assistant client's ClaudeError, or any
-// other failure passed on as it stands with its own sentence (the keychain error of saving a refreshed
-// session, the decoding error of an unreadable refresh reply).
+// other failure passed on with its own sentence (the keychain error of saving a refreshed session), or,
+// for the decoding error of an unreadable refresh reply, a plain sentence instead of the decoder's.
 class RequestFailure {
 public:
     RequestFailure(const ClaudeError& error) : m_claude(error), m_description(error.description()) {}

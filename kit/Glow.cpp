@@ -101,14 +101,27 @@ void Glow::paint(QPainter& painter, const QPointF& origin, const QSizeF& size, q
     // A wide glow has no detail that half as many pixels each way would lose once drawn enlarged
     // smoothly: it is kept and blurred at half the resolution, a quarter of the memory and the work.
     const qreal ratio = radius * dpr >= kHalfResolutionRadius ? dpr / 2 : dpr;
-    const QString cacheKey = QStringLiteral("quorvel.glow.%1.%2x%3.%4.%5.%6")
+    QRectF area(origin - QPointF(spread, spread), size + QSizeF(2 * spread, 2 * spread));
+    // Only the part that can show is blurred: a shape far larger than the device (a huge text) never
+    // makes an image larger than the device itself, plus the glow's own spread.
+    if (painter.device() && painter.worldTransform().isInvertible()) {
+        const QRectF device(0, 0, painter.device()->width(), painter.device()->height());
+        area &=
+            painter.worldTransform().inverted().mapRect(device).adjusted(-spread, -spread, spread, spread);
+        if (area.isEmpty())
+            return;
+    }
+    const QString cacheKey = QStringLiteral("quorvel.glow.%1.%2x%3.%4.%5.%6.%7,%8,%9x%10")
                                  .arg(key)
                                  .arg(size.width())
                                  .arg(size.height())
                                  .arg(radius)
                                  .arg(color.rgba(), 0, 16)
-                                 .arg(dpr);
-    const QRectF area(origin - QPointF(spread, spread), size + QSizeF(2 * spread, 2 * spread));
+                                 .arg(dpr)
+                                 .arg(area.x() - origin.x())
+                                 .arg(area.y() - origin.y())
+                                 .arg(area.width())
+                                 .arg(area.height());
     QPixmap glow;
     if (key.isEmpty() || !QPixmapCache::find(cacheKey, &glow)) {
         QImage image((area.size() * ratio).toSize().expandedTo(QSize(1, 1)),
@@ -118,7 +131,7 @@ void Glow::paint(QPainter& painter, const QPointF& origin, const QSizeF& size, q
             QPainter shape(&image);
             shape.setRenderHint(QPainter::Antialiasing);
             shape.scale(ratio, ratio);
-            shape.translate(spread, spread);
+            shape.translate(origin - area.topLeft());
             drawShape(shape);
         }
         // A glow's radius is its blur radius; the Gaussian's deviation is half of it.

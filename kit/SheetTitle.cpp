@@ -7,9 +7,23 @@
 #include <QPainterPath>
 #include <cmath>
 
+namespace {
+
+// A title is one short line. Text beyond this is cut before it is measured, laid out or blurred:
+// the widget, its glow and the glow's cache key would otherwise grow with whatever it was given.
+constexpr qsizetype kMaxTitleLength = 200;
+
+QString bounded(const QString& text)
+{
+    return text.size() <= kMaxTitleLength ? text : text.left(kMaxTitleLength);
+}
+
+} // namespace
+
 SheetTitle::SheetTitle(const QString& text, const QFont& font, const QColor& color, const QColor& glow,
                        qreal glowRadius, QWidget* parent)
-    : QWidget(parent), m_text(text), m_font(font), m_color(color), m_glow(glow), m_glowRadius(glowRadius)
+    : QWidget(parent), m_text(bounded(text)), m_font(font), m_color(color), m_glow(glow),
+      m_glowRadius(glowRadius)
 {
     setFont(font);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -17,9 +31,10 @@ SheetTitle::SheetTitle(const QString& text, const QFont& font, const QColor& col
 
 void SheetTitle::setText(const QString& text)
 {
-    if (text == m_text)
+    const QString shown = bounded(text);
+    if (shown == m_text)
         return;
-    m_text = text;
+    m_text = shown;
     updateGeometry();
     update();
 }

@@ -1,5 +1,6 @@
 #include "state/MacAppState.h"
 
+#include "assistant/AccountNotifications.h"
 #include "state/SleepCountingTimer.h"
 
 namespace {
@@ -14,7 +15,13 @@ template <typename T> bool assign(T& field, const T& value)
 
 } // namespace
 
-MacAppState::MacAppState(bool paired, QObject* parent) : QObject(parent), m_paired(paired) {}
+MacAppState::MacAppState(bool paired, QObject* parent) : QObject(parent), m_paired(paired)
+{
+    // The server ended the session and it is deleted: every view that offers pairing offers it again,
+    // as the ask sheet already does, instead of "Unpair" for a session that is gone.
+    connect(AccountNotifications::instance(), &AccountNotifications::signedOut, this,
+            [this] { setPaired(false); });
+}
 
 void MacAppState::setSpace(MacSpace space)
 {

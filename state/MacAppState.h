@@ -20,7 +20,7 @@ public:
     static constexpr std::chrono::milliseconds kFlashDuration{3000};
 
     // `paired`: whether an account session is stored when the window opens (its creator asks the
-    // keychain, so the state needs no account code).
+    // keychain). It turns false by itself when the account server signs this computer out.
     explicit MacAppState(bool paired = false, QObject* parent = nullptr);
 
     MacSpace space() const { return m_space; }

@@ -96,7 +96,7 @@ UpdateCheck::Result UpdateCheck::latest(std::stop_token stop)
 }
 
 UpdateCheck::Result UpdateCheck::latest(const HttpTransport& transport, qint64 runningBuild,
-                                        std::stop_token stop)
+                                        std::stop_token stop, std::chrono::milliseconds timeout)
 {
     if (stop.stop_requested())
         return {std::nullopt, true};
@@ -107,7 +107,8 @@ UpdateCheck::Result UpdateCheck::latest(const HttpTransport& transport, qint64 r
     HttpRequest request;
     request.url = *url;
     request.headers.set("User-Agent", kUserAgent);
-    request.timeout = kTimeout;
+    request.timeout = timeout;
+    request.totalTimeout = timeout;
     request.maxBodySize = kMaxManifestSize;
 
     HttpResponse response;

@@ -34,6 +34,7 @@ struct Result {
 };
 
 inline constexpr char kUserAgent[] = "Quorvel-Mac";
+// Limits the whole check, not only a silence: a manifest that trickles in is given up after it.
 inline constexpr std::chrono::seconds kTimeout{15};
 // A manifest is a few hundred bytes; anything near this is not one.
 inline constexpr qint64 kMaxManifestSize = 64 * 1024;
@@ -42,8 +43,9 @@ inline constexpr qint64 kMaxManifestSize = 64 * 1024;
 // transport error, a status other than 200, an unreadable manifest, a download address that is not
 // https) gives a result with no release and `cancelled` false; only `stop` gives `cancelled`.
 Result latest(std::stop_token stop = {});
-// The same over `transport`, compared with `runningBuild`.
-Result latest(const HttpTransport& transport, qint64 runningBuild, std::stop_token stop = {});
+// The same over `transport`, compared with `runningBuild`, within `timeout`.
+Result latest(const HttpTransport& transport, qint64 runningBuild, std::stop_token stop = {},
+              std::chrono::milliseconds timeout = kTimeout);
 
 // A build number in decimal: an optional "+" or "-" and one or more ASCII digits, nothing else, within
 // 64 bits. Anything else counts as build 0.

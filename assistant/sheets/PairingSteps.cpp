@@ -38,8 +38,8 @@ std::optional<QString> failureSentence(std::exception_ptr error)
         return server.description();
     } catch (const KeychainError& keychain) {
         return keychain.description();
-    } catch (const JsonDecodingError& decoding) {
-        return decoding.description();
+    } catch (const JsonDecodingError&) {
+        return ServerError::unreadableReply();
     } catch (...) {
         return QStringLiteral("Pairing failed unexpectedly. Try again.");
     }

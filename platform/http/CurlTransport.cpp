@@ -10,6 +10,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// CURLE_TOO_LARGE, which the libcurl headers this builds with may not name yet.
+constexpr CURLcode kTooLarge = CURLcode(100);
+
 // libcurl's functions, opened on the first request.
 const CurlLibrary& curl()
 {
@@ -79,6 +82,8 @@ TransportError errorFor(CURLcode code, const Exchange& exchange, const char* mes
 {
     using Code = TransportError::Code;
     const QString detail = QString::fromUtf8(message && *message ? message : curl().easy_strerror(code));
+    if (code == kTooLarge)
+        return TransportError(Code::DataLengthExceedsMaximum, detail);
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         return TransportError(Code::TimedOut, detail);
@@ -112,6 +117,11 @@ TransportError errorFor(CURLcode code, const Exchange& exchange, const char* mes
         if (exchange.tooLarge)
             return TransportError(Code::DataLengthExceedsMaximum, detail);
         break;
+    // What libcurl itself refuses to hold: a header line past its limit ("out of memory" before
+    // curl 8.6, kTooLarge since), a body past a size it was told.
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_FILESIZE_EXCEEDED:
+        return TransportError(Code::DataLengthExceedsMaximum, detail);
     case CURLE_URL_MALFORMAT:
         return TransportError(Code::BadURL, detail);
     default:
@@ -141,6 +151,16 @@ void checkSendable(const HttpRequest& request, const std::stop_token& stop)
     if (!request.url.isValid() || request.url.host().isEmpty() ||
         (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         throw TransportError(TransportError::Code::BadURL, request.url.toString());
+    // A line break in a field would end it and start another of the sender's choosing; NUL would cut
+    // it short. Whatever put it there, it never reaches the wire.
+    for (const HttpHeaders::Field& field : request.headers.fields()) {
+        const auto breaks = [](const QByteArray& text) {
+            return text.contains('\r') || text.contains('\n') || text.contains('\0');
+        };
+        if (breaks(field.first) || breaks(field.second))
+            throw TransportError(TransportError::Code::Unknown,
+                                 QStringLiteral("A header field holds a line break."));
+    }
     if (stop.stop_requested())
         throw TransportError(TransportError::Code::Cancelled);
 }
@@ -192,12 +212,15 @@ void setRequestOptions(CURL* handle, const HttpRequest& request)
 }
 
 // Drives the transfer until it ends. The multi interface lets a stop request wake the wait at once;
-// the progress callback alone may run only once a second while a server stalls.
+// the progress callback alone may run only once a second while a server stalls. Two clocks end it:
+// the idle one, which every byte resets, and the whole exchange's, which nothing resets.
 void transfer(CURLM* multi, const HttpRequest& request, Exchange& exchange, const std::stop_token& stop)
 {
     using Code = TransportError::Code;
+    using std::chrono::milliseconds;
     const std::stop_callback wake(stop, [multi] { curl().multi_wakeup(multi); });
-    exchange.lastActivity = Clock::now();
+    const Clock::time_point started = Clock::now();
+    exchange.lastActivity = started;
     int running = 1;
     while (true) {
         const CURLMcode performed = curl().multi_perform(multi, &running);
@@ -207,15 +230,21 @@ void transfer(CURLM* multi, const HttpRequest& request, Exchange& exchange, cons
             break;
         if (stop.stop_requested())
             throw TransportError(Code::Cancelled);
-        int waitMs = 1000;
+        const Clock::time_point now = Clock::now();
+        milliseconds wait{1000};
         if (request.timeout.count() > 0) {
-            const auto idle =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - exchange.lastActivity);
+            const auto idle = std::chrono::duration_cast<milliseconds>(now - exchange.lastActivity);
             if (idle >= request.timeout)
                 throw TransportError(Code::TimedOut);
-            waitMs = int(std::clamp<qint64>((request.timeout - idle).count(), 1, 1000));
+            wait = std::min(wait, request.timeout - idle);
         }
-        curl().multi_poll(multi, nullptr, 0, waitMs, nullptr);
+        if (request.totalTimeout.count() > 0) {
+            const auto taken = std::chrono::duration_cast<milliseconds>(now - started);
+            if (taken >= request.totalTimeout)
+                throw TransportError(Code::TimedOut);
+            wait = std::min(wait, request.totalTimeout - taken);
+        }
+        curl().multi_poll(multi, nullptr, 0, int(std::max<qint64>(1, wait.count())), nullptr);
     }
     if (stop.stop_requested())
         throw TransportError(Code::Cancelled);

@@ -1,6 +1,6 @@
 // quorvel-fetch: sends one GET request and writes the status line and the body to standard output,
 // or the transport error's code and detail to standard error (exit status 3). Usage:
-//   quorvel-fetch [--timeout-ms N] [--max-body N] [--header "Name: value"]... -- URL
+//   quorvel-fetch [--timeout-ms N] [--total-timeout-ms N] [--max-body N] [--header "Name: value"]... -- URL
 #include "platform/http/CurlTransport.h"
 #include "platform/http/ProcessTransport.h"
 
@@ -11,7 +11,8 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: quorvel-fetch [--timeout-ms N] [--max-body N] [--header \"Name: value\"]... -- URL\n",
+    std::fputs("usage: quorvel-fetch [--timeout-ms N] [--total-timeout-ms N] [--max-body N] [--header "
+               "\"Name: value\"]... -- URL\n",
                stderr);
     return 2;
 }
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
         bool ok = true;
         if (std::strcmp(argv[i], "--timeout-ms") == 0) {
             request.timeout = std::chrono::milliseconds(value.toLongLong(&ok));
+        } else if (std::strcmp(argv[i], "--total-timeout-ms") == 0) {
+            request.totalTimeout = std::chrono::milliseconds(value.toLongLong(&ok));
         } else if (std::strcmp(argv[i], "--max-body") == 0) {
             request.maxBodySize = value.toLongLong(&ok);
         } else if (std::strcmp(argv[i], "--header") == 0) {

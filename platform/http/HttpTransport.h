@@ -10,13 +10,20 @@
 #include <stop_token>
 
 struct HttpRequest {
+    // The whole-exchange time-out of a request that sets none of its own.
+    static constexpr std::chrono::milliseconds kLongestExchange{5 * 60'000};
+
     QByteArray method = "GET";
     QUrl url;
     HttpHeaders headers;
     QByteArray body; // sent when not empty, and always (possibly empty) for POST, PUT and PATCH
     // Idle time-out: the exchange fails when nothing at all moves for this long (connecting,
-    // sending or receiving). A slow reply that keeps trickling in never times out. Zero: none.
+    // sending or receiving). Zero: none.
     std::chrono::milliseconds timeout{60'000};
+    // Whole-exchange time-out: the exchange fails once it has taken this long, however steadily a
+    // reply trickles in (one byte a second would otherwise hold it open for ever). Zero: none.
+    // Clients set their own; the default bounds a request that sets none.
+    std::chrono::milliseconds totalTimeout{kLongestExchange};
     // Fails with DataLengthExceedsMaximum as soon as the (decoded) body grows past this.
     std::optional<qint64> maxBodySize;
 };

@@ -19,6 +19,9 @@ extern char** environ;
 namespace {
 
 constexpr int kPollMs = 20;
+// How long past the request's own whole-exchange time-out the child is given to report it before it
+// is stopped here: a child that hangs (in name resolution, say) must not hold the caller.
+constexpr std::chrono::seconds kChildGrace{5};
 
 // The two ends of a pipe, closed when they go out of scope.
 struct Pipe {
@@ -99,7 +102,8 @@ HttpResponse ProcessTransport::data(const HttpRequest& request, std::stop_token 
 
     // An argument vector, never a shell: the address and fields reach the child as they are.
     QList<QByteArray> arguments{QFile::encodeName(m_program), "--timeout-ms",
-                                QByteArray::number(qint64(request.timeout.count()))};
+                                QByteArray::number(qint64(request.timeout.count())), "--total-timeout-ms",
+                                QByteArray::number(qint64(request.totalTimeout.count()))};
     if (request.maxBodySize)
         arguments << "--max-body" << QByteArray::number(*request.maxBodySize);
     for (const HttpHeaders::Field& field : request.headers.fields())
@@ -127,7 +131,9 @@ HttpResponse ProcessTransport::data(const HttpRequest& request, std::stop_token 
     out.closeWrite();
     err.closeWrite();
 
-    // The child keeps the request's own time-outs; the wait here ends with it, or with the caller's stop.
+    // The child keeps the request's own time-outs; the wait here ends with it, with the caller's stop,
+    // or, should the child hang, a little after the whole exchange's time-out.
+    const auto started = std::chrono::steady_clock::now();
     QByteArray written;
     QByteArray failure;
     pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
@@ -136,6 +142,12 @@ HttpResponse ProcessTransport::data(const HttpRequest& request, std::stop_token 
             ::kill(pid, SIGKILL);
             reap(pid);
             throw TransportError(TransportError::Code::Cancelled);
+        }
+        if (request.totalTimeout.count() > 0 &&
+            std::chrono::steady_clock::now() - started > request.totalTimeout + kChildGrace) {
+            ::kill(pid, SIGKILL);
+            reap(pid);
+            throw TransportError(TransportError::Code::TimedOut);
         }
         if (::poll(fds, 2, kPollMs) < 0 && errno != EINTR)
             break;

@@ -29,5 +29,8 @@ QString TransportError::describe(Code code, const QString& detail)
     case Code::Unknown:
         break;
     }
-    return detail.isEmpty() ? QStringLiteral("The request failed.") : detail;
+    // The library's own words ("Out of memory", "Failure when receiving data from the peer") name
+    // its internals, not what a person can do about them: they go to the log as detail().
+    Q_UNUSED(detail);
+    return QStringLiteral("The request failed.");
 }

@@ -11,13 +11,13 @@ class TransportError : public DescribedError {
 public:
     enum class Code {
         Cancelled, // the caller's stop token was triggered
-        TimedOut,  // nothing arrived for the request's time-out
+        TimedOut,  // nothing moved for the idle time-out, or the whole exchange took too long
         CannotFindHost,
         CannotConnectToHost,
         NetworkConnectionLost,    // the connection dropped before the reply was complete
         SecureConnectionFailed,   // TLS handshake or certificate check failed
         BadServerResponse,        // the peer did not answer in HTTP
-        DataLengthExceedsMaximum, // the body grew past the request's maxBodySize
+        DataLengthExceedsMaximum, // the body grew past maxBodySize, or a header past libcurl's limit
         BadURL,
         Unknown,
     };

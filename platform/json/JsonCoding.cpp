@@ -1,5 +1,7 @@
 #include "platform/json/JsonCoding.h"
 
+#include "platform/json/JsonScan.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +9,29 @@
 #include <cmath>
 
 namespace {
+
+// What the parsed tree may cost, against the data's size. Measured on Qt's tree: a value costs up to
+// 40 bytes (its element, its text's own copy, lists standing at up to twice their length while they
+// grow), a container some 96 more. The tree may take three times the data plus a few megabytes, so
+// a reply of small records thousands long is read, while megabytes of "[]," or of single digits, a
+// tree of forty times their size, are refused before any of it is built.
+constexpr qint64 kElementCost = 40;
+constexpr qint64 kContainerCost = 96;
+constexpr double kTreeBudgetPerByte = 3;
+constexpr qint64 kTreeBudgetFloor = 4 << 20;
+
+qint64 treeCost(const JsonScan::Shape& shape)
+{
+    return qint64(shape.values) * kElementCost + qint64(shape.containers) * kContainerCost;
+}
+
+qsizetype firstNonSpace(const QByteArray& bytes)
+{
+    qsizetype i = 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r'))
+        ++i;
+    return i;
+}
 
 QString describePath(const QString& path)
 {
@@ -85,21 +110,37 @@ QByteArray JsonCoding::encode(const QJsonValue& value)
 
 QJsonValue JsonCoding::parse(const QByteArray& bytes)
 {
-    // Wrapping lets bare scalars through the container-only parser; a single element proves the
-    // input held exactly one value ("1,2" would give two).
+    // A pass that builds nothing comes first: invalid data never gets a tree at all, and data whose
+    // tree would dwarf it (megabytes of "[]," make one element of every three bytes) is refused.
+    JsonScan::Failure failure;
+    const std::optional<JsonScan::Shape> shape = JsonScan::shape(bytes, &failure);
+    if (!shape) {
+        const bool empty = bytes.trimmed().isEmpty();
+        throw JsonDecodingError(JsonDecodingError::Kind::DataCorrupted, {},
+                                empty ? QStringLiteral("the data is empty")
+                                      : QStringLiteral("the data is not valid JSON: %1 at offset %2")
+                                            .arg(failure.what)
+                                            .arg(failure.offset));
+    }
+    if (treeCost(*shape) > qint64(kTreeBudgetPerByte * double(bytes.size())) + kTreeBudgetFloor)
+        throw JsonDecodingError(JsonDecodingError::Kind::DataCorrupted, {},
+                                QStringLiteral("the data holds more values than its size allows"));
+
+    // Only a bare scalar needs wrapping for the container-only parser; a container is read in place.
+    const qsizetype first = firstNonSpace(bytes);
+    const bool container = first < bytes.size() && (bytes[first] == '{' || bytes[first] == '[');
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + bytes + ']', &error);
+    const QJsonDocument document = QJsonDocument::fromJson(container ? bytes : '[' + bytes + ']', &error);
     if (error.error != QJsonParseError::NoError)
         throw JsonDecodingError(JsonDecodingError::Kind::DataCorrupted, {},
                                 QStringLiteral("the data is not valid JSON: %1 at offset %2")
                                     .arg(error.errorString())
-                                    .arg(std::max(0, error.offset - 1)));
-    const QJsonArray values = document.array();
-    if (values.size() != 1)
-        throw JsonDecodingError(JsonDecodingError::Kind::DataCorrupted, {},
-                                values.isEmpty() ? QStringLiteral("the data is empty")
-                                                 : QStringLiteral("the data holds more than one JSON value"));
-    return values.first();
+                                    .arg(container ? error.offset : std::max(0, error.offset - 1)));
+    if (document.isObject())
+        return document.object();
+    if (container)
+        return document.array();
+    return document.array().first();
 }
 
 QString JsonCoding::isoDate(const QDateTime& moment)
@@ -206,17 +247,12 @@ JsonReader JsonReader::object(const QString& key) const
     return JsonReader(value, memberPath(key));
 }
 
-QList<JsonReader> JsonReader::array(const QString& key) const
+JsonReader::Elements JsonReader::array(const QString& key) const
 {
     const QJsonValue value = member(key, true);
     if (!value.isArray())
         mismatch(memberPath(key), QStringLiteral("an array"), value);
-    const QJsonArray array = value.toArray();
-    QList<JsonReader> elements;
-    elements.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i)
-        elements.append(JsonReader(array.at(i), memberPath(key) + QStringLiteral("[%1]").arg(i)));
-    return elements;
+    return Elements(value.toArray(), memberPath(key));
 }
 
 QStringList JsonReader::stringArray(const QString& key) const

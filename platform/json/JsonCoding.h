@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -39,7 +40,8 @@ namespace JsonCoding {
 // Throws JsonEncodingError when a number anywhere inside is NaN or infinite (QJsonDocument would
 // quietly write null).
 QByteArray encode(const QJsonValue& value);
-// Any single JSON value, also a bare scalar. Throws JsonDecodingError (DataCorrupted).
+// Any single JSON value, also a bare scalar. Throws JsonDecodingError (DataCorrupted), also for data
+// whose parsed tree would take far more memory than the data itself (see JsonScan).
 QJsonValue parse(const QByteArray& bytes);
 
 QString isoDate(const QDateTime& moment);                   // "2026-01-15T09:30:00Z"
@@ -57,6 +59,8 @@ std::optional<QDateTime> parseIsoDate(const QString& text); // with or without f
 //         use(item.string("id"), item.string("owner"));
 class JsonReader {
 public:
+    class Elements;
+
     static JsonReader parse(const QByteArray& bytes);
     explicit JsonReader(QJsonValue value, QString path = {});
 
@@ -67,7 +71,7 @@ public:
     bool boolean(const QString& key) const;
     QDateTime date(const QString& key) const; // ISO 8601 text
     JsonReader object(const QString& key) const;
-    QList<JsonReader> array(const QString& key) const;
+    Elements array(const QString& key) const;
     QStringList stringArray(const QString& key) const;
     JSONValue value(const QString& key) const; // any JSON, also null, but present
 
@@ -91,5 +95,50 @@ private:
     void requireObject() const;
 
     QJsonValue m_value;
+    QString m_path;
+};
+
+// The elements of an array member, each read as it is reached: no reader (nor path text) is made for
+// an element nobody looks at, so a long array costs no more than its parsed tree.
+class JsonReader::Elements {
+public:
+    Elements(QJsonArray array, QString path) : m_array(std::move(array)), m_path(std::move(path)) {}
+
+    qsizetype size() const { return m_array.size(); }
+    bool isEmpty() const { return m_array.isEmpty(); }
+    JsonReader operator[](qsizetype i) const
+    {
+        return JsonReader(m_array.at(i), m_path + u'[' + QString::number(i) + u']');
+    }
+    JsonReader first() const { return (*this)[0]; }
+    operator QList<JsonReader>() const
+    {
+        QList<JsonReader> readers;
+        readers.reserve(size());
+        for (qsizetype i = 0; i < size(); ++i)
+            readers.append((*this)[i]);
+        return readers;
+    }
+
+    class const_iterator {
+    public:
+        const_iterator(const Elements* elements, qsizetype index) : m_elements(elements), m_index(index) {}
+        JsonReader operator*() const { return (*m_elements)[m_index]; }
+        const_iterator& operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+
+    private:
+        const Elements* m_elements;
+        qsizetype m_index;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    QJsonArray m_array;
     QString m_path;
 };

@@ -395,6 +395,39 @@ private slots:
         QVERIFY(log.lines().isEmpty());
     }
 
+    void tricklingReplyEndsAtTheCallersTimeout_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::newRow("direct") << Road::Direct;
+        QTest::newRow("relay") << Road::Relay;
+    }
+
+    void tricklingReplyEndsAtTheCallersTimeout()
+    {
+        // A piece every 100 ms never lets the line fall idle; the caller's second still ends each attempt.
+        QFETCH(Road, road);
+        take(road);
+        FakeServer::Reply slow = FakeServer::messagesReply(QStringLiteral("slow"));
+        slow.body += QByteArray(100, ' ');
+        m_environment->server().setDefault(pathOf(road), slow.trickled(60, 100ms));
+        ClaudeClient quick = client(1.0);
+        quick.maxAttempts = 2;
+
+        QElapsedTimer clock;
+        clock.start();
+        Outcome outcome;
+        try {
+            outcome.reply = quick.send(requestBody(), Purpose::feature, 1.0);
+        } catch (const ClaudeError& error) {
+            outcome.error = error;
+        }
+        QVERIFY(outcome.error);
+        QCOMPARE(*outcome.error,
+                 ClaudeError::network(TransportError(TransportError::Code::TimedOut).description()));
+        QCOMPARE(m_environment->server().requests(pathOf(road)).size(), 2);
+        QVERIFY(clock.elapsed() < 5000);
+    }
+
     void oversizedReplyIsNeverReadWhole_data()
     {
         QTest::addColumn<Road>("road");
@@ -414,11 +447,12 @@ private slots:
 
         const Outcome outcome = sendWith(client(1.0));
 
+        // Too large is final: another attempt would download as much again.
         QVERIFY(outcome.error);
-        QCOMPARE(outcome.error->kind(), Kind::network);
-        QVERIFY2(outcome.error->description().endsWith(
-                     TransportError(TransportError::Code::DataLengthExceedsMaximum).description()),
-                 qPrintable(outcome.error->description()));
+        QCOMPARE(outcome.error->kind(), Kind::tooLarge);
+        QCOMPARE(outcome.error->description(), QString::fromUtf16(u"Claude’s reply was too large to read."));
+        QCOMPARE(m_environment->server().requests(pathOf(road)).size(), 1);
+        QVERIFY(waits().isEmpty());
     }
 
     void failuresThatAreNotRetried_data()
@@ -446,10 +480,25 @@ private slots:
             << QByteArray("ab\xFF"
                           "cd")
             << 518 << QStringLiteral("ab") + QChar(0xFFFD) + QStringLiteral("cd");
-        QTest::newRow("404 error body kept whole")
+        QTest::newRow("404 error body, message cut to what can be shown")
             << Road::Direct << 404
             << FakeServer::providerError(404, QStringLiteral("not_found_error"), longMessage).body << 404
-            << longMessage;
+            << QString(299, QLatin1Char('m')) + QChar(0x2026);
+        QTest::newRow("16 MiB error message")
+            << Road::Direct << 400
+            << FakeServer::providerError(400, QStringLiteral("invalid_request_error"),
+                                         QString((16 << 20) - 1024, QLatin1Char('m')))
+                   .body
+            << 400 << QString(299, QLatin1Char('m')) + QChar(0x2026);
+        QTest::newRow("account server's own error form")
+            << Road::Relay << 400 << FakeServer::serverError(400, QStringLiteral("bad_request")).body << 400
+            << "bad_request";
+        QTest::newRow("control characters in a message")
+            << Road::Direct << 400
+            << FakeServer::providerError(400, QStringLiteral("invalid_request_error"),
+                                         QStringLiteral("line\r\nbreak\u001b[31m\u202Eevil"))
+                   .body
+            << 400 << "line break[31mevil";
         QTest::newRow("402 of another type")
             << Road::Relay << 402
             << FakeServer::providerError(402, QStringLiteral("invalid_request_error"), QStringLiteral("Card"))
@@ -472,6 +521,7 @@ private slots:
 
         QVERIFY(outcome.error);
         QVERIFY(*outcome.error == ClaudeError::http(expectedStatus, message));
+        QCOMPARE(outcome.error->message(), message);
         if (status == 401)
             QCOMPARE(outcome.error->description(),
                      QString::fromUtf16(u"Your Claude API key wasn’t accepted. Check it in Settings."));
@@ -481,17 +531,33 @@ private slots:
         QCOMPARE(limit.count(), 0);
     }
 
+    void successThatDoesNotReadIsDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("block without a type") << QByteArray(R"({"content":[{"text":"no type"}]})") << "type";
+        QTest::newRow("unterminated")
+            << QByteArray("{\"content\":[{\"type\":\"text\",\"text\":\"cut") << "offset";
+        QTest::newRow("megabytes of empty arrays")
+            << QByteArray("{\"content\":[" + QByteArray(4 << 20, '[').replace('[', "[],") + "[]]}")
+            << "values";
+    }
+
     void successThatDoesNotReadIsDecoding()
     {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, detail);
         take(Road::Direct);
-        m_environment->server().setDefault(
-            kMessages, FakeServer::Reply::json(200, R"({"content":[{"text":"no type"}]})"));
+        m_environment->server().setDefault(kMessages, FakeServer::Reply::json(200, body));
 
         const Outcome outcome = sendWith(client());
 
+        // The decoder's words stay in the detail, for the log; a person reads a plain sentence.
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->kind(), Kind::decoding);
-        QVERIFY(outcome.error->detail().contains(QLatin1String("type")));
+        QVERIFY2(outcome.error->detail().contains(detail), qPrintable(outcome.error->detail()));
+        QCOMPARE(outcome.error->description(),
+                 QString::fromUtf16(u"Claude’s reply couldn’t be read: it isn’t in the expected form."));
         QCOMPARE(m_environment->server().requests(kMessages).size(), 1);
         QVERIFY(waits().isEmpty());
     }

@@ -20,13 +20,19 @@ private slots:
             u"You’ve used this month’s allowance. It’ll be written up when it resets.");
         row("401 is about the key", 1, u"Your Claude API key wasn’t accepted. Check it in Settings.");
         row("other status with message", 2, u"Claude returned an error (529): Overloaded %1");
-        row("decoding", 3, u"Claude’s reply couldn’t be read: keyNotFound at content");
+        row("decoding keeps the decoder's words out", 3,
+            u"Claude’s reply couldn’t be read: it isn’t in the expected form.");
         row("network", 4, u"Couldn’t reach Claude: The request timed out.");
         row("signed out", 5, u"You’re signed out. Sign in again to continue.");
         row("paused", 6, u"Your account is paused. Message Varno to turn it back on.");
         row("refused", 7, u"Claude declined this request.");
         row("truncated", 8, u"Claude’s reply was cut short.");
         row("empty", 9, u"Claude sent an empty reply.");
+        row("too large", 10, u"Claude’s reply was too large to read.");
+        QTest::newRow("message cleaned and cut")
+            << 11
+            << QString::fromUtf16(u"Claude returned an error (500): a bc ") + QString(294, u'x') +
+                   QChar(0x2026);
     }
 
     void sentences()
@@ -44,6 +50,8 @@ private slots:
             ClaudeError::refused(),
             ClaudeError::truncated(),
             ClaudeError::emptyResponse(),
+            ClaudeError::tooLarge(),
+            ClaudeError::http(500, QStringLiteral("a\r\nb\u202Ec\u0007 ") + QString(1 << 20, u'x')),
         };
         QCOMPARE(errors[which].description(), sentence);
         QCOMPARE(QString::fromUtf8(errors[which].what()), sentence);

@@ -6,6 +6,7 @@
 #include "platform/log/Log.h"
 #include "platform/tasks/Task.h"
 #include "tests/fakes/FakeServer.h"
+#include "tests/fakes/RawReplyServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QJsonDocument>
@@ -545,9 +546,8 @@ private slots:
             QCOMPARE(error, std::nullopt);
             QCOMPARE(reply->status, 200);
         } else {
-            QCOMPARE(error,
-                     ServerError::network(
-                         TransportError(TransportError::Code::DataLengthExceedsMaximum).description()));
+            QCOMPARE(error, ServerError::tooLarge());
+            QCOMPARE(m_server->requests(path).size(), 1);
         }
         // An oversized token reply is a failed refresh: the session stays for the next attempt.
         if (path == "/auth/refresh")
@@ -725,6 +725,108 @@ private slots:
         QCOMPARE(serverLogLines(), QStringList());
     }
 
+    void pairingCodeOfAnyOtherShapeIsRefused_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("pollSecret");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("letters and digits") << "K7Q2XP"
+                                            << "poll-secret" << true;
+        QTest::newRow("grouped with a hyphen") << "ABCD-1234"
+                                               << "poll-secret" << true;
+        QTest::newRow("longest") << QString(32, 'A') << "poll-secret" << true;
+        QTest::newRow("a megabyte under the reply cap") << QString(1048376, 'A') << "poll-secret" << false;
+        QTest::newRow("one too long") << QString(33, 'A') << "poll-secret" << false;
+        QTest::newRow("empty") << ""
+                               << "poll-secret" << false;
+        QTest::newRow("space") << "ABCD 1234"
+                               << "poll-secret" << false;
+        QTest::newRow("line break") << "ABCD\n1234"
+                                    << "poll-secret" << false;
+        QTest::newRow("markup") << "<b>K7Q2XP</b>"
+                                << "poll-secret" << false;
+        QTest::newRow("letters beyond ASCII") << QString::fromUtf8("K7Q2X\u0420") << "poll-secret" << false;
+        QTest::newRow("poll secret longer than any") << "K7Q2XP" << QString(4096, 's') << false;
+    }
+
+    void pairingCodeOfAnyOtherShapeIsRefused()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, pollSecret);
+        QFETCH(bool, accepted);
+        m_server->enqueue("/pair/start", FakeServer::pairStartReply(code, pollSecret, 600));
+        try {
+            const ServerAPI::PairingStart start = m_api->startPairing("Desk");
+            QVERIFY(accepted);
+            QCOMPARE(start.code, code);
+        } catch (const JsonDecodingError& error) {
+            QVERIFY2(!accepted, qPrintable(error.description()));
+        }
+    }
+
+    void serverTextsAreCleanedAndCut_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "upstream_unavailable"
+                               << "upstream_unavailable";
+        QTest::newRow("line breaks and escapes")
+            << QString::fromUtf8("bad\r\nX-Injected: 1\u001b[2J") << "bad X-Injected: 1[2J";
+        QTest::newRow("a megabyte under the reply cap")
+            << QString(1000000, 'e') << QString(299, 'e') + QChar(0x2026);
+    }
+
+    void serverTextsAreCleanedAndCut()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, shown);
+        m_server->enqueue("/pair/start", FakeServer::serverError(502, code));
+        const std::optional<ServerError> error = serverErrorOf([&] { m_api->startPairing("Desk"); });
+        QVERIFY(error);
+        QCOMPARE(error->code(), shown);
+        QCOMPARE(error->description(),
+                 QStringLiteral("Quorvel’s server returned an error (502 %1).").arg(shown));
+    }
+
+    void tricklingReplyEndsAtTheAccountTimeout_data()
+    {
+        QTest::addColumn<bool>("headerTrickles");
+        QTest::newRow("body") << false;
+        QTest::newRow("status line and header fields") << true;
+    }
+
+    void tricklingReplyEndsAtTheAccountTimeout()
+    {
+        // A byte or a piece well inside the idle time-out, for longer than the whole exchange may take.
+        QFETCH(bool, headerTrickles);
+        FakeServer::Reply slowBody = FakeServer::pairStartReply();
+        slowBody.body += QByteArray(200, ' ');
+        m_server->enqueue("/pair/start", slowBody.trickled(100, 100ms));
+        const QByteArray slowHead =
+            "HTTP/1.1 200 OK\r\nX-Slow: " + QByteArray(200, 's') + "\r\nContent-Length: 2\r\n\r\n{}";
+        RawReplyServer raw(slowHead, 100ms);
+        ServerAPI api(headerTrickles ? raw.url({}) : m_server->url(), CurlTransport::shared(),
+                      storeFor(m_box));
+        api.setAccountTimeout(700ms);
+
+        const auto started = std::chrono::steady_clock::now();
+        const std::optional<ServerError> error = serverErrorOf([&] { api.startPairing("Desk"); });
+        const auto took = std::chrono::steady_clock::now() - started;
+        QCOMPARE(error, ServerError::network(TransportError(TransportError::Code::TimedOut).description()));
+        QVERIFY(took < 5s);
+    }
+
+    void keyringTokenThatCouldEndAHeaderLineIsNoSession()
+    {
+        // An item written by someone else: its token would put a header of their choosing on the wire.
+        m_keychain.write(
+            QStringLiteral("quorvel-session"),
+            R"({"accessToken":"tok\r\nX-Injected: 1","accessExpiresAt":1e9,"refreshToken":"rt"})");
+        ServerAPI api(m_server->url(), CurlTransport::shared(), ServerAPI::SessionStore::keychain());
+        QCOMPARE(serverErrorOf([&] { api.me(); }), ServerError::signedOut());
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
     void errorCodeReadsOnlyATextMember_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -735,6 +837,11 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("Bad gateway") << "";
         QTest::newRow("array") << QByteArray(R"(["error"])") << "";
         QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("read only as far as it can be shown")
+            << QByteArray("{\"error\":\"" + QByteArray(1 << 20, 'c') + "\"}") << QString(301, 'c');
+        QTest::newRow("valid start of data that is not JSON") << QByteArray(R"({"error":"paused"}])") << "";
+        QTest::newRow("megabytes of empty arrays")
+            << QByteArray("[" + QByteArray(3 << 20, '[').replace('[', "[],") + "[]]") << "";
     }
 
     void errorCodeReadsOnlyATextMember()

@@ -85,6 +85,17 @@ private slots:
         QTest::newRow("array") << QByteArray(
                                       R"([{"accessToken":"at","accessExpiresAt":30,"refreshToken":"rt"}])")
                                << false << QDateTime();
+        // A token goes into a header line as it stands: one that could end the line counts as none.
+        QTest::newRow("line break in the access token")
+            << QByteArray(
+                   R"({"accessToken":"tok\r\nX-Injected: 1","accessExpiresAt":30,"refreshToken":"rt"})")
+            << false << QDateTime();
+        QTest::newRow("control character in the refresh token")
+            << QByteArray(R"({"accessToken":"at","accessExpiresAt":30,"refreshToken":"r\u0000t"})") << false
+            << QDateTime();
+        QTest::newRow("empty access token")
+            << QByteArray(R"({"accessToken":"","accessExpiresAt":30,"refreshToken":"rt"})") << false
+            << QDateTime();
         QTest::newRow("not json") << QByteArray("accessToken=at") << false << QDateTime();
         QTest::newRow("empty") << QByteArray() << false << QDateTime();
     }

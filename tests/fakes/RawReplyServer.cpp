@@ -9,6 +9,7 @@
 
 struct RawReplyServer::Private {
     QByteArray reply;
+    std::chrono::milliseconds byteInterval{0};
     int listening = -1;
     int wakeRead = -1;
     int wakeWrite = -1;
@@ -29,9 +30,16 @@ struct RawReplyServer::Private {
             head.append(buffer, count);
         }
         qsizetype sent = 0;
+        const bool trickles = byteInterval.count() > 0;
         while (sent < reply.size()) {
-            const ssize_t count =
-                ::send(connection, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+            if (trickles && sent > 0) {
+                // The pause ends early when the server is being destroyed.
+                pollfd wake{wakeRead, POLLIN, 0};
+                if (::poll(&wake, 1, int(byteInterval.count())) != 0)
+                    break;
+            }
+            const size_t piece = trickles ? 1 : size_t(reply.size() - sent);
+            const ssize_t count = ::send(connection, reply.constData() + sent, piece, MSG_NOSIGNAL);
             if (count <= 0)
                 break;
             sent += count;
@@ -53,9 +61,11 @@ struct RawReplyServer::Private {
     }
 };
 
-RawReplyServer::RawReplyServer(QByteArray reply) : d(std::make_unique<Private>())
+RawReplyServer::RawReplyServer(QByteArray reply, std::chrono::milliseconds byteInterval)
+    : d(std::make_unique<Private>())
 {
     d->reply = std::move(reply);
+    d->byteInterval = byteInterval;
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         qFatal("RawReplyServer: no pipe");

@@ -1,4 +1,5 @@
 #include "assistant/Keychain.h"
+#include "assistant/ServerError.h"
 #include "features/MacAIResults.h"
 #include "features/StructuredRequest.h"
 #include "platform/defaults/UserDefaults.h"
@@ -171,12 +172,8 @@ private slots:
         QTest::newRow("keychain")
             << "keychain"
             << KeychainError(KeychainError::Operation::save, QStringLiteral("locked")).description() << false;
-        QTest::newRow("unreadable refresh reply")
-            << "decoding"
-            << JsonDecodingError(JsonDecodingError::Kind::KeyNotFound, QStringLiteral("accessToken"),
-                                 QStringLiteral("missing"))
-                   .description()
-            << false;
+        QTest::newRow("unreadable refresh reply, told plainly")
+            << "decoding" << ServerError::unreadableReply() << false;
         QTest::newRow("the client's own") << "client" << ClaudeError::signedOut().description() << true;
     }
 

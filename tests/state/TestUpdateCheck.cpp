@@ -10,8 +10,11 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <future>
 #include <memory>
+#include <stdexcept>
+#include <thread>
 
 using namespace std::chrono_literals;
 using UpdateCheck::Latest;
@@ -291,6 +294,54 @@ private slots:
         QFETCH(QString, text);
         QFETCH(qint64, build);
         QCOMPARE(UpdateCheck::buildNumber(text), build);
+    }
+
+    void tricklingManifestEndsAtTheCheckTimeout()
+    {
+        // A piece every 100 ms keeps the line busy past the whole check's limit: no offer, and soon.
+        UpdateEndpoint endpoint;
+        endpoint.server.enqueue(kManifestPath,
+                                FakeServer::Reply::json(200, paddedManifest(2000)).trickled(100, 100ms));
+        const auto started = std::chrono::steady_clock::now();
+        QCOMPARE(UpdateCheck::latest(*CurlTransport::shared(), 41, {}, 700ms), kNone);
+        QVERIFY(std::chrono::steady_clock::now() - started < 5s);
+    }
+
+    void scheduleGoesOnWhateverACheckComesTo_data()
+    {
+        QTest::addColumn<QString>("firstCheck");
+        QTest::newRow("hangs, ignoring its stop") << "hangs";
+        QTest::newRow("throws") << "throws";
+        QTest::newRow("fails") << "fails";
+    }
+
+    void scheduleGoesOnWhateverACheckComesTo()
+    {
+        QFETCH(QString, firstCheck);
+        MacAppState state;
+        const Result newer = offer(42);
+        std::atomic<int> started{0};
+        std::atomic<bool> release{false};
+        UpdateSchedule schedule(&state, 50ms);
+        schedule.setGiveUpAfter(200ms);
+        schedule.setCheck([&, firstCheck](std::stop_token) -> Result {
+            if (started++ > 0)
+                return newer;
+            if (firstCheck == u"hangs") {
+                while (!release)
+                    std::this_thread::sleep_for(5ms);
+                return newer;
+            }
+            if (firstCheck == u"throws")
+                throw std::runtime_error("check failed unexpectedly");
+            return kNone;
+        });
+        schedule.start();
+        QTRY_COMPARE(state.update(), newer.latest);
+        QVERIFY(started >= 2);
+        schedule.stop();
+        release = true;
+        QVERIFY(Task::waitForAll(10s));
     }
 
     void scheduleChecksAgainAfterEachInterval()

@@ -12,10 +12,12 @@
 #include "tests/fakes/AssistantTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QSysInfo>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -129,20 +131,49 @@ private slots:
         QCOMPARE(dismissed.size(), 1);
     }
 
-    void codeTooLongForAQrCodeIsStillShownAsText()
+    void hostileStartReplyShowsAPlainSentence_data()
     {
-        const QString code(3000, QLatin1Char('A'));
-        m_environment->server().setDefault("/pair/start", FakeServer::pairStartReply(code, "secret-1", 600));
+        QTest::addColumn<FakeServer::Reply>("reply");
+        QTest::addColumn<QString>("sentence");
+        const QString unreadable =
+            QString::fromUtf16(u"Quorvel’s server sent a reply that couldn’t be read.");
+        QTest::newRow("a megabyte of code under the reply cap")
+            << FakeServer::pairStartReply(QString(1048376, 'A'), "secret-1", 600) << unreadable;
+        QTest::newRow("markup for a code")
+            << FakeServer::pairStartReply("<img src=x>", "secret-1", 600) << unreadable;
+        QTest::newRow("reply cut short") << FakeServer::Reply::json(200, "{\"code\":\"ABCD") << unreadable;
+        QTest::newRow("error code of a megabyte")
+            << FakeServer::serverError(502, QString(1000000, 'e'))
+            << ServerError::http(502, QString(1000000, 'e')).description();
+    }
+
+    void hostileStartReplyShowsAPlainSentence()
+    {
+        QFETCH(FakeServer::Reply, reply);
+        QFETCH(QString, sentence);
+        m_environment->server().setDefault("/pair/start", reply);
         PairingView view(*m_state);
         view.setPollInterval(10s);
+
+        // The longest the main thread went without turning its event loop: a hang guard, not a target.
+        QElapsedTimer sinceTick;
+        qint64 longestStall = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start(10);
         view.show();
-        QTRY_COMPARE(view.phase(), Phase::codeShown);
-        QVERIFY(!view.findChild<PairingCodeImage*>()->isVisibleTo(&view));
+        QTRY_COMPARE(view.phase(), Phase::failed);
+        QTest::qWait(50);
+        ticker.stop();
+
         const QStringList texts = visibleTexts(&view);
-        QVERIFY(texts.contains(code));
-        QVERIFY(texts.contains("WAITING FOR YOUR IPHONE"));
-        QVERIFY(texts.contains("Cancel"));
-        view.stop();
+        QVERIFY2(texts.contains(sentence), qPrintable(texts.join(" | ").left(500)));
+        QVERIFY(sentence.size() < 400);
+        QVERIFY(texts.contains("Try again"));
+        QVERIFY2(longestStall < 3000, qPrintable(QString::number(longestStall)));
+        QVERIFY(!ServerSession::isStored());
     }
 
     void failedAttemptsShowTheirSentence_data()

@@ -1,4 +1,5 @@
 #include "assistant/Keychain.h"
+#include "assistant/ServerAPI.h"
 #include "assistant/ServerSession.h"
 #include "assistant/sheets/PairingView.h"
 #include "assistant/sheets/SettingsView.h"
@@ -211,6 +212,32 @@ private slots:
         QVERIFY(texts.contains(kNotPairedText));
         QVERIFY(texts.contains("Pair with iPhone"));
         QVERIFY(!texts.contains(kPairedText));
+        QVERIFY(!texts.contains("Unpair this computer"));
+    }
+
+    void signOutByTheServerOffersPairingAgain()
+    {
+        // The server rejects the session twice: it is deleted, and the open sheet follows at once.
+        TestAccount::pair();
+        m_state->setPaired(true);
+        m_environment->server().enqueue("/auth/refresh", FakeServer::refreshReply());
+        m_environment->server().enqueue("/me", FakeServer::serverError(401, "unauthorized"));
+        m_environment->server().enqueue("/me", FakeServer::serverError(401, "unauthorized"));
+        Window window(*m_state);
+        SettingsView& view = *window.sheet;
+        QCOMPARE(accountMeta(view), QStringLiteral("// paired"));
+
+        try {
+            ServerAPI::shared().me();
+            QFAIL("a rejected session gave an account record");
+        } catch (const ServerError& error) {
+            QCOMPARE(error, ServerError::signedOut());
+        }
+        QTRY_VERIFY(!m_state->paired());
+        QVERIFY(!ServerSession::isStored());
+        QCOMPARE(accountMeta(view), QStringLiteral("// not paired"));
+        const QStringList texts = visibleTexts(&view);
+        QVERIFY(texts.contains("Pair with iPhone"));
         QVERIFY(!texts.contains("Unpair this computer"));
     }
 

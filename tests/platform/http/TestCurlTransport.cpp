@@ -33,7 +33,16 @@ std::optional<Code> failureOf(const HttpRequest& request, std::stop_token stop =
     }
 }
 
-enum class Setup { DroppedMidReply, NotHttp, HangsUpSilently, NobodyListening, NotHttpScheme, BodyOverCap };
+enum class Setup {
+    DroppedMidReply,
+    NotHttp,
+    HangsUpSilently,
+    NobodyListening,
+    NotHttpScheme,
+    BodyOverCap,
+    HeaderLineOverLimit,
+    LineBreakInField,
+};
 
 } // namespace
 
@@ -108,6 +117,9 @@ private slots:
         QTest::newRow("nobody listening") << Setup::NobodyListening << Code::CannotConnectToHost;
         QTest::newRow("scheme other than HTTP") << Setup::NotHttpScheme << Code::BadURL;
         QTest::newRow("body over the cap") << Setup::BodyOverCap << Code::DataLengthExceedsMaximum;
+        QTest::newRow("header line over the library's limit")
+            << Setup::HeaderLineOverLimit << Code::DataLengthExceedsMaximum;
+        QTest::newRow("line break in a field to send") << Setup::LineBreakInField << Code::Unknown;
     }
 
     void failuresWithoutAnHttpResponse()
@@ -151,6 +163,20 @@ private slots:
             request.url = server.url("/latest.json");
             request.maxBodySize = 64 * 1024;
             failure = failureOf(request);
+            break;
+        }
+        case Setup::HeaderLineOverLimit: {
+            RawReplyServer server("HTTP/1.1 200 OK\r\nX-Padding: " + QByteArray(300 * 1024, 'p') +
+                                  "\r\nContent-Length: 2\r\n\r\n{}");
+            failure = failureOf(post(server.url(), "{}"));
+            break;
+        }
+        case Setup::LineBreakInField: {
+            FakeServer server;
+            HttpRequest request = post(server.url("/me"), {});
+            request.headers.set("authorization", "Bearer tok\r\nX-Injected: 1");
+            failure = failureOf(request);
+            QVERIFY(server.requests().isEmpty());
             break;
         }
         }
@@ -212,6 +238,34 @@ private slots:
         QCOMPARE(failureOf(post(server.url("/v1/messages"), "{}", 300ms)),
                  std::optional<Code>(Code::TimedOut));
         QVERIFY(std::chrono::steady_clock::now() - started < 15s);
+    }
+
+    void tricklingReplyEndsAtTheWholeExchangeTimeout_data()
+    {
+        QTest::addColumn<bool>("headerTrickles");
+        QTest::newRow("body, a piece every 100 ms") << false;
+        QTest::newRow("status line and header fields, a byte every 100 ms") << true;
+    }
+
+    void tricklingReplyEndsAtTheWholeExchangeTimeout()
+    {
+        // Every piece comes well within the idle time-out: only the whole exchange's limit ends it.
+        QFETCH(bool, headerTrickles);
+        FakeServer server;
+        server.enqueue("/latest.json",
+                       FakeServer::Reply::text(200, QByteArray(100, 'y')).trickled(100, 100ms));
+        RawReplyServer slowHead("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Slow: " +
+                                    QByteArray(200, 's') + "\r\nContent-Length: 2\r\n\r\nok",
+                                100ms);
+        HttpRequest request;
+        request.url = headerTrickles ? slowHead.url() : server.url("/latest.json");
+        request.timeout = 1s;
+        request.totalTimeout = 700ms;
+        const auto started = std::chrono::steady_clock::now();
+        QCOMPARE(failureOf(request), std::optional<Code>(Code::TimedOut));
+        const auto took = std::chrono::steady_clock::now() - started;
+        QVERIFY(took >= 650ms);
+        QVERIFY(took < 5s);
     }
 
     void replyThatKeepsMovingOutlastsTheTimeout()
