@@ -197,11 +197,13 @@ void SearchMemory::setWords(std::size_t row, const QString& text)
     const auto add = [&](qsizetype from, qsizetype to) {
         if (to <= from)
             return;
-        const QString word = lower.mid(from, to - from);
+        const QStringView word = QStringView(lower).mid(from, to - from);
         auto found = m_wordIds.constFind(word);
         if (found == m_wordIds.cend()) {
-            found = m_wordIds.insert(word, std::uint32_t(m_vocabulary.size()));
-            m_vocabulary.push_back(word);
+            // The key views the vocabulary's own copy, whose characters stay where they are.
+            m_vocabulary.push_back(word.toString());
+            found =
+                m_wordIds.insert(QStringView(m_vocabulary.back()), std::uint32_t(m_vocabulary.size() - 1));
             m_postings.emplace_back();
         }
         ids.push_back(*found);

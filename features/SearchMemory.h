@@ -101,7 +101,7 @@ private:
     // that hold each. A keyword is made of such characters only, so it is found in a text exactly when
     // it is found inside one of the text's words: the vocabulary is searched, not every text. A
     // posting whose row no longer holds the word is skipped, and dropped at the next compaction.
-    QHash<QString, std::uint32_t> m_wordIds;
+    QHash<QStringView, std::uint32_t> m_wordIds; // views of m_vocabulary's strings
     std::vector<QString> m_vocabulary;
     std::vector<std::vector<std::uint32_t>> m_postings;
     qsizetype m_dead = 0;
