@@ -208,7 +208,7 @@ void CommandCentreView::refreshStats()
 {
     m_statsPending = false;
     const QDateTime current = now();
-    HomeJournal journal = HomeJournal::read(m_context, current);
+    HomeJournal journal = HomeJournal::readKept(m_context, current);
     QList<store::Held<TodoItem>> fromToday;
     fromToday.reserve(journal.fromToday.size());
     for (qint64 key : std::as_const(journal.fromToday)) {
