@@ -75,7 +75,8 @@ QHash<qint64, LastMention> lastMentions(store::Context& context)
     QHash<qint64, LastMention> mentions;
     mentions.reserve(latest.size());
     for (auto it = latest.cbegin(); it != latest.cend(); ++it)
-        mentions.insert(it.key(), LastMention{QDateTime::fromMSecsSinceEpoch(it->first, Qt::UTC), it->second});
+        mentions.insert(it.key(),
+                        LastMention{QDateTime::fromMSecsSinceEpoch(it->first, Qt::UTC), it->second});
     return mentions;
 }
 
