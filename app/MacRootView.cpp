@@ -18,6 +18,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -26,6 +27,9 @@ namespace {
 constexpr int kNoticeTop = 70;
 constexpr int kDockBottom = 18;
 constexpr int kBootFadeMs = 600;
+// Letting go of records and memory waits this long after the last content went: a person who moves on
+// at once is not kept waiting for it, and one burst of changes is followed by one release.
+constexpr int kReleaseAfterMs = 1000;
 
 // The hairline under the top bar: clear, cyan, clear from edge to edge.
 class GradientRule : public QWidget {
@@ -55,6 +59,13 @@ MacRootView::MacRootView(store::Context& context, MacAppState& state, BootSequen
     : QWidget(parent), m_context(context), m_state(state), m_shownSpace(state.space())
 {
     setObjectName(QStringLiteral("rootView"));
+    m_release = new QTimer(this);
+    m_release->setSingleShot(true);
+    m_release->setInterval(kReleaseAfterMs);
+    connect(m_release, &QTimer::timeout, this, [this] {
+        m_context.trim();
+        returnFreedMemory();
+    });
     // Children are stacked in the order they are made: each layer below covers the ones before it.
     buildWindowLayers();
     buildTalkLayer();
@@ -230,18 +241,9 @@ void MacRootView::finishBoot()
 void MacRootView::releaseUnused()
 {
     // The records nothing holds any more, then the memory they and the contents that went were
-    // using. Once the contents that went are deleted (some go later in this turn), on the next turn.
-    if (m_releaseQueued)
-        return;
-    m_releaseQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_releaseQueued = false;
-            m_context.trim();
-            returnFreedMemory();
-        },
-        Qt::QueuedConnection);
+    // using: once the contents that went are deleted (some go later in this turn) and the person has
+    // what they asked for on the screen. Each further call puts it off again.
+    m_release->start();
 }
 
 void MacRootView::showSpace()

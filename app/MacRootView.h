@@ -15,6 +15,7 @@ class Dock;
 class Entry;
 class MacAppState;
 class NoticeBanner;
+class QTimer;
 class SheetLayer;
 class TopBar;
 class UpdateSchedule;
@@ -113,7 +114,7 @@ private:
     std::map<RootSheet, SheetLayer*> m_sheets;
     SheetLayer* m_digInSheet;
     store::Held<Entry> m_digInEntry;
-    bool m_releaseQueued = false;
+    QTimer* m_release; // runs releaseUnused()'s work once the window has been left alone a moment
     UpdateSchedule* m_updates = nullptr;
     bool m_everShown = false; // its first frame is awaited, or was
 };

@@ -17,6 +17,10 @@ namespace {
 // multiple of it, which changes no sum.
 constexpr int kBlock = 16;
 constexpr std::size_t kAlignment = 64;
+// Rows of vectors allocated at a time: the index grows by a block, never by copying what it holds.
+constexpr std::size_t kBlockRows = 512;
+// The largest code of a component.
+constexpr float kLevels = 127.0f;
 
 const QStringList kColumns = {
     QStringLiteral("key"),  QStringLiteral("entryID"),  QStringLiteral("day"),   QStringLiteral("kindRaw"),
@@ -56,12 +60,12 @@ QString sharedKind(const QString& kind)
 
 // Products side by side in kBlock lanes, so that the compiler turns the inner loop into vector
 // instructions without reordering any sum (no fast-math); the lanes are added up at the end.
-float blockDot(const float* __restrict a, const float* __restrict b, int stride)
+float blockDot(const float* __restrict a, const std::int8_t* __restrict b, int stride)
 {
     float lanes[kBlock] = {};
     for (int at = 0; at < stride; at += kBlock) {
         for (int lane = 0; lane < kBlock; ++lane)
-            lanes[lane] += a[at + lane] * b[at + lane];
+            lanes[lane] += a[at + lane] * float(b[at + lane]);
     }
     float sum = 0;
     for (float lane : lanes)
@@ -71,7 +75,7 @@ float blockDot(const float* __restrict a, const float* __restrict b, int stride)
 
 } // namespace
 
-void SearchMemory::AlignedDeleter::operator()(float* data) const
+void SearchMemory::AlignedDeleter::operator()(std::int8_t* data) const
 {
     ::operator delete[](data, std::align_val_t(kAlignment));
 }
@@ -97,22 +101,22 @@ void SearchMemory::load(int dimension)
     m_loaded = false;
     m_rows.clear();
     m_rowOfRecord.clear();
-    m_inverseNorms.clear();
+    m_scales.clear();
     m_dead = 0;
     m_wordIds.clear();
     m_vocabulary.clear();
     m_postings.clear();
     m_dimension = std::max(0, dimension);
     m_stride = (m_dimension + kBlock - 1) / kBlock * kBlock;
-    m_vectors.reset();
-    m_vectorCapacity = 0;
+    m_vectors.clear();
     try {
         m_context.scan(SearchChunk::entityDescription()->name, kColumns,
                        [this](qint64 record, const QVariantList& values) { append(record, values); });
     } catch (...) {
         m_rows.clear();
         m_rowOfRecord.clear();
-        m_inverseNorms.clear();
+        m_scales.clear();
+        m_vectors.clear();
         throw;
     }
     m_loaded = true;
@@ -120,15 +124,16 @@ void SearchMemory::load(int dimension)
 
 void SearchMemory::reserveVectors(std::size_t rows)
 {
-    if (rows <= m_vectorCapacity)
-        return;
-    const std::size_t capacity = std::max<std::size_t>({rows, m_vectorCapacity * 2, 1024});
-    std::unique_ptr<float[], AlignedDeleter> grown(static_cast<float*>(
-        ::operator new[](capacity* std::size_t(m_stride) * sizeof(float) + 1, std::align_val_t(kAlignment))));
-    if (m_vectors)
-        std::memcpy(grown.get(), m_vectors.get(), m_rows.size() * std::size_t(m_stride) * sizeof(float));
-    m_vectors = std::move(grown);
-    m_vectorCapacity = capacity;
+    while (m_vectors.size() * kBlockRows < rows) {
+        const std::size_t bytes = kBlockRows * std::size_t(std::max(m_stride, 1));
+        m_vectors.emplace_back(
+            static_cast<std::int8_t*>(::operator new[](bytes, std::align_val_t(kAlignment))));
+    }
+}
+
+std::int8_t* SearchMemory::codes(std::size_t row) const
+{
+    return m_vectors[row / kBlockRows].get() + (row % kBlockRows) * std::size_t(m_stride);
 }
 
 void SearchMemory::append(qint64 record, const QVariantList& values)
@@ -143,7 +148,7 @@ void SearchMemory::append(qint64 record, const QVariantList& values)
     const std::size_t index = m_rows.size();
     reserveVectors(index + 1);
     m_rows.push_back(std::move(row));
-    m_inverseNorms.push_back(0);
+    m_scales.push_back(0);
     m_rowOfRecord.insert(record, index);
     setWords(index, values[4].toString());
     setVector(index, values[6].toByteArray());
@@ -157,23 +162,31 @@ void SearchMemory::appendRecord(SearchChunk* chunk)
 
 void SearchMemory::setVector(std::size_t row, const QByteArray& data)
 {
-    float* out = m_vectors.get() + row * std::size_t(m_stride);
-    std::fill(out, out + m_stride, 0.0f);
-    m_inverseNorms[row] = 0;
-    const std::vector<float> vector = SearchIndex::vectorFromData(data);
-    if (int(vector.size()) != m_dimension || m_dimension == 0)
+    std::int8_t* out = codes(row);
+    std::fill(out, out + m_stride, std::int8_t(0));
+    m_scales[row] = 0;
+    if (data.size() / qsizetype(sizeof(float)) != m_dimension || m_dimension == 0)
         return; // scores 0 against every query: its length differs
+    // Read in place: the components as SearchChunkFormat writes them.
+    const auto component = [&data](int i) {
+        return qFromLittleEndian<float>(data.constData() + std::size_t(i) * sizeof(float));
+    };
     float squares = 0;
-    for (float component : vector) {
-        if (!std::isfinite(component))
+    float largest = 0;
+    for (int i = 0; i < m_dimension; ++i) {
+        const float value = component(i);
+        if (!std::isfinite(value))
             return; // its cosine is not finite, which ranks as 0
-        squares += component * component;
+        squares += value * value;
+        largest = std::max(largest, std::fabs(value));
     }
     // Zero, or so large that its squares overflow: the cosine is 0 or not finite, which ranks as 0.
     if (!(squares > 0) || !std::isfinite(squares))
         return;
-    std::copy(vector.begin(), vector.end(), out);
-    m_inverseNorms[row] = float(1.0 / std::sqrt(double(squares)));
+    const float toCode = kLevels / largest;
+    for (int i = 0; i < m_dimension; ++i)
+        out[i] = std::int8_t(std::clamp(std::lround(component(i) * toCode), -127L, 127L));
+    m_scales[row] = float(double(largest) / double(kLevels) / std::sqrt(double(squares)));
 }
 
 void SearchMemory::setWords(std::size_t row, const QString& text)
@@ -184,11 +197,13 @@ void SearchMemory::setWords(std::size_t row, const QString& text)
     const auto add = [&](qsizetype from, qsizetype to) {
         if (to <= from)
             return;
-        const QString word = lower.mid(from, to - from);
+        const QStringView word = QStringView(lower).mid(from, to - from);
         auto found = m_wordIds.constFind(word);
         if (found == m_wordIds.cend()) {
-            found = m_wordIds.insert(word, std::uint32_t(m_vocabulary.size()));
-            m_vocabulary.push_back(word);
+            // The key views the vocabulary's own copy, whose characters stay where they are.
+            m_vocabulary.push_back(word.toString());
+            found =
+                m_wordIds.insert(QStringView(m_vocabulary.back()), std::uint32_t(m_vocabulary.size() - 1));
             m_postings.emplace_back();
         }
         ids.push_back(*found);
@@ -263,10 +278,18 @@ QString SearchMemory::textOf(std::size_t row) const
 
 float SearchMemory::exactCosine(std::size_t row, const std::vector<float>& query) const
 {
-    if (m_inverseNorms[row] == 0)
+    if (m_scales[row] == 0)
         return 0;
-    const float similarity = SearchIndex::cosine(query.data(), m_vectors.get() + row * std::size_t(m_stride),
-                                                 std::size_t(m_dimension));
+    std::vector<float> vector;
+    try {
+        if (const SearchChunk* chunk = m_context.record<SearchChunk>(m_rows[row].record))
+            vector = SearchIndex::vectorFromData(chunk->vector());
+    } catch (const store::StoreError&) {
+        // Reading a property cannot fail; a chunk that cannot be read scores 0.
+    }
+    if (int(vector.size()) != m_dimension)
+        return 0;
+    const float similarity = SearchIndex::cosine(query.data(), vector.data(), std::size_t(m_dimension));
     return std::isfinite(similarity) ? similarity : 0;
 }
 
@@ -279,15 +302,15 @@ void SearchMemory::compact()
             continue;
         if (kept != row) {
             m_rows[kept] = std::move(m_rows[row]);
-            m_inverseNorms[kept] = m_inverseNorms[row];
-            std::memcpy(m_vectors.get() + kept * std::size_t(m_stride),
-                        m_vectors.get() + row * std::size_t(m_stride), std::size_t(m_stride) * sizeof(float));
+            m_scales[kept] = m_scales[row];
+            std::memcpy(codes(kept), codes(row), std::size_t(m_stride));
         }
         m_rowOfRecord.insert(m_rows[kept].record, kept);
         ++kept;
     }
     m_rows.resize(kept);
-    m_inverseNorms.resize(kept);
+    m_scales.resize(kept);
+    m_vectors.resize((kept + kBlockRows - 1) / kBlockRows);
     m_dead = 0;
     rebuildPostings();
 }
@@ -339,7 +362,7 @@ void SearchMemory::recordRemoved(store::Record* record)
     m_rowOfRecord.erase(found);
     m_rows[row].alive = false;
     m_rows[row].words.clear();
-    m_inverseNorms[row] = 0;
+    m_scales[row] = 0;
     if (++m_dead > 64 && m_dead > qsizetype(m_rows.size()) / 4)
         compact();
 }
@@ -360,15 +383,21 @@ QList<SearchIndex::Match> SearchMemory::search(const std::vector<float>& query, 
     for (int i = 0; i < m_dimension; ++i)
         unit[std::size_t(i)] = query[std::size_t(i)] * scale;
 
-    // Every row's cosine, close to the exact one: the same products added in another order.
+    // Every row's cosine on its compact vector, and the most the exact one can be: each code is off
+    // its component by at most half a step, so the product by at most half a step times the sum of
+    // the query's magnitudes.
+    float magnitudes = 0;
+    for (float component : unit)
+        magnitudes += std::fabs(component);
     m_approximate.resize(count);
-    const float* vectors = m_vectors.get();
-    for (std::size_t row = 0; row < count; ++row)
+    for (std::size_t row = 0; row < count; ++row) {
+        const float factor = m_scales[row];
         m_approximate[row] =
-            blockDot(unit.data(), vectors + row * std::size_t(m_stride), m_stride) * m_inverseNorms[row];
+            factor == 0 ? 0.0f : (blockDot(unit.data(), codes(row), m_stride) + 0.5f * magnitudes) * factor;
+    }
 
-    // Add each row's keyword bonus, counted on the text lower-cased once: the score is then off the
-    // exact one only by the rounding of the cosine.
+    // Add each row's keyword bonus, counted on the text lower-cased once: the score is then above the
+    // exact one, or below it only by the rounding of the cosine.
     if (!keywords.isEmpty())
         countKeywords(keywords);
     m_order.clear();
@@ -381,8 +410,7 @@ QList<SearchIndex::Match> SearchMemory::search(const std::vector<float>& query, 
     }
     const std::size_t live = m_order.size();
 
-    // A row outside the candidates scores at most its approximate score and the rounding of either
-    // cosine.
+    // A row outside the candidates scores at most its bound and the rounding of either cosine.
     const float rounding = 1e-4f + float(m_dimension) * 4e-7f;
     m_exact.assign(count, std::numeric_limits<float>::quiet_NaN());
     const auto exactScore = [&](std::uint32_t row) {

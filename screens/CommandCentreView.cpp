@@ -11,6 +11,7 @@
 #include "model/Entry.h"
 #include "model/LocalDay.h"
 #include "model/Signal.h"
+#include "model/Tag.h"
 #include "model/TodoItem.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/Log.h"
@@ -183,9 +184,13 @@ void CommandCentreView::schedule(bool stats)
 void CommandCentreView::journalTouched(const store::Record* record)
 {
     const QString& entity = record->entity().name;
+    if (entity == Entry::entityDescription()->name || entity == Tag::entityDescription()->name)
+        m_mentions.reset();
     if (entity == Entry::entityDescription()->name || entity == DayRecord::entityDescription()->name ||
         entity == TodoItem::entityDescription()->name)
         schedule(true);
+    else if (entity == Tag::entityDescription()->name)
+        schedule(false);
 }
 
 QList<TodoItem*> CommandCentreView::fromToday() const
@@ -203,7 +208,7 @@ void CommandCentreView::refreshStats()
 {
     m_statsPending = false;
     const QDateTime current = now();
-    HomeJournal journal = HomeJournal::read(m_context, current);
+    HomeJournal journal = HomeJournal::readKept(m_context, current);
     QList<store::Held<TodoItem>> fromToday;
     fromToday.reserve(journal.fromToday.size());
     for (qint64 key : std::as_const(journal.fromToday)) {
@@ -247,8 +252,18 @@ void CommandCentreView::refresh()
     m_brief->setTodo(selected, newest);
     m_queue->setItems(today, selected ? std::optional<QUuid>(selected->id()) : std::nullopt,
                       [](const TodoItem& todo) { return TaskOwner::of(todo).rawValue(); });
+    if (!m_mentions) {
+        try {
+            m_mentions = PeopleLoops::lastMentions(m_context);
+        } catch (const store::StoreError& error) {
+            qCWarning(logStore).noquote()
+                << "the people's last mentions could not be read:" << error.description();
+            m_mentions.emplace();
+        }
+    }
     m_people->setData(CommandCentre::ofKind(entities, QStringLiteral("person")),
-                      CommandCentre::openLoops(m_proposed.results() + m_parked.results(), now()));
+                      CommandCentre::openLoops(m_proposed.results() + m_parked.results(), now()),
+                      &*m_mentions);
     m_sorting->setKey(CommandCentre::idsOf(today));
 }
 

@@ -3,8 +3,10 @@
 #include "platform/store/Held.h"
 #include "platform/store/LiveQuery.h"
 #include "screens/logic/CoreStats.h"
+#include "screens/logic/PeopleLoops.h"
 #include "screens/logic/ProjectRows.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -95,6 +97,8 @@ private:
     store::Query<Signal> m_proposed;
     store::Query<Signal> m_parked;
 
+    // Who was mentioned last, read again after a mention or an entry changed.
+    std::optional<QHash<qint64, PeopleLoops::LastMention>> m_mentions;
     store::Held<Entry> m_newest;
     std::optional<QUuid> m_selectedID;
     QSet<QString> m_sent;

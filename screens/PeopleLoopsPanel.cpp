@@ -5,6 +5,8 @@
 #include "kit/SheetText.h"
 #include "kit/Theme.h"
 #include "model/Entity.h"
+#include "model/Entry.h"
+#include "platform/store/Context.h"
 #include "screens/ColorDot.h"
 #include "screens/LineClampText.h"
 #include "screens/logic/PeopleLoops.h"
@@ -23,14 +25,21 @@ PeopleLoopsPanel::PeopleLoopsPanel(QWidget* parent) : TitledPanel(QStringLiteral
     setData({}, {});
 }
 
-void PeopleLoopsPanel::setData(const QList<Entity*>& people, const QList<Signal*>& loops)
+void PeopleLoopsPanel::setData(const QList<Entity*>& people, const QList<Signal*>& loops,
+                               const QHash<qint64, PeopleLoops::LastMention>* mentions)
 {
+    store::Context* context = people.isEmpty() ? nullptr : people.first()->context();
+    QHash<qint64, PeopleLoops::LastMention> read;
+    if (!mentions && context)
+        read = PeopleLoops::lastMentions(*context);
+    const QHash<qint64, PeopleLoops::LastMention>& last = mentions ? *mentions : read;
+
     while (QLayoutItem* item = m_layout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
 
-    const QList<Entity*> top = PeopleLoops::topPeople(people);
+    const QList<Entity*> top = PeopleLoops::topPeople(people, last);
     for (const Entity* person : top) {
         auto* row = new QWidget(m_rows);
         row->setObjectName(QStringLiteral("person"));
@@ -40,9 +49,12 @@ void PeopleLoopsPanel::setData(const QList<Entity*>& people, const QList<Signal*
         // A name wraps; the entry's title keeps to one line.
         column->addWidget(SheetText::label(ClampedText::capped(person->name()),
                                            SheetText::systemFont(14.5, QFont::Medium), Theme::ink()));
-        if (const std::optional<QString> title = PeopleLoops::lastEntryTitle(*person)) {
+        const auto mention = last.constFind(person->persistentIdentifier().key);
+        const Entry* entry =
+            mention != last.cend() && context ? context->record<Entry>(mention->entry) : nullptr;
+        if (entry) {
             auto* line = new LineClampText(SheetText::systemFont(12.5), Theme::ink3(), 1, row);
-            line->setText(*title);
+            line->setText(entry->title());
             column->addWidget(line);
         }
         m_layout->addWidget(row);

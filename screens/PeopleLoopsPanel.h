@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/TitledPanel.h"
+#include "screens/logic/PeopleLoops.h"
 
 class Entity;
 class QVBoxLayout;
@@ -14,8 +15,11 @@ class PeopleLoopsPanel : public TitledPanel {
 public:
     explicit PeopleLoopsPanel(QWidget* parent = nullptr);
 
-    // `people`: the person entities in name order; `loops`: the open loops, newest first.
-    void setData(const QList<Entity*>& people, const QList<Signal*>& loops);
+    // `people`: the person entities in name order; `loops`: the open loops, newest first; `mentions`:
+    // the last mentions as PeopleLoops::lastMentions() reads them, read here when not given. Throws
+    // store::StoreError when they cannot be read.
+    void setData(const QList<Entity*>& people, const QList<Signal*>& loops,
+                 const QHash<qint64, PeopleLoops::LastMention>* mentions = nullptr);
 
     // What the panel shows, line by line as displayed: names, entry titles, loops, the hint.
     QStringList shownTexts() const;

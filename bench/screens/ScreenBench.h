@@ -11,7 +11,7 @@ namespace store {
 class Context;
 }
 
-// The screens' data path over a five-year journal: each row times what a space or sheet costs to
+// The screens' data path over a seeded journal: each row times what a space or sheet costs to
 // build and paint (or to scroll) against a baseline that fetches the records it shows with the same
 // descriptors and reads what it draws. Every timed run opens a fresh container; medians of 15.
 //

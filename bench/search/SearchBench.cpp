@@ -4,6 +4,7 @@
 // resident memory the first search adds, and the median search against a bare scan of the same vectors
 // already in memory (one cosine per chunk, then a sort), which is what any search without a vector index must
 // pay. Prints one figure a line, the ratio at fifty years last. Build in Release to measure.
+#include "bench/BenchYears.h"
 #include "features/SearchIndex.h"
 #include "model/QuorvelSchemaV7.h"
 #include "model/SearchChunk.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +95,9 @@ double measure(int years)
     SearchIndex::update(context);
     const double nextUpdateMs = milliseconds(timer);
 
+    // What seeding and indexing freed goes back first, so the figure is what the search's memory adds,
+    // not the reuse of freed pages.
+    malloc_trim(0);
     const auto before = residentMegabytes();
     timer.restart();
     qsizetype found = SearchIndex::search(kQueries.first(), context, 14, 3).size();
@@ -168,7 +173,8 @@ double measure(int years)
 
 } // namespace
 
-// Arguments: the spans to measure in years (default 5 and 50); the last one's ratio is printed last.
+// Arguments: `--years 1,5,20,50`, the spans to measure (default 5 and 50); each span's figures, then
+// each span's ratio, the last span's last.
 int main(int argc, char* argv[])
 {
     // The index keeps its state in the user defaults: those of a home of the benchmark's own, never a
@@ -178,11 +184,7 @@ int main(int argc, char* argv[])
     qunsetenv("XDG_CONFIG_HOME");
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
-    QList<int> spans;
-    for (int i = 1; i < argc; ++i)
-        spans.append(QByteArray(argv[i]).toInt());
-    if (spans.isEmpty())
-        spans = {5, 50};
+    const QList<int> spans = yearsArgument(app.arguments(), {5, 50});
     QStringList ratios;
     for (const int years : std::as_const(spans))
         ratios.append(QStringLiteral("%1 years: search / scan %2").arg(years).arg(measure(years), 0, 'f', 2));

@@ -1,17 +1,63 @@
 // Loaded into a Qt application by the start-up benchmark (QT_QPA_GENERIC_PLUGINS): prints the
 // monotonic time, in nanoseconds, at which the first frame of a top-level window had been painted,
-// as "first-frame <ns>" on standard output, and quits the application the ordinary way when a line
-// arrives on standard input (so the next start is not one after a crash).
+// as "first-frame <ns>" on standard output, then, once the window has had time to boot, the longest
+// the main thread went without turning its event loop since that frame, as "longest-stall <ms>"; and
+// quits the application the ordinary way when a line arrives on standard input (so the next start is
+// not one after a crash).
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGenericPlugin>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 namespace {
+
+// Longer than the boot sequence and its fade.
+constexpr qint64 kWatchNs = 6'000'000'000;
+constexpr int kTickMs = 5;
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Ticks on the main thread from the first frame on: the longest gap between two ticks is the longest
+// the program kept the person waiting for a frame.
+class StallWatch : public QObject {
+public:
+    explicit StallWatch(QObject* parent) : QObject(parent)
+    {
+        m_start = m_last = monotonicNs();
+        m_timer.setInterval(kTickMs);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_timer.start();
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = monotonicNs();
+        m_longest = std::max(m_longest, now - m_last - qint64(kTickMs) * 1000000);
+        m_last = now;
+        if (now - m_start < kWatchNs)
+            return;
+        m_timer.stop();
+        std::printf("longest-stall %.1f\n", double(std::max<qint64>(m_longest, 0)) / 1e6);
+        std::fflush(stdout);
+    }
+
+    QTimer m_timer;
+    qint64 m_start = 0;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 class FirstFrameFilter : public QObject {
 public:
@@ -26,7 +72,7 @@ public:
             // over.
             if (!m_delivering) {
                 m_stamped = true;
-                QTimer::singleShot(0, [] { stamp(); });
+                QTimer::singleShot(0, this, [this] { stamp(); });
             }
         }
         // An exposure is painted and flushed while it is delivered: deliver it here, so that the stamp
@@ -45,12 +91,11 @@ public:
     }
 
 private:
-    static void stamp()
+    void stamp()
     {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("first-frame %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+        std::printf("first-frame %lld\n", (long long)monotonicNs());
         std::fflush(stdout);
+        new StallWatch(this);
     }
 
     bool m_stamped = false;

@@ -1,16 +1,22 @@
-// Process start to the first painted frame of the main window over a five-year journal, against a bare
-// Qt window of the same size, the two started in turn in one run; then the peak resident memory of
-// each after ten seconds idle. Both run with a private home and the same environment; the first-frame
+// Process start to the first painted frame of the main window over journals of the sizes asked for,
+// against a bare Qt window of the same size, the two started in turn in one run; the longest the main
+// thread stalls from the first frame through the boot sequence; then the peak resident memory of each
+// after ten seconds idle. Both run with a private home and the same environment; the first-frame
 // stamp comes from an event filter this benchmark loads into both (a Qt generic plugin). The program is
 // started once before measuring, so every measured start is a later start (backup taken, build
-// recorded). Prints one figure a line, the start-up ratio last. Build in Release; run under Xvfb
+// recorded). Prints one figure a line, each size's start-up ratio last. Build in Release; run under Xvfb
 // (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
+//
+// Arguments: `--years 1,5,20,50` (default 5), and `--journals DIR` to start from DIR/<years>/Quorvel.store
+// (as quorvel-seed writes it) where there is one, rather than seeding in the run.
 #include "app/storage/StoreFolders.h"
+#include "bench/BenchYears.h"
 #include "model/QuorvelSchemaV7.h"
 #include "platform/store/Container.h"
 #include "tools/JournalSeeder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -25,6 +31,7 @@
 namespace {
 
 constexpr int kRounds = 15;
+constexpr int kStallRounds = 3;
 constexpr int kIdleSeconds = 10;
 
 qint64 monotonicNs()
@@ -37,6 +44,7 @@ qint64 monotonicNs()
 struct Launch {
     std::unique_ptr<QProcess> process;
     std::optional<double> firstFrameMs;
+    QByteArray output; // what it printed after its first frame
 };
 
 // Starts `program` and waits for its first frame; nothing when it shows none within the time.
@@ -56,6 +64,7 @@ Launch launch(const QString& program, const QProcessEnvironment& environment)
         const auto match = stamp.match(QString::fromLatin1(output));
         if (match.hasMatch()) {
             result.firstFrameMs = double(match.captured(1).toLongLong() - start) / 1e6;
+            result.output = output.mid(match.capturedEnd());
             break;
         }
     }
@@ -122,6 +131,42 @@ double storePagesMiB(qint64 pid, const QString& storePath)
     return kib / 1024;
 }
 
+// The longest stall the plugin reports once the boot sequence is over; nothing when it says none.
+std::optional<double> longestStall(Launch& launched)
+{
+    static const QRegularExpression stall(QStringLiteral("longest-stall ([0-9.]+)"));
+    QByteArray& output = launched.output;
+    while (true) {
+        const auto match = stall.match(QString::fromLatin1(output));
+        if (match.hasMatch())
+            return match.captured(1).toDouble();
+        if (!launched.process->waitForReadyRead(30000))
+            return std::nullopt;
+        output += launched.process->readAllStandardOutput();
+    }
+}
+
+// The journal of `years` where the program opens it: copied from `journals` when it holds one, else
+// seeded. Whatever an earlier size left there (the store, its backups) goes first.
+void makeJournal(int years, const QString& journals, QTextStream& out)
+{
+    const QString store = storeURL();
+    QDir folder = QFileInfo(store).dir();
+    folder.removeRecursively();
+    ensureStoreFolders();
+    const QString seeded = QDir(journals).filePath(QStringLiteral("%1/Quorvel.store").arg(years));
+    if (!journals.isEmpty() && QFile::exists(seeded) && QFile::copy(seeded, store)) {
+        out << years << " years: journal from " << seeded << Qt::endl;
+        return;
+    }
+    auto container = store::Container::open({store}, QuorvelSchemaV7::schema());
+    SeedOptions options;
+    options.days = years * 365;
+    const SeedSummary summary = JournalSeeder::seed(container->mainContext(), options);
+    out << years << " years: journal records " << summary.total() << " (to-dos "
+        << summary.counts.value("TodoItem") << ")" << Qt::endl;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,15 +181,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
 
-    ensureStoreFolders();
-    {
-        auto container = store::Container::open({storeURL()}, QuorvelSchemaV7::schema());
-        SeedOptions options;
-        options.days = 5 * 365;
-        const SeedSummary summary = JournalSeeder::seed(container->mainContext(), options);
-        out << "journal records: " << summary.total() << " (to-dos " << summary.counts.value("TodoItem")
-            << ")" << Qt::endl;
-    }
+    const QStringList arguments = app.arguments();
+    const QList<int> sizes = yearsArgument(arguments, {5});
+    const qsizetype journalsAt = arguments.indexOf(QStringLiteral("--journals"));
+    const QString journals = journalsAt > 0 ? arguments.value(journalsAt + 1) : QString();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(QUORVEL_PLUGIN_DIR));
@@ -154,63 +194,95 @@ int main(int argc, char** argv)
     out << "platform: " << environment.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("default"))
         << Qt::endl;
 
-    // The first start by this build backs the journal up and records the build.
-    {
-        Launch first = launch(QStringLiteral(QUORVEL_PROGRAM), environment);
-        if (!first.firstFrameMs) {
-            out << "the program showed no frame" << Qt::endl;
-            return 1;
+    QStringList summary;
+    for (const int years : sizes) {
+        makeJournal(years, journals, out);
+        const QString at = QString::number(years) + QStringLiteral(" years: ");
+        // The first start by this build backs the journal up and records the build.
+        {
+            Launch first = launch(QStringLiteral(QUORVEL_PROGRAM), environment);
+            if (!first.firstFrameMs) {
+                out << "the program showed no frame" << Qt::endl;
+                return 1;
+            }
+            out << at << "first start by a new build (ms): " << QString::number(*first.firstFrameMs, 'f', 1)
+                << Qt::endl;
+            stop(first);
         }
-        out << "first start by a new build (ms): " << QString::number(*first.firstFrameMs, 'f', 1)
-            << Qt::endl;
-        stop(first);
-    }
 
-    std::vector<double> program;
-    std::vector<double> bare;
-    for (int round = 0; round < kRounds; ++round) {
+        std::vector<double> program;
+        std::vector<double> bare;
+        for (int round = 0; round < kRounds; ++round) {
+            for (bool isProgram : {true, false}) {
+                Launch launched =
+                    launch(QString::fromUtf8(isProgram ? QUORVEL_PROGRAM : QUORVEL_BARE_WINDOW), environment);
+                if (!launched.firstFrameMs) {
+                    out << "no frame from " << (isProgram ? "the program" : "the bare window") << Qt::endl;
+                    return 1;
+                }
+                (isProgram ? program : bare).push_back(*launched.firstFrameMs);
+                stop(launched);
+            }
+        }
+
+        // Idle memory: each started once more and left alone.
+        double memory[2][2] = {};
+        double cache = 0;
         for (bool isProgram : {true, false}) {
             Launch launched =
                 launch(QString::fromUtf8(isProgram ? QUORVEL_PROGRAM : QUORVEL_BARE_WINDOW), environment);
-            if (!launched.firstFrameMs) {
-                out << "no frame from " << (isProgram ? "the program" : "the bare window") << Qt::endl;
-                return 1;
-            }
-            (isProgram ? program : bare).push_back(*launched.firstFrameMs);
+            QThread::sleep(kIdleSeconds);
+            const auto [peak, now] = residentMiB(launched.process->processId());
+            memory[isProgram][0] = peak;
+            memory[isProgram][1] = now;
+            if (isProgram)
+                cache = storePagesMiB(launched.process->processId(), storeURL());
             stop(launched);
         }
-    }
+        out << at << "program peak resident after " << kIdleSeconds
+            << " s idle (MiB): " << QString::number(memory[1][0], 'f', 1) << " (resident now "
+            << QString::number(memory[1][1], 'f', 1) << ")" << Qt::endl;
+        out << at << "bare window peak resident after " << kIdleSeconds
+            << " s idle (MiB): " << QString::number(memory[0][0], 'f', 1) << " (resident now "
+            << QString::number(memory[0][1], 'f', 1) << ")" << Qt::endl;
+        out << at << "store pages held by the program (MiB): " << QString::number(cache, 'f', 1) << Qt::endl;
+        out << at << "ratio peak memory / (bare window + page cache): "
+            << QString::number(memory[1][0] / (memory[0][0] + cache), 'f', 2) << Qt::endl;
 
-    // Idle memory: each started once more and left alone.
-    double memory[2][2] = {};
-    double cache = 0;
-    for (bool isProgram : {true, false}) {
-        Launch launched =
-            launch(QString::fromUtf8(isProgram ? QUORVEL_PROGRAM : QUORVEL_BARE_WINDOW), environment);
-        QThread::sleep(kIdleSeconds);
-        const auto [peak, now] = residentMiB(launched.process->processId());
-        memory[isProgram][0] = peak;
-        memory[isProgram][1] = now;
-        if (isProgram)
-            cache = storePagesMiB(launched.process->processId(), storeURL());
-        stop(launched);
-    }
-    out << "program peak resident after " << kIdleSeconds
-        << " s idle (MiB): " << QString::number(memory[1][0], 'f', 1) << " (resident now "
-        << QString::number(memory[1][1], 'f', 1) << ")" << Qt::endl;
-    out << "bare window peak resident after " << kIdleSeconds
-        << " s idle (MiB): " << QString::number(memory[0][0], 'f', 1) << " (resident now "
-        << QString::number(memory[0][1], 'f', 1) << ")" << Qt::endl;
-    out << "store pages held by the program (MiB): " << QString::number(cache, 'f', 1) << Qt::endl;
-    out << "ratio peak memory / (bare window + page cache): "
-        << QString::number(memory[1][0] / (memory[0][0] + cache), 'f', 2) << Qt::endl;
+        const double programMs = median(program);
+        const double bareMs = median(bare);
+        out << at << "program, process start to first frame, median of " << kRounds
+            << " (ms): " << QString::number(programMs, 'f', 1) << Qt::endl;
+        out << at << "bare window, process start to first frame, median of " << kRounds
+            << " (ms): " << QString::number(bareMs, 'f', 1) << Qt::endl;
+        out << at << "ratio start-up / bare window: " << QString::number(programMs / bareMs, 'f', 2)
+            << Qt::endl;
 
-    const double programMs = median(program);
-    const double bareMs = median(bare);
-    out << "program, process start to first frame, median of " << kRounds
-        << " (ms): " << QString::number(programMs, 'f', 1) << Qt::endl;
-    out << "bare window, process start to first frame, median of " << kRounds
-        << " (ms): " << QString::number(bareMs, 'f', 1) << Qt::endl;
-    out << "ratio start-up / bare window: " << QString::number(programMs / bareMs, 'f', 2) << Qt::endl;
+        // The longest stall from the first frame through the boot sequence, program and bare window in turn.
+        std::vector<double> stalls[2];
+        for (int round = 0; round < kStallRounds; ++round) {
+            for (bool isProgram : {true, false}) {
+                Launch launched =
+                    launch(QString::fromUtf8(isProgram ? QUORVEL_PROGRAM : QUORVEL_BARE_WINDOW), environment);
+                if (const std::optional<double> stall = longestStall(launched))
+                    stalls[isProgram].push_back(*stall);
+                stop(launched);
+            }
+        }
+        const double programStall =
+            stalls[1].empty() ? 0 : *std::max_element(stalls[1].begin(), stalls[1].end());
+        const double bareStall =
+            stalls[0].empty() ? 0 : *std::max_element(stalls[0].begin(), stalls[0].end());
+        out << at << "longest main-thread stall through the boot sequence, worst of " << kStallRounds
+            << " (ms): " << QString::number(programStall, 'f', 1) << " (bare window "
+            << QString::number(bareStall, 'f', 1) << ")" << Qt::endl;
+
+        summary << at + QStringLiteral("longest boot stall (ms) %1 (within 100: %2)")
+                            .arg(programStall, 0, 'f', 1)
+                            .arg(programStall <= 100 ? QStringLiteral("yes") : QStringLiteral("no"));
+        summary << at + QStringLiteral("ratio start-up / bare window: %1").arg(programMs / bareMs, 0, 'f', 2);
+    }
+    for (const QString& line : std::as_const(summary))
+        out << line << Qt::endl;
     return 0;
 }

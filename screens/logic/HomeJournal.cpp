@@ -8,6 +8,7 @@
 
 #include <QJsonObject>
 #include <QUuid>
+#include <optional>
 
 namespace {
 
@@ -58,7 +59,47 @@ void readTodos(store::Context& context, HomeJournal& journal, const QDateTime& n
                  });
 }
 
+const QString kKeptName = QStringLiteral("homeJournalKept");
+
+// The journal last read on a context, dropped when what it was read from changes.
+class KeptJournal : public QObject {
+public:
+    explicit KeptJournal(store::Context& context) : QObject(&context)
+    {
+        setObjectName(kKeptName);
+        const auto touched = [this](const store::Record* record) {
+            const QString& entity = record->entity().name;
+            if (entity == Entry::entityDescription()->name ||
+                entity == DayRecord::entityDescription()->name ||
+                entity == TodoItem::entityDescription()->name)
+                journal.reset();
+        };
+        connect(&context, &store::Context::recordInserted, this, touched);
+        connect(&context, &store::Context::recordRemoved, this, touched);
+        connect(&context, &store::Context::propertyChanged, this,
+                [touched](store::Record* record, int) { touched(record); });
+    }
+
+    std::optional<HomeJournal> journal;
+    qint64 today = 0; // the start of the local day it was read on
+};
+
 } // namespace
+
+HomeJournal HomeJournal::readKept(store::Context& context, const QDateTime& now)
+{
+    auto* kept =
+        static_cast<KeptJournal*>(context.findChild<QObject*>(kKeptName, Qt::FindDirectChildrenOnly));
+    if (!kept)
+        kept = new KeptJournal(context);
+    const qint64 today = startOfLocalDay(now).toMSecsSinceEpoch();
+    if (!kept->journal || kept->today != today) {
+        kept->journal.reset();
+        kept->journal = read(context, now);
+        kept->today = today;
+    }
+    return *kept->journal;
+}
 
 HomeJournal HomeJournal::read(store::Context& context, const QDateTime& now)
 {

@@ -31,6 +31,11 @@ struct HomeJournal {
     // Reads the context's entries, day records and to-dos, pending changes included. Throws
     // store::StoreError when the store cannot be read.
     static HomeJournal read(store::Context& context, const QDateTime& now);
+    // What read() gives, kept beside the context from one call to the next until an entry, a day record
+    // or a to-do is inserted, changed or removed on it, or the local day of `now` differs: a home
+    // screen built again (a person coming back to it) does not read years of journal again. Throws
+    // like read().
+    static HomeJournal readKept(store::Context& context, const QDateTime& now);
 
     // How many of a day record's items (in stored form, as a scan gives them) were done, counted as
     // DayRecord::items() reads them: an item that cannot be read spoils the whole list, which then

@@ -2,6 +2,7 @@
 
 #include "model/Entity.h"
 #include "model/Signal.h"
+#include "platform/store/Context.h"
 #include "platform/store/ValueCoding.h"
 
 #include <algorithm>
@@ -46,13 +47,57 @@ std::optional<QString> lastEntryTitle(const Entity& person)
     return std::nullopt;
 }
 
+QHash<qint64, LastMention> lastMentions(store::Context& context)
+{
+    QHash<qint64, qint64> days; // entry key to its day in milliseconds
+    context.scan(Entry::entityDescription()->name, {QStringLiteral("day")},
+                 [&](qint64 key, const QVariantList& values) {
+                     days.insert(key, values[0].toDateTime().toMSecsSinceEpoch());
+                 });
+    QHash<qint64, std::pair<qint64, qint64>> latest; // entity key to the day and key of its entry
+    // Tags come in key order, the order of an entity's mentions: only a strictly later day displaces
+    // the mention found so far.
+    context.scan(Tag::entityDescription()->name, {QStringLiteral("linkedEntity"), QStringLiteral("entry")},
+                 [&](qint64, const QVariantList& values) {
+                     if (values[0].isNull() || values[1].isNull())
+                         return;
+                     const qint64 entry = values[1].toLongLong();
+                     const auto day = days.constFind(entry);
+                     if (day == days.cend())
+                         return;
+                     const qint64 entity = values[0].toLongLong();
+                     const auto found = latest.find(entity);
+                     if (found == latest.end())
+                         latest.insert(entity, {*day, entry});
+                     else if (*day > found->first)
+                         *found = {*day, entry};
+                 });
+    QHash<qint64, LastMention> mentions;
+    mentions.reserve(latest.size());
+    for (auto it = latest.cbegin(); it != latest.cend(); ++it)
+        mentions.insert(it.key(),
+                        LastMention{QDateTime::fromMSecsSinceEpoch(it->first, Qt::UTC), it->second});
+    return mentions;
+}
+
 QList<Entity*> topPeople(const QList<Entity*>& people)
 {
-    // Each person's mentions are read once, not at every comparison.
+    QHash<qint64, LastMention> mentions;
+    for (Entity* person : people) {
+        if (const Entry* entry = latestEntry(*person))
+            mentions.insert(person->persistentIdentifier().key, {entry->day(), 0});
+    }
+    return topPeople(people, mentions);
+}
+
+QList<Entity*> topPeople(const QList<Entity*>& people, const QHash<qint64, LastMention>& mentions)
+{
     QList<std::pair<QDateTime, Entity*>> keyed;
     keyed.reserve(people.size());
-    for (Entity* person : people)
-        keyed.append({lastMention(*person), person});
+    for (Entity* person : people) {
+        const auto found = mentions.constFind(person->persistentIdentifier().key);
+        keyed.append({found == mentions.cend() ? store::distantPast() : found->day, person});
+    }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     QList<Entity*> top;

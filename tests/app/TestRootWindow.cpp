@@ -355,6 +355,10 @@ private slots:
         entries.clear();
 
         state.setSpace(state.space() == MacSpace::journal ? MacSpace::home : MacSpace::journal);
+        // Not while the new space is waited for: its first frames come first.
+        QCoreApplication::processEvents();
+        root->grab();
+        QVERIFY(context.registeredCount() >= loaded);
         QTRY_VERIFY(context.registeredCount() < loaded - 10);
         // The open dig-in sheet holds its entry: it is still the one object for its record.
         QCOMPARE(context.fetch<Entry>(store::FetchDescriptor().where("id", keptId)).value(0), kept);

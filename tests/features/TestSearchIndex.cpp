@@ -938,6 +938,49 @@ private slots:
             QVERIFY(std::isfinite(match.score));
     }
 
+    // Vectors that differ by less than the index's compact form tells apart (a part in a thousand of the
+    // largest component) still rank by their exact cosine, ties in store order and the cap included.
+    void closeVectorsRankExactly_data()
+    {
+        QTest::addColumn<double>("step");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<QStringList>("best");
+        QTest::newRow("a thousandth apart") << 1e-3 << 3 << 3 << QStringList{"c199", "c198", "c197"};
+        QTest::newRow("a millionth apart") << 1e-6 << 3 << 3 << QStringList{"c199", "c198", "c197"};
+        QTest::newRow("one entry, capped")
+            << 1e-4 << 5 << 2 << QStringList{"c199", "c198", "c197", "c196", "c195"};
+        QTest::newRow("all equal, store order") << 0.0 << 3 << 3 << QStringList{"c0", "c1", "c2"};
+    }
+
+    void closeVectorsRankExactly()
+    {
+        QFETCH(double, step);
+        QFETCH(int, limit);
+        QFETCH(int, cap);
+        QFETCH(QStringList, best);
+        TableEmbedding table;
+        table.vectors = {{QStringLiteral("up"), {0.0, 1.0}}};
+        SearchIndex::setEmbedding(&table);
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        // Two chunks an entry.
+        QUuid entry;
+        for (int i = 0; i < 200; ++i) {
+            if (i % 2 == 0)
+                entry = QUuid::createUuid();
+            const QString text = QStringLiteral("c%1").arg(i);
+            addChunk(context, text, entry, text, {1.0, 0.05 + step * i});
+        }
+        const QList<SearchIndex::Match> matches =
+            SearchIndex::search(QStringLiteral("up"), context, limit, cap);
+        QCOMPARE(matches, plainRanking(table, QStringLiteral("up"), context, limit, cap));
+        QStringList texts;
+        for (const SearchIndex::Match& match : matches)
+            texts.append(match.text);
+        QCOMPARE(texts, best);
+    }
+
     void rankingOverAJournal_data()
     {
         QTest::addColumn<QString>("query");

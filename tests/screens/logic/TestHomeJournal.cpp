@@ -5,6 +5,7 @@
 #include "screens/logic/HomeJournal.h"
 #include "tests/model/JournalStoreFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tools/JournalSeeder.h"
 
 #include <QTest>
 #include <algorithm>
@@ -43,9 +44,34 @@ int doneThroughRecord(const DayRecord& record)
                              [](const DayRecordItem& each) { return each.outcome == DayOutcome::Done; }));
 }
 
+// Everything a read gives, one line a field.
+QStringList described(const HomeJournal& journal)
+{
+    QStringList lines;
+    for (const QDateTime& day : journal.entryDays)
+        lines << QStringLiteral("entry ") + day.toString(Qt::ISODateWithMs);
+    lines << QStringLiteral("newest %1").arg(journal.newestEntry.value_or(-1));
+    for (const HomeStatistics::ClosedDay& day : journal.closedDays)
+        lines << QStringLiteral("closed %1 %2").arg(day.day.toString(Qt::ISODate)).arg(day.done);
+    for (const HomeStatistics::TodoFacts& todo : journal.todos)
+        lines << QStringLiteral("todo %1 %2 %3")
+                     .arg(todo.day.toString(Qt::ISODate))
+                     .arg(todo.done)
+                     .arg(todo.id.toString());
+    for (const ProjectTodo& todo : journal.projectTodos)
+        lines << QStringLiteral("project %1 %2 %3").arg(todo.project).arg(todo.done).arg(todo.title);
+    for (qint64 key : journal.fromToday)
+        lines << QStringLiteral("from today %1").arg(key);
+    return lines;
+}
+
+// What is done to a journal between two reads.
+enum class Edit { Nothing, AddTodo, TickTodo, MoveEntry, RemoveClosedDay, AddEntity, NextDay };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Edit)
 
 // The values the home screen reads from the store instead of holding its records: the same the records
 // give, pending changes included, stored rows read without being made into records.
@@ -213,6 +239,70 @@ private slots:
         compareDone({true, false, false});
         context.fetch<TodoItem>()[2]->setCompletedAt(kNow);
         compareDone({true, false, true});
+    }
+
+    // The kept journal is the one a read gives after any edit of what it is read from, and is not read
+    // again when nothing it shows changed.
+    void keptJournalFollowsEdits_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<bool>("readAgain");
+        QTest::newRow("nothing") << Edit::Nothing << false;
+        QTest::newRow("a to-do added") << Edit::AddTodo << true;
+        QTest::newRow("a to-do ticked") << Edit::TickTodo << true;
+        QTest::newRow("an entry moved") << Edit::MoveEntry << true;
+        QTest::newRow("a closed day removed") << Edit::RemoveClosedDay << true;
+        QTest::newRow("a project added") << Edit::AddEntity << false;
+        QTest::newRow("the day turned") << Edit::NextDay << true; // what differs depends on the day
+    }
+
+    void keptJournalFollowsEdits()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(bool, readAgain);
+        JournalStoreFixture store;
+        store::Context& context = store.context();
+        SeedOptions options;
+        options.days = 30;
+        options.today = kNow.date();
+        JournalSeeder::seed(context, options);
+        const QList<TodoItem*> todos = context.fetch<TodoItem>();
+        const QList<Entry*> entries = context.fetch<Entry>();
+        const QList<DayRecord*> closed = context.fetch<DayRecord>();
+        QVERIFY(!todos.isEmpty() && !entries.isEmpty() && !closed.isEmpty());
+        const HomeJournal first = HomeJournal::readKept(context, kNow);
+        QCOMPARE(described(first), described(HomeJournal::read(context, kNow)));
+
+        QDateTime now = kNow;
+        switch (edit) {
+        case Edit::Nothing:
+            break;
+        case Edit::AddTodo:
+            context.insert(
+                new TodoItem(QUuid::createUuid(), QStringLiteral("new"), TodoSource::Typed, kNow, kNow, 0));
+            break;
+        case Edit::TickTodo:
+            todos.first()->setCompletedAt(todos.first()->completedAt() ? std::nullopt : std::optional(kNow));
+            break;
+        case Edit::MoveEntry:
+            entries.first()->setDay(dayAt(5));
+            break;
+        case Edit::RemoveClosedDay:
+            context.remove(closed.first());
+            break;
+        case Edit::AddEntity:
+            context.insert(new Entity);
+            break;
+        case Edit::NextDay:
+            now = kNow.addDays(1);
+            break;
+        }
+        const int made = context.registeredCount();
+        const HomeJournal kept = HomeJournal::readKept(context, now);
+        QCOMPARE(described(kept), described(HomeJournal::read(context, now)));
+        if (edit != Edit::NextDay)
+            QCOMPARE(described(kept) != described(first), readAgain);
+        QCOMPARE(context.registeredCount(), made);
     }
 };
 

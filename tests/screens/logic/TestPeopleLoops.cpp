@@ -90,6 +90,23 @@ private slots:
                 QCOMPARE(PeopleLoops::lastMention(*person), store::distantPast());
         }
         QCOMPARE(lines, shown);
+
+        // The same read from the store's tags and entry days, unsaved and saved.
+        for (bool saved : {false, true}) {
+            if (saved)
+                fixture.context().save();
+            const QHash<qint64, PeopleLoops::LastMention> mentions =
+                PeopleLoops::lastMentions(fixture.context());
+            QStringList read;
+            for (const Entity* person : PeopleLoops::topPeople(given, mentions)) {
+                const auto mention = mentions.constFind(person->persistentIdentifier().key);
+                read << (mention == mentions.cend()
+                             ? person->name()
+                             : person->name() + QStringLiteral(" / ") +
+                                   fixture.context().record<Entry>(mention->entry)->title());
+            }
+            QCOMPARE(read, shown);
+        }
     }
 
     void loops_data()
