@@ -5,6 +5,7 @@
 #include "features/TaskBrief.h"
 #include "features/TaskOwner.h"
 #include "kit/BleedLayout.h"
+#include "kit/ClearScroll.h"
 #include "kit/HUDPanel.h"
 #include "model/DayRecord.h"
 #include "model/Entity.h"
@@ -36,6 +37,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -89,7 +91,15 @@ CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state
     m_queue = new TaskQueuePanel;
     m_people = new PeopleLoopsPanel;
 
-    auto* row = new QHBoxLayout(this);
+    // The columns never squeeze below what they need: when the window is too short for them even with
+    // the core given way, the space scrolls.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    // Like every list here it scrolls without a bar: the panels cut by the window's edge say there is more.
+    m_scroll = clearScrollArea(false);
+    m_scroll->setObjectName(QStringLiteral("homeScroll"));
+    auto* columns = new QWidget;
+    auto* row = new QHBoxLayout(columns);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kColumnSpacing);
 
@@ -112,6 +122,10 @@ CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state
     right->addLayout(sidePanel(m_queue), 1);
     right->addLayout(sidePanel(m_people));
     row->addLayout(right);
+    m_scroll->setWidget(columns);
+    // setWidget() makes the columns paint a background of their own; the backdrop shows through.
+    columns->setAutoFillBackground(false);
+    frame->addWidget(m_scroll);
 
     connect(m_queue, &TaskQueuePanel::selectRequested, this, &CommandCentreView::select);
     connect(m_queue, &TaskQueuePanel::toggleRequested, this, &CommandCentreView::toggle);
