@@ -82,11 +82,11 @@ QSize LifeCore::sizeHint() const
 QSize LifeCore::minimumSizeHint() const
 {
     // The core is what gives way when the window is short: it shrinks until the raised block in its
-    // middle would reach the tiles above and below it.
+    // middle would reach the row of tiles above it.
     int tiles = 0;
     for (const CoreStat* tile : m_tiles)
         tiles = qMax(tiles, tile->sizeHint().height() - 2 * CoreStat::glowPadding());
-    const int height = m_block->sizeHint().height() + 2 * kBlockRise + 2 * tiles;
+    const int height = m_block->sizeHint().height() + 2 * kBlockRise + tiles;
     return QSize(0, qMin(height, kPreferredHeight));
 }
 
