@@ -60,6 +60,15 @@ TaskOwner ownerOf(const TodoItem& todo)
     return TaskOwner::of(todo);
 }
 
+// The three columns. Heights that follow widths (the brief's wrapped texts) are laid out inside each
+// column, but the scroll area is not told of them: it would hold the columns at their preferred
+// height, and only their minimum must not be squeezed.
+class ColumnsLayout : public QHBoxLayout {
+public:
+    using QHBoxLayout::QHBoxLayout;
+    bool hasHeightForWidth() const override { return false; }
+};
+
 // A side panel of the fixed column width, its glow spilling into the space around it.
 BleedLayout* sidePanel(HUDPanel* panel)
 {
@@ -99,7 +108,7 @@ CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state
     m_scroll = clearScrollArea(false);
     m_scroll->setObjectName(QStringLiteral("homeScroll"));
     auto* columns = new QWidget;
-    auto* row = new QHBoxLayout(columns);
+    auto* row = new ColumnsLayout(columns);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kColumnSpacing);
 
