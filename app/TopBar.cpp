@@ -50,7 +50,12 @@ protected:
     {
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
-        SizedText::draw(painter, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, text(), font());
+        // Cut short with "…" when a narrow window gives it less room than it asks for.
+        const QString shown =
+            width() < sizeHint().width()
+                ? QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, contentsRect().width())
+                : text();
+        SizedText::draw(painter, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shown, font());
     }
 };
 
@@ -191,6 +196,9 @@ TopBar::TopBar(store::Context& context, MacAppState& state, QWidget* parent)
 
     m_spaceTitle = caption(withTracking(monoFont(10.5, 500), 1.8), Theme::ink3(), this);
     m_spaceTitle->setObjectName(QStringLiteral("spaceTitle"));
+    // The space's title is what gives way when the bar is short of room (a narrow window offering an
+    // update): the controls keep their size.
+    m_spaceTitle->setMinimumWidth(1);
     row->addWidget(m_spaceTitle);
     row->addStretch(1);
 

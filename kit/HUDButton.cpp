@@ -28,6 +28,12 @@ void HUDButton::setSymbol(const QString& symbol)
     update();
 }
 
+void HUDButton::setLabelsInTurn(const QStringList& labels)
+{
+    m_labelsInTurn = labels;
+    updateGeometry();
+}
+
 QRect HUDButton::bodyRect() const
 {
     const int b = m_style.bleed();
@@ -37,7 +43,10 @@ QRect HUDButton::bodyRect() const
 QSize HUDButton::sizeHint() const
 {
     const int b = m_style.bleed();
-    return m_style.bodySize(text(), m_symbol).toSize() + QSize(2 * b, 2 * b);
+    QSizeF body = m_style.bodySize(text(), m_symbol);
+    for (const QString& label : m_labelsInTurn)
+        body = body.expandedTo(m_style.bodySize(label, m_symbol));
+    return body.toSize() + QSize(2 * b, 2 * b);
 }
 
 QSize HUDButton::minimumSizeHint() const

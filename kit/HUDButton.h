@@ -20,6 +20,9 @@ public:
     // A SymbolIcons name drawn before the label in the label's colour; empty for none.
     void setSymbol(const QString& symbol);
     QString symbol() const { return m_symbol; }
+    // Labels the button takes in turn ("Copy brief", "Copied"): it keeps the width of the widest, so
+    // a change of label never moves or reflows what stands beside it.
+    void setLabelsInTurn(const QStringList& labels);
     QRect bodyRect() const;
 
     QSize sizeHint() const override;
@@ -32,4 +35,5 @@ protected:
 private:
     HUDButtonStyle m_style;
     QString m_symbol;
+    QStringList m_labelsInTurn;
 };

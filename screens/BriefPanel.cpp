@@ -97,9 +97,9 @@ public:
     }
 };
 
-// The action row: its items side by side from the leading edge, the last one at the trailing edge;
-// when the width cannot hold them all, the last one goes to a row of its own below, still trailing,
-// so that no button is ever cut.
+// The action row: its items side by side from the leading edge, the last one at the trailing edge.
+// When the width cannot hold them all, the leading ones wrap onto further rows and the last one goes
+// to the end of the last row, or to a row of its own below, still trailing: no button is ever cut.
 class ActionRow : public QLayout {
 public:
     explicit ActionRow(int spacing) { setSpacing(spacing); }
@@ -128,11 +128,17 @@ public:
     int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
     QSize sizeHint() const override
     {
-        return QSize(leadingWidth() + spacing() + trailingWidth(), rowHeight());
+        int width = 0;
+        for (const QLayoutItem* item : m_items)
+            width += item->sizeHint().width();
+        width += int(qMax<qsizetype>(0, m_items.size() - 1)) * spacing();
+        return QSize(width, rowHeight());
     }
     QSize minimumSize() const override
     {
-        const int width = qMax(leadingWidth(), trailingWidth());
+        int width = 0;
+        for (const QLayoutItem* item : m_items)
+            width = qMax(width, item->sizeHint().width());
         return QSize(width, heightForWidth(width));
     }
     void setGeometry(const QRect& rect) override
@@ -142,14 +148,6 @@ public:
     }
 
 private:
-    int leadingWidth() const
-    {
-        int width = 0;
-        for (qsizetype i = 0; i + 1 < m_items.size(); ++i)
-            width += m_items[i]->sizeHint().width() + (i > 0 ? spacing() : 0);
-        return width;
-    }
-    int trailingWidth() const { return m_items.isEmpty() ? 0 : m_items.last()->sizeHint().width(); }
     int rowHeight() const
     {
         int height = 0;
@@ -170,14 +168,21 @@ private:
                 item->setGeometry(QRect(QPoint(x, y + (height - size.height()) / 2), size));
         };
         int x = rect.left();
+        int y = rect.top();
         for (qsizetype i = 0; i + 1 < m_items.size(); ++i) {
-            place(m_items[i], x, rect.top());
-            x += m_items[i]->sizeHint().width() + spacing();
+            const int width = m_items[i]->sizeHint().width();
+            if (x > rect.left() && x + width > rect.right() + 1) {
+                x = rect.left();
+                y += height + spacing();
+            }
+            place(m_items[i], x, y);
+            x += width + spacing();
         }
-        const bool ownRow = m_items.size() > 1 && leadingWidth() + spacing() + trailingWidth() > rect.width();
-        const int y = ownRow ? rect.top() + height + spacing() : rect.top();
-        place(m_items.last(), rect.right() + 1 - trailingWidth(), y);
-        return ownRow ? 2 * height + spacing() : height;
+        const int trailing = m_items.last()->sizeHint().width();
+        if (m_items.size() > 1 && x + trailing > rect.right() + 1)
+            y += height + spacing();
+        place(m_items.last(), rect.right() + 1 - trailing, y);
+        return y - rect.top() + height;
     }
 
     QList<QLayoutItem*> m_items;
@@ -269,6 +274,9 @@ QWidget* BriefPanel::buildContent()
     m_openButton->setSymbol(QStringLiteral("arrow.up.right"));
     m_exportButton->setSymbol(QStringLiteral("arrow.down.to.line"));
     m_buildButton->setSymbol(QStringLiteral("sparkles"));
+    // "Copied" and "Building…" take the room of the labels they replace: the row never reflows.
+    m_copyButton->setLabelsInTurn({QStringLiteral("Copy brief"), QStringLiteral("Copied")});
+    m_buildButton->setLabelsInTurn({QStringLiteral("Building…")});
     // The copy button's glow spills over the panel's inset, so its body lines up with the text.
     actions->addLayout(new BleedLayout(m_copyButton, m_copyButton->buttonStyle().bleed()));
     actions->addWidget(m_openButton);

@@ -5,6 +5,7 @@
 #include "features/TaskBrief.h"
 #include "features/TaskOwner.h"
 #include "kit/BleedLayout.h"
+#include "kit/ClearScroll.h"
 #include "kit/HUDPanel.h"
 #include "model/DayRecord.h"
 #include "model/Entity.h"
@@ -37,6 +38,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -58,6 +60,15 @@ TaskOwner ownerOf(const TodoItem& todo)
 {
     return TaskOwner::of(todo);
 }
+
+// The three columns. Heights that follow widths (the brief's wrapped texts) are laid out inside each
+// column, but the scroll area is not told of them: it would hold the columns at their preferred
+// height, and only their minimum must not be squeezed.
+class ColumnsLayout : public QHBoxLayout {
+public:
+    using QHBoxLayout::QHBoxLayout;
+    bool hasHeightForWidth() const override { return false; }
+};
 
 // A side panel of the fixed column width, its glow spilling into the space around it.
 BleedLayout* sidePanel(HUDPanel* panel)
@@ -90,7 +101,15 @@ CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state
     m_queue = new TaskQueuePanel;
     m_people = new PeopleLoopsPanel;
 
-    auto* row = new QHBoxLayout(this);
+    // The columns never squeeze below what they need: when the window is too short for them even with
+    // the core given way, the space scrolls.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    // Like every list here it scrolls without a bar: the panels cut by the window's edge say there is more.
+    m_scroll = clearScrollArea(false);
+    m_scroll->setObjectName(QStringLiteral("homeScroll"));
+    auto* columns = new QWidget;
+    auto* row = new ColumnsLayout(columns);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kColumnSpacing);
 
@@ -113,6 +132,10 @@ CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state
     right->addLayout(sidePanel(m_queue), 1);
     right->addLayout(sidePanel(m_people));
     row->addLayout(right);
+    m_scroll->setWidget(columns);
+    // setWidget() makes the columns paint a background of their own; the backdrop shows through.
+    columns->setAutoFillBackground(false);
+    frame->addWidget(m_scroll);
 
     connect(m_queue, &TaskQueuePanel::selectRequested, this, &CommandCentreView::select);
     connect(m_queue, &TaskQueuePanel::toggleRequested, this, &CommandCentreView::toggle);

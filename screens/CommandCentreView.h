@@ -21,6 +21,7 @@ class LifeCore;
 class MacAppState;
 class OwnerSorting;
 class PeopleLoopsPanel;
+class QScrollArea;
 class ProjectsPanel;
 class Signal;
 class SleepCountingTimer;
@@ -69,6 +70,7 @@ public:
     TaskQueuePanel* taskQueue() const { return m_queue; }
     BriefPanel* briefPanel() const { return m_brief; }
     LifeCore* lifeCore() const { return m_core; }
+    QScrollArea* scrollArea() const { return m_scroll; }
     Greeting* greeting() const { return m_greeting; }
     ProjectsPanel* projectsPanel() const { return m_projects; }
     ThisMorningPanel* morningPanel() const { return m_morning; }
@@ -111,6 +113,7 @@ private:
     ThisMorningPanel* m_morning;
     Greeting* m_greeting;
     LifeCore* m_core;
+    QScrollArea* m_scroll;
     BriefPanel* m_brief;
     TaskQueuePanel* m_queue;
     PeopleLoopsPanel* m_people;

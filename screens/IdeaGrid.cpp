@@ -72,6 +72,11 @@ void IdeaGrid::keepCardsOf(const QList<Idea*>& ideas)
     }
 }
 
+void IdeaGrid::scrollToTop()
+{
+    m_scroll.verticalScrollBar()->setValue(0);
+}
+
 int IdeaGrid::columns() const
 {
     return IdeasSpace::columnCount(width() - 2 * HUDPanel::bleed());

@@ -29,6 +29,8 @@ public:
     void setIdeas(const QList<Idea*>& ideas, const QSet<QUuid>& openTodoIdeaIDs, const QString& emptyText);
     // Deletes the cards of the ideas not in `ideas` (every idea of the store).
     void keepCardsOf(const QList<Idea*>& ideas);
+    // Back to the first row: another filter or search is another list, not the same one moved.
+    void scrollToTop();
 
     int columns() const;
     // The card of `idea` when it has been built.

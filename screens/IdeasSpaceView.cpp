@@ -90,6 +90,7 @@ IdeasSpaceView::IdeasSpaceView(store::Context& context, MacAppState& state, QWid
     connect(m_search, &IdeaSearchField::textChanged, this, [this](const QString& text) {
         m_searchText = text;
         showIdeas();
+        m_grid->scrollToTop();
     });
     connect(m_newIdea, &QPushButton::clicked, this, &IdeasSpaceView::openNewIdea);
     connect(m_grid, &IdeaGrid::addTodo, this, [this](Idea* idea) { addTodo(*idea); });
@@ -121,6 +122,7 @@ void IdeasSpaceView::setFilter(std::optional<IdeaStatus> filter)
     for (qsizetype i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setOn(m_chipFilters[i] == filter);
     showIdeas();
+    m_grid->scrollToTop();
 }
 
 void IdeasSpaceView::showIdeas()

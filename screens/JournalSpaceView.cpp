@@ -11,8 +11,10 @@
 #include "screens/logic/JournalSpace.h"
 #include "state/MacAppState.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,7 +79,29 @@ JournalSpaceView::JournalSpaceView(store::Context& context, MacAppState& state, 
             [this](Entry* entry) { m_state.setDigInEntryID(entry->id()); });
     connect(&m_entries, &store::LiveQuery::changed, this, &JournalSpaceView::showEntries);
     connect(&m_state, &MacAppState::selectedEntryIDChanged, this, &JournalSpaceView::showSelection);
+    // The entry this space opens on (picked in the life map, a cited day, Home) is brought into view
+    // once the list has a size to scroll in.
+    m_revealPending = true;
+    m_list->viewport()->installEventFilter(this);
     showEntries();
+}
+
+bool JournalSpaceView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_revealPending && watched == m_list->viewport() && event->type() == QEvent::Resize &&
+        !m_list->viewport()->size().isEmpty()) {
+        m_revealPending = false;
+        // After the list has laid its rows out for the new size.
+        QTimer::singleShot(0, this, [this] { revealShown(QAbstractItemView::PositionAtCenter); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void JournalSpaceView::revealShown(QAbstractItemView::ScrollHint hint)
+{
+    const QModelIndex index = m_model->indexOf(m_page->entry());
+    if (index.isValid())
+        m_list->scrollTo(index, hint);
 }
 
 Entry* JournalSpaceView::shownEntry() const
@@ -99,7 +123,5 @@ void JournalSpaceView::showSelection()
     Entry* shown = JournalSpace::selectedEntry(m_entries.results(), m_state.selectedEntryID());
     m_model->setSelected(shown);
     m_page->showEntry(shown);
-    const QModelIndex index = m_model->indexOf(shown);
-    if (index.isValid())
-        m_list->scrollTo(index);
+    revealShown(QAbstractItemView::EnsureVisible);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/store/LiveQuery.h"
 
+#include <QAbstractItemView>
 #include <QWidget>
 
 class Entry;
@@ -28,9 +29,13 @@ public:
 
     static constexpr int kListWidth = 340;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showEntries();
     void showSelection();
+    void revealShown(QAbstractItemView::ScrollHint hint);
 
     MacAppState& m_state;
     store::Query<Entry> m_entries;
@@ -38,4 +43,5 @@ private:
     QListView* m_list;
     JournalEntryModel* m_model;
     JournalPage* m_page;
+    bool m_revealPending = false;
 };

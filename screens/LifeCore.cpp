@@ -76,12 +76,18 @@ void LifeCore::setStats(const CoreStats& stats)
 
 QSize LifeCore::sizeHint() const
 {
-    return QSize(m_core->sizeHint().width(), kMinimumHeight);
+    return QSize(m_core->sizeHint().width(), kPreferredHeight);
 }
 
 QSize LifeCore::minimumSizeHint() const
 {
-    return QSize(0, kMinimumHeight);
+    // The core is what gives way when the window is short: it shrinks until the raised block in its
+    // middle would reach the row of tiles above it.
+    int tiles = 0;
+    for (const CoreStat* tile : m_tiles)
+        tiles = qMax(tiles, tile->sizeHint().height() - 2 * CoreStat::glowPadding());
+    const int height = m_block->sizeHint().height() + 2 * kBlockRise + tiles;
+    return QSize(0, qMin(height, kPreferredHeight));
 }
 
 void LifeCore::resizeEvent(QResizeEvent* event)

@@ -26,7 +26,8 @@ public:
     HoloCore* core() const { return m_core; }
     QList<CoreStat*> tiles() const { return m_tiles; }
 
-    static constexpr int kMinimumHeight = 380;
+    // The height the core asks for; a short window takes it down to minimumSizeHint().
+    static constexpr int kPreferredHeight = 380;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

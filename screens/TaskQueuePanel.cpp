@@ -7,9 +7,11 @@
 #include "model/Entity.h"
 #include "model/TodoItem.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,6 +26,16 @@ TaskQueuePanel::TaskQueuePanel(QWidget* parent) : TitledPanel(QStringLiteral("Ta
     column->setSpacing(0);
 
     m_scroll = clearScrollArea(false);
+    // The rows a change brings settle their heights over a few layout passes, the list shrinking for a
+    // moment: the place the person scrolled to is taken back as the list grows again, until they
+    // scroll themselves.
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_keptScroll)
+            bar->setValue(qMin(*m_keptScroll, maximum));
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { m_keptScroll.reset(); });
+    m_scroll->viewport()->installEventFilter(this);
     auto* list = new QWidget;
     m_list = new QVBoxLayout(list);
     m_list->setContentsMargins(2, 8, 2, 8);
@@ -51,6 +63,9 @@ TaskQueuePanel::TaskQueuePanel(QWidget* parent) : TitledPanel(QStringLiteral("Ta
     m_copy = new HUDButton(QStringLiteral("Copy day"), false, Theme::cyan(), body);
     m_copy->setObjectName(QStringLiteral("copyDayButton"));
     m_copy->setSymbol(QStringLiteral("doc.on.doc"));
+    // A change of label keeps the button's width, so its neighbour stays put.
+    m_build->setLabelsInTurn({QStringLiteral("Build out all"), QStringLiteral("Building…")});
+    m_copy->setLabelsInTurn({QStringLiteral("Copy day"), QStringLiteral("Copied")});
     buttons->addWidget(m_build);
     buttons->addWidget(m_copy);
     buttons->addStretch(1);
@@ -73,13 +88,10 @@ void TaskQueuePanel::setItems(const QList<TodoItem*>& items, const std::optional
                               const OwnerOf& ownerOf)
 {
     setMeta(QStringLiteral("// today · ") + QString::number(items.size()));
-    // A row's own click can lead here: it goes once its event is over.
-    for (TaskRow* row : std::as_const(m_rows)) {
-        m_list->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
+    m_keptScroll = m_scroll->verticalScrollBar()->value();
+    const std::optional<QUuid> selectedBefore = m_selectedID;
+    m_selectedID = selectedID;
+    QList<TaskRow::Data> shownRows;
     int index = 0;
     for (const TodoItem* item : items) {
         TaskRow::Data shown;
@@ -92,13 +104,65 @@ void TaskQueuePanel::setItems(const QList<TodoItem*>& items, const std::optional
         shown.carried = item->carriedOverCount() >= 1;
         shown.done = item->isDone();
         shown.selected = selectedID && item->id() == *selectedID;
-        auto* row = new TaskRow(shown, m_list->parentWidget());
-        connect(row, &TaskRow::clicked, this, &TaskQueuePanel::selectRequested);
+        shownRows.append(shown);
+    }
+    // Only the rows that changed are made anew, in their places: the list keeps its height and the
+    // person's scroll position. A row's own click can lead here: a replaced row goes once its event
+    // is over.
+    for (qsizetype i = m_rows.size() - 1; i >= shownRows.size(); --i) {
+        TaskRow* row = m_rows.takeAt(i);
+        m_list->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    for (qsizetype i = 0; i < shownRows.size(); ++i) {
+        if (i < m_rows.size() && m_rows[i]->data() == shownRows[i])
+            continue;
+        auto* row = new TaskRow(shownRows[i], m_list->parentWidget());
+        connect(row, &TaskRow::clicked, this, [this](const QUuid& id) {
+            // A row the person clicked is in view already.
+            m_clickedID = id;
+            emit selectRequested(id);
+        });
         connect(row, &TaskRow::toggleRequested, this, &TaskQueuePanel::toggleRequested);
-        m_list->insertWidget(index - 1, row);
-        m_rows.append(row);
+        if (i < m_rows.size()) {
+            TaskRow* old = m_rows[i];
+            delete m_list->replaceWidget(old, row);
+            old->hide();
+            old->deleteLater();
+            m_rows[i] = row;
+        } else {
+            m_list->insertWidget(int(i), row);
+            m_rows.append(row);
+        }
+        // Shown at once, not when the layout gets round to it: a list laid out without it would
+        // shrink for a moment and lose its scroll position.
+        row->show();
     }
     m_empty->setVisible(items.isEmpty());
+    // A selection that moved (a tick passing it on to the next open to-do) is brought into view once
+    // the rows are laid out; the person's own scrolling is left alone otherwise.
+    if (selectedID && selectedID != selectedBefore && selectedID != m_clickedID)
+        QTimer::singleShot(0, this, [this] { showSelectedRow(); });
+}
+
+bool TaskQueuePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A wheel over the list is the person scrolling: their place, not the kept one, counts from now.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel)
+        m_keptScroll.reset();
+    return TitledPanel::eventFilter(watched, event);
+}
+
+void TaskQueuePanel::showSelectedRow()
+{
+    m_keptScroll.reset();
+    for (TaskRow* row : std::as_const(m_rows)) {
+        if (row->data().selected) {
+            m_scroll->ensureWidgetVisible(row, 0, 0);
+            return;
+        }
+    }
 }
 
 void TaskQueuePanel::setBuilding(bool building)

@@ -37,6 +37,7 @@ public:
     void setBuilding(bool building);
 
     QList<TaskRow*> rows() const { return m_rows; }
+    QScrollArea* scrollArea() const { return m_scroll; }
     HUDButton* buildButton() const { return m_build; }
     HUDButton* copyButton() const { return m_copy; }
     bool copied() const { return m_copied; }
@@ -47,14 +48,22 @@ signals:
     void copyDayRequested();
     void buildAllRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void copyDay();
     void showCopied();
+    void showSelectedRow();
 
     QScrollArea* m_scroll;
     QVBoxLayout* m_list;
     QLabel* m_empty;
     QList<TaskRow*> m_rows;
+    std::optional<QUuid> m_selectedID;
+    std::optional<QUuid> m_clickedID;
+    // The scroll position to keep while the rows of a change settle.
+    std::optional<int> m_keptScroll;
     HUDButton* m_build;
     HUDButton* m_copy;
     bool m_copied = false;

@@ -24,6 +24,8 @@ public:
         bool carried = false;
         bool done = false;
         bool selected = false;
+
+        bool operator==(const Data&) const = default;
     };
 
     explicit TaskRow(const Data& data, QWidget* parent = nullptr);

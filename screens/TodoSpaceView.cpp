@@ -410,9 +410,13 @@ void TodoSpaceView::showToday(const QList<TodoItem*>& todos, const QDateTime& to
         for (TodoItem* todo : list) {
             ++index;
             store::Held<TodoItem> held(todo);
-            m_rows->addWidget(new TodoTableRow(
+            auto* row = new TodoTableRow(
                 index, *todo, briefs.contains(MacAI::todoKey(todo->id())), [this, held] { toggle(*held); },
-                [this, held] { setBriefFor(held); }));
+                [this, held] { setBriefFor(held); });
+            m_rows->addWidget(row);
+            // Shown now, so that the table is never laid out without its rows (which would drop the
+            // scroll position to the top).
+            row->show();
         }
     });
     m_emptyText->setText(TodoSpace::emptyTodayText(m_filter));
@@ -426,7 +430,10 @@ void TodoSpaceView::showUpcoming(const QList<TodoItem*>& todos, const QDateTime&
     const QList<TodoItem*> upcoming = TodoSpace::upcomingList(todos, today);
     m_upcomingLabel->setMeta(TodoSpace::upcomingMeta(upcoming.size()));
     clearLayout(m_upcomingRows);
-    for (TodoItem* todo : upcoming.mid(0, TodoSpace::kUpcomingShown))
-        m_upcomingRows->addWidget(new UpcomingRow(TodoSpace::upcomingDay(todo->day()), todo->title()));
+    for (TodoItem* todo : upcoming.mid(0, TodoSpace::kUpcomingShown)) {
+        auto* row = new UpcomingRow(TodoSpace::upcomingDay(todo->day()), todo->title());
+        m_upcomingRows->addWidget(row);
+        row->show();
+    }
     m_nothingAhead->setVisible(upcoming.isEmpty());
 }

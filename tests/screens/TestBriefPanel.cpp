@@ -198,6 +198,54 @@ private slots:
         QVERIFY2(sinceFirst.elapsed() < 2500, qPrintable(QString::number(sinceFirst.elapsed())));
     }
 
+    void fieldsShowEveryLineAndCopyMovesNothing_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("done");
+        const QString sentence = QStringLiteral(
+            "A ready-to-send version, and anything you need to fill in marked clearly for you.");
+        const QString longer = QStringLiteral("Every booking confirmed in writing, the dates in the shared "
+                                              "calendar, and the deposit paid before Friday so it is off "
+                                              "your plate for good, thank you.");
+        for (const int width : {300, 420, 520, 560, 640, 760}) {
+            QTest::addRow("a sentence at %d", width) << width << sentence;
+            QTest::addRow("a paragraph at %d", width) << width << longer;
+        }
+    }
+
+    // Every line of a field is shown, and "Copied" taking the copy button's place reflows nothing.
+    void fieldsShowEveryLineAndCopyMovesNothing()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, done);
+        MacAICache::shared().setBrief(
+            key(), MacAI::Brief{QStringLiteral("Get \"Renew the car insurance\" done today."),
+                                done,
+                                {QStringLiteral("Draft"), QStringLiteral("Tidy")},
+                                {QStringLiteral("Fill gaps"), QStringLiteral("Send")},
+                                QStringLiteral("Prompt")});
+        const auto panel = makePanel(m_todo);
+        panel->resize(width, panel->heightForWidth(width));
+        QCoreApplication::processEvents();
+        for (const char* name : {"goalField", "doneField"}) {
+            const auto* text = panel->findChild<BriefField*>(QLatin1String(name))
+                                   ->findChild<QLabel*>(QStringLiteral("fieldText"));
+            QVERIFY2(text->height() >= text->heightForWidth(text->width()),
+                     qPrintable(QStringLiteral("%1: %2 high, needs %3 at %4")
+                                    .arg(QLatin1String(name))
+                                    .arg(text->height())
+                                    .arg(text->heightForWidth(text->width()))
+                                    .arg(text->width())));
+        }
+        const int height = panel->heightForWidth(width);
+        const QRect build = button(*panel, "buildButton")->geometry();
+        panel->copyBrief();
+        QCOMPARE(text(*panel, "copyButton"), QStringLiteral("Copied"));
+        QCoreApplication::processEvents();
+        QCOMPARE(panel->heightForWidth(width), height);
+        QCOMPARE(button(*panel, "buildButton")->geometry(), build);
+    }
+
     void handOverCountsOnlyWhatReachedThePerson_data()
     {
         QTest::addColumn<QByteArray>("chat");

@@ -12,6 +12,8 @@
 #include "tests/screens/ScreenPicture.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 #include <algorithm>
 
@@ -175,6 +177,47 @@ private slots:
         QTRY_COMPARE(queue->rows()[1]->data().done, !secondDone);
         QCOMPARE(view->selectedTodo()->id(), second);
         QCOMPARE(view->briefPanel()->todo()->id(), second);
+    }
+
+    void queueKeepsItsPlace_data()
+    {
+        QTest::addColumn<bool>("tick"); // else a click on the row
+        QTest::newRow("a row picked far down") << false;
+        QTest::newRow("a row ticked far down") << true;
+    }
+
+    // The list stays where the person scrolled it after a pick or a tick, the row acted on in view.
+    void queueKeepsItsPlace()
+    {
+        QFETCH(bool, tick);
+        RootWindowFixture fixture;
+        fillToday(fixture.context(), 24);
+        auto root = fixture.bootedWindow();
+        QVERIFY(root);
+        CommandCentreView* view = home(*root);
+        QVERIFY(view);
+        TaskQueuePanel* queue = view->taskQueue();
+        QScrollBar* bar = queue->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        settle();
+        bar->setValue(bar->maximum());
+        const int scrolled = bar->value();
+        const int last = int(queue->rows().size()) - 1;
+        const QUuid id = queue->rows()[last]->data().id;
+        const bool done = queue->rows()[last]->data().done;
+        if (tick) {
+            clickDot(*queue, last);
+            QTRY_COMPARE(laidOutRow(*queue, last).data().done, !done);
+        } else {
+            clickRow(*queue, last);
+            QTRY_VERIFY(laidOutRow(*queue, last).data().selected);
+        }
+        settle();
+        QCOMPARE(bar->value(), scrolled);
+        TaskRow& row = laidOutRow(*queue, last);
+        QCOMPARE(row.data().id, id);
+        const QRect shown(row.mapTo(queue->scrollArea()->viewport(), QPoint()), row.size());
+        QVERIFY(queue->scrollArea()->viewport()->rect().contains(shown));
     }
 
     void pictures()

@@ -249,6 +249,41 @@ private slots:
         QCOMPARE(space->shownEntry()->id(), id);
     }
 
+    void openedEntryIsSelectedInView_data()
+    {
+        QTest::addColumn<bool>("fromHome"); // else while the journal is shown, scrolled to the top
+        QTest::addColumn<int>("row");
+        QTest::newRow("from Home, an old entry") << true << 150;
+        QTest::newRow("from Home, the oldest entry") << true << -1;
+        QTest::newRow("in the journal, an old entry") << false << 120;
+    }
+
+    // An entry opened from elsewhere (the life map, a cited day, Home) is the selected row, in view.
+    void openedEntryIsSelectedInView()
+    {
+        QFETCH(bool, fromHome);
+        QFETCH(int, row);
+        RootWindowFixture fixture(200);
+        auto root = fixture.bootedWindow();
+        QVERIFY(root);
+        if (!fromHome) {
+            fixture.state.setSpace(MacSpace::journal);
+            QVERIFY(journalSpace(*root));
+            settle();
+        }
+        const QList<Entry*> entries =
+            fixture.context().fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day"), false));
+        const int index = row < 0 ? int(entries.size()) - 1 : row;
+        fixture.state.openEntry(entries[index]->id());
+        JournalSpaceView* space = journalSpace(*root);
+        QVERIFY(space);
+        QCOMPARE(space->shownEntry(), entries[index]);
+        QListView* list = space->list();
+        const QModelIndex shown = list->model()->index(index, 0);
+        QVERIFY(shown.data(JournalEntryModel::SelectedRole).toBool());
+        QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(shown)));
+    }
+
     void escapeClosesTheLifeMap()
     {
         RootWindowFixture fixture;
