@@ -23,7 +23,7 @@ constexpr qreal kLinesHeight = 110;
 constexpr qreal kLineSpacing = 6;
 constexpr qreal kPromptGap = 8;
 constexpr qreal kBarHeight = 3;
-constexpr qreal kWordmarkGlow = 16;
+constexpr qreal kBootSequenceWordmarkGlow = 16;
 constexpr qreal kBarGlow = 8;
 const QString kOnline = QStringLiteral("SYSTEMS ONLINE");
 
@@ -38,7 +38,7 @@ void timerScheduler(std::chrono::milliseconds delay, QObject* context, std::func
     QTimer::singleShot(delay, Qt::PreciseTimer, context, std::move(step));
 }
 
-QFont wordmarkFont()
+QFont bootSequenceWordmarkFont()
 {
     return withTracking(displayFont(QStringLiteral("Rajdhani-Bold"), 40), 14);
 }
@@ -151,9 +151,9 @@ void BootSequence::complete()
 
 BootSequence::Geometry BootSequence::geometryFor(const QSizeF& size) const
 {
-    const qreal wordmarkHeight = std::ceil(QFontMetricsF(wordmarkFont()).height());
+    const qreal wordmarkHeight = std::ceil(QFontMetricsF(bootSequenceWordmarkFont()).height());
     const qreal wordmarkWidth =
-        std::ceil(QFontMetricsF(wordmarkFont()).horizontalAdvance(QStringLiteral("QUORVEL")));
+        std::ceil(QFontMetricsF(bootSequenceWordmarkFont()).horizontalAdvance(QStringLiteral("QUORVEL")));
     const qreal total = kCoreSize + kStackSpacing + wordmarkHeight + kStackSpacing + kLinesHeight +
                         kStackSpacing + kBarHeight;
     const qreal centerX = size.width() / 2;
@@ -197,8 +197,8 @@ void BootSequence::paintEvent(QPaintEvent* event)
     const Geometry geometry = geometryFor(size());
 
     const QString wordmark = QStringLiteral("QUORVEL");
-    const QFont font = wordmarkFont();
-    Glow::paint(painter, geometry.wordmark.topLeft(), geometry.wordmark.size(), kWordmarkGlow,
+    const QFont font = bootSequenceWordmarkFont();
+    Glow::paint(painter, geometry.wordmark.topLeft(), geometry.wordmark.size(), kBootSequenceWordmarkGlow,
                 Theme::withOpacity(Theme::cyan(), 0.6), QStringLiteral("boot-wordmark"),
                 [&](QPainter& shape) {
                     shape.setFont(font);

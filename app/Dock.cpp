@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kPadding = 6;
-constexpr int kSpacing = 4;
+constexpr int kDockSpacing = 4;
 constexpr qreal kFrameGlow = 20;
 constexpr qreal kDiscGlow = 14;
 constexpr QSize kSpaceButton(88, 60);
@@ -131,7 +131,7 @@ Dock::Dock(MacAppState& state, QWidget* parent) : QWidget(parent), m_state(state
     setObjectName(QStringLiteral("dock"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(bleed() + kPadding, bleed() + kPadding, bleed() + kPadding, bleed() + kPadding);
-    row->setSpacing(kSpacing);
+    row->setSpacing(kDockSpacing);
     for (MacSpace space : MacSpaces::allCases()) {
         auto* button = new SpaceButton(space, this);
         button->setObjectName(QStringLiteral("dock-") + MacSpaces::rawValue(space));
@@ -175,7 +175,8 @@ int Dock::bleed()
 QSize Dock::sizeHint() const
 {
     const int count = int(MacSpaces::allCases().size());
-    const int width = count * kSpaceButton.width() + kTalkButton.width() + count * kSpacing + 2 * kPadding;
+    const int width =
+        count * kSpaceButton.width() + kTalkButton.width() + count * kDockSpacing + 2 * kPadding;
     const int height = qMax(kSpaceButton.height(), kTalkButton.height()) + 2 * kPadding;
     return QSize(width + 2 * bleed(), height + 2 * bleed());
 }

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr qreal kDot = 6;
-constexpr qreal kSpacing = 6;
+constexpr qreal kStatusDotSpacing = 6;
 constexpr qreal kGlowRadius = 4;
 
 QFont captionFont()
@@ -50,7 +50,7 @@ int StatusDot::glowPad()
 QSize StatusDot::sizeFor(const QString& text)
 {
     const QFontMetricsF metrics(captionFont());
-    const qreal width = glowPad() + kDot + kSpacing + metrics.horizontalAdvance(text.toUpper());
+    const qreal width = glowPad() + kDot + kStatusDotSpacing + metrics.horizontalAdvance(text.toUpper());
     const qreal height = qMax(metrics.height(), kDot + 2 * kGlowRadius);
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
 }
@@ -77,8 +77,8 @@ void StatusDot::paint(QPainter& painter, const QRectF& rect, const QColor& color
 
     painter.setFont(captionFont());
     painter.setPen(Theme::ink2());
-    const QRectF caption(dot.right() + kSpacing, rect.top(), rect.right() - dot.right() - kSpacing,
-                         rect.height());
+    const QRectF caption(dot.right() + kStatusDotSpacing, rect.top(),
+                         rect.right() - dot.right() - kStatusDotSpacing, rect.height());
     painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, text.toUpper());
     painter.restore();
 }

@@ -26,10 +26,10 @@
 
 namespace {
 
-constexpr int kSpacing = 16;
-constexpr qreal kWordmarkGlow = 10;
+constexpr int kTopBarSpacing = 16;
+constexpr qreal kTopBarWordmarkGlow = 10;
 
-QFont wordmarkFont()
+QFont topBarWordmarkFont()
 {
     return withTracking(displayFont(QStringLiteral("Rajdhani-SemiBold"), 20), 7);
 }
@@ -188,11 +188,11 @@ TopBar::TopBar(store::Context& context, MacAppState& state, QWidget* parent)
     m_wordmark = new QWidget(this);
     m_wordmark->setObjectName(QStringLiteral("wordmark"));
     m_wordmark->setAccessibleName(QStringLiteral("QUORVEL"));
-    const QFontMetricsF wordmarkMetrics(wordmarkFont());
+    const QFontMetricsF wordmarkMetrics(topBarWordmarkFont());
     m_wordmark->setFixedSize(int(std::ceil(wordmarkMetrics.horizontalAdvance(QStringLiteral("QUORVEL")))),
                              int(std::ceil(wordmarkMetrics.height())));
     row->addWidget(m_wordmark);
-    row->addSpacing(kSpacing);
+    row->addSpacing(kTopBarSpacing);
 
     m_spaceTitle = caption(withTracking(monoFont(10.5, 500), 1.8), Theme::ink3(), this);
     m_spaceTitle->setObjectName(QStringLiteral("spaceTitle"));
@@ -206,7 +206,7 @@ TopBar::TopBar(store::Context& context, MacAppState& state, QWidget* parent)
     m_syncDot = new StatusDot(Theme::cyan(), {}, this);
     m_syncDot->setObjectName(QStringLiteral("syncDot"));
     row->addWidget(m_syncDot);
-    row->addSpacing(kSpacing - StatusDot::glowPad());
+    row->addSpacing(kTopBarSpacing - StatusDot::glowPad());
 
     m_briefsDot = new StatusDot(Theme::amber(), {}, this);
     m_briefsDot->setObjectName(QStringLiteral("briefsDot"));
@@ -217,24 +217,24 @@ TopBar::TopBar(store::Context& context, MacAppState& state, QWidget* parent)
     m_updateButton->setObjectName(QStringLiteral("updateButton"));
     m_updateButton->setToolTip(QStringLiteral("Download the new version of Quorvel"));
     m_updateButton->setCursor(Qt::PointingHandCursor);
-    row->addSpacing(kSpacing - StatusDot::glowPad());
+    row->addSpacing(kTopBarSpacing - StatusDot::glowPad());
     row->addWidget(m_updateButton);
     connect(m_updateButton, &QAbstractButton::clicked, this, [this] {
         if (const auto offer = m_state.update())
             QDesktopServices::openUrl(offer->url);
     });
-    row->addSpacing(kSpacing);
+    row->addSpacing(kTopBarSpacing);
 
     m_clock = caption(withTracking(monoFont(10.5, 600), 1.6), Theme::ink(), this);
     m_clock->setObjectName(QStringLiteral("clock"));
     row->addWidget(m_clock);
-    row->addSpacing(kSpacing);
+    row->addSpacing(kTopBarSpacing);
 
     auto* ask = new AskPill(this);
     ask->setObjectName(QStringLiteral("askPill"));
     connect(ask, &QAbstractButton::clicked, this, [this] { m_state.setShowAsk(true); });
     row->addWidget(ask);
-    row->addSpacing(kSpacing);
+    row->addSpacing(kTopBarSpacing);
 
     auto* settings = new SettingsButton(this);
     settings->setObjectName(QStringLiteral("settingsButton"));
@@ -331,9 +331,9 @@ void TopBar::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = m_wordmark->geometry();
     const QString text = QStringLiteral("QUORVEL");
-    const QFont font = wordmarkFont();
-    Glow::paint(painter, frame.topLeft(), frame.size(), kWordmarkGlow, Theme::withOpacity(Theme::cyan(), 0.6),
-                QStringLiteral("wordmark-bar"), [&](QPainter& shape) {
+    const QFont font = topBarWordmarkFont();
+    Glow::paint(painter, frame.topLeft(), frame.size(), kTopBarWordmarkGlow,
+                Theme::withOpacity(Theme::cyan(), 0.6), QStringLiteral("wordmark-bar"), [&](QPainter& shape) {
                     shape.setFont(font);
                     shape.setPen(Qt::black);
                     shape.drawText(QRectF(QPointF(0, 0), frame.size()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr qreal kLineWidth = 2;
-constexpr qreal kGlowRadius = 5;
+constexpr qreal kCornerBracketsGlowRadius = 5;
 constexpr qreal kGlowOpacity = 0.8;
 
 // The top-left mark; the others are its mirror images.
@@ -84,7 +84,7 @@ void CornerBrackets::setFrameMargin(int margin)
 
 int CornerBrackets::bleed()
 {
-    return Glow::margin(kGlowRadius) + int(kLineWidth / 2);
+    return Glow::margin(kCornerBracketsGlowRadius) + int(kLineWidth / 2);
 }
 
 void CornerBrackets::paint(QPainter& painter, const QRectF& frame, const QColor& color, qreal length)
@@ -97,16 +97,17 @@ void CornerBrackets::paint(QPainter& painter, const QRectF& frame, const QColor&
     painter.setRenderHint(QPainter::Antialiasing);
     // The glow of `marks` drawn from the painter's origin, whose strokes fill `area` from (-half, -half).
     const auto glowOf = [&](const QPainterPath& marks, const QSizeF& area, const QString& key) {
-        Glow::paint(painter, QPointF(-half, -half), area, kGlowRadius, glow, key, [&](QPainter& shape) {
-            shape.translate(half, half);
-            shape.strokePath(marks, bracketsPen(Qt::black));
-        });
+        Glow::paint(painter, QPointF(-half, -half), area, kCornerBracketsGlowRadius, glow, key,
+                    [&](QPainter& shape) {
+                        shape.translate(half, half);
+                        shape.strokePath(marks, bracketsPen(Qt::black));
+                    });
     };
     painter.translate(frame.topLeft());
     // Where the corners' glows cannot meet, the frame's glow is theirs side by side: one small picture of
     // a corner, mirrored into place, serves every frame, where a picture of the whole frame would be
     // mostly empty and kept once for every size a frame takes.
-    const qreal reach = length + Glow::margin(kGlowRadius);
+    const qreal reach = length + Glow::margin(kCornerBracketsGlowRadius);
     if (w >= 2 * reach && h >= 2 * reach) {
         for (const auto& [right, bottom] : kCorners) {
             painter.save();

@@ -13,7 +13,7 @@ namespace {
 
 constexpr qreal kPaddingX = 14;
 constexpr qreal kPaddingY = 8;
-constexpr qreal kGlowRadius = 10;
+constexpr qreal kHUDButtonStyleGlowRadius = 10;
 constexpr int kSymbolSize = 12;
 constexpr qreal kSymbolGap = 6;
 
@@ -40,7 +40,7 @@ QSizeF HUDButtonStyle::bodySize(const QString& label, const QString& symbol) con
 int HUDButtonStyle::bleed() const
 {
     // Two deviations of the blur hold all of the glow that shows.
-    return prominent ? int(kGlowRadius) : 0;
+    return prominent ? int(kHUDButtonStyleGlowRadius) : 0;
 }
 
 void HUDButtonStyle::paint(QPainter& painter, const QRectF& body, const QString& label, bool pressed,
@@ -49,8 +49,8 @@ void HUDButtonStyle::paint(QPainter& painter, const QRectF& body, const QString&
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (prominent) {
-        Glow::paint(painter, body.topLeft(), body.size(), kGlowRadius, Theme::withOpacity(color, 0.6),
-                    QStringLiteral("button"),
+        Glow::paint(painter, body.topLeft(), body.size(), kHUDButtonStyleGlowRadius,
+                    Theme::withOpacity(color, 0.6), QStringLiteral("button"),
                     [&](QPainter& shape) { shape.fillRect(QRectF(QPointF(0, 0), body.size()), Qt::black); });
         painter.fillRect(body, color);
     } else {

@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr int kPadding = 24;
+constexpr int kActionInsightPanelPadding = 24;
 // The tiles' and the prominent button's glow spill this far into the padding.
-const int kSpill = CoreStat::glowPadding();
+const int kActionInsightPanelSpill = CoreStat::glowPadding();
 constexpr int kPartSpacing = 32;
-constexpr int kColumnSpacing = 12;
+constexpr int kActionInsightPanelColumnSpacing = 12;
 constexpr int kButtonSpacing = 8;
 constexpr int kStatSpacing = 26;
 // The dimension caption hangs this far below the tiles' bottom edge.
@@ -64,14 +64,15 @@ private:
 
 } // namespace
 
-ActionInsightPanel::ActionInsightPanel(QWidget* parent) : HUDPanel(Theme::cyan(), kPadding - kSpill, parent)
+ActionInsightPanel::ActionInsightPanel(QWidget* parent)
+    : HUDPanel(Theme::cyan(), kActionInsightPanelPadding - kActionInsightPanelSpill, parent)
 {
     setObjectName(QStringLiteral("actionInsight"));
     auto* row = new QHBoxLayout;
     row->setSpacing(kPartSpacing);
 
     auto* column = new QVBoxLayout;
-    column->setSpacing(kColumnSpacing);
+    column->setSpacing(kActionInsightPanelColumnSpacing);
     m_header = new HUDLabel(QStringLiteral("Act on this"), {}, Theme::ink());
     column->addWidget(m_header);
     // Laid out as they show: the phone's texts can run long, and neither is ever cut.
@@ -107,7 +108,8 @@ ActionInsightPanel::ActionInsightPanel(QWidget* parent) : HUDPanel(Theme::cyan()
     row->addLayout(
         new BleedLayout(new StatPair(m_with, m_without, m_dimension), CoreStat::glowPadding(), Qt::AlignTop));
     setContentLayout(row);
-    row->setContentsMargins(kSpill, kSpill, kSpill, kSpill);
+    row->setContentsMargins(kActionInsightPanelSpill, kActionInsightPanelSpill, kActionInsightPanelSpill,
+                            kActionInsightPanelSpill);
 
     connect(m_todo, &HUDButton::clicked, this, &ActionInsightPanel::addTodo);
     connect(m_snooze, &HUDButton::clicked, this, &ActionInsightPanel::snooze);

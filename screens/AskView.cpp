@@ -34,9 +34,9 @@
 
 namespace {
 
-constexpr int kPadding = 30;
+constexpr int kAskViewPadding = 30;
 
-constexpr int kSpacing = 16;
+constexpr int kAskViewSpacing = 16;
 
 // The question row: its frame and corner marks drawn inside the margin it keeps for their glow.
 class QuestionRow : public QWidget {
@@ -113,8 +113,8 @@ AskView::AskView(store::Context& context, MacAppState& state, QWidget* parent)
     setFixedSize(760, 640);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kSpacing);
+    column->setContentsMargins(kAskViewPadding, kAskViewPadding, kAskViewPadding, kAskViewPadding);
+    column->setSpacing(kAskViewSpacing);
 
     auto* header = new QHBoxLayout;
     auto* title =

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kSpacing = 12;
-constexpr int kDot = 6;
+constexpr int kAttentionBarSpacing = 12;
+constexpr int kAttentionBarDot = 6;
 
 } // namespace
 
@@ -59,11 +59,11 @@ AttentionBar::AttentionBar(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("attentionBar"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    column->setSpacing(kAttentionBarSpacing);
     m_strip = new Strip(m_rows);
     column->addWidget(m_strip);
     m_legend = new QVBoxLayout;
-    m_legend->setSpacing(kSpacing);
+    m_legend->setSpacing(kAttentionBarSpacing);
     column->addLayout(m_legend);
     m_empty = SheetText::label(QStringLiteral("Mentions of projects and people show up here."),
                                SheetText::systemFont(13), Theme::ink3());
@@ -85,7 +85,7 @@ void AttentionBar::setRows(const AttentionRows::Rows& rows)
         line->setObjectName(QStringLiteral("legendLine"));
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new ColorDot(kDot, colorAsset(row.colorAsset)), 0, Qt::AlignVCenter);
+        layout->addWidget(new ColorDot(kAttentionBarDot, colorAsset(row.colorAsset)), 0, Qt::AlignVCenter);
         QLabel* name =
             SheetText::label(ClampedText::capped(row.name), SheetText::systemFont(13), Theme::ink2());
         name->setWordWrap(false);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kSpacing = 5;
+constexpr int kBriefFieldSpacing = 5;
 constexpr int kLineSpacing = 3;
 constexpr qsizetype kLongestText = 10'000;
 
@@ -30,7 +30,7 @@ BriefField::BriefField(const QString& title, const QString& text, QWidget* paren
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    column->setSpacing(kBriefFieldSpacing);
 
     m_titleLabel = SheetText::label({}, withTracking(monoFont(9, 500), 1.4), Theme::cyan());
     m_titleLabel->setObjectName(QStringLiteral("fieldTitle"));

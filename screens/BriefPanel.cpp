@@ -36,7 +36,7 @@
 
 namespace {
 
-const QString kPairFirst = QStringLiteral("Pair with your iPhone to use Claude");
+const QString kBriefPanelPairFirst = QStringLiteral("Pair with your iPhone to use Claude");
 const QString kBuildFailed = QStringLiteral("Couldn't build the brief");
 const QString kExportFailed = QStringLiteral("Couldn't export the brief");
 
@@ -398,7 +398,7 @@ void BriefPanel::build()
         return;
     if (!MacAI::isAvailable()) {
         m_state.setShowSettings(true);
-        m_state.flash(kPairFirst);
+        m_state.flash(kBriefPanelPairFirst);
         return;
     }
     const QString key = MacAI::todoKey(m_todo->id());

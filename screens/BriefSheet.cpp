@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kPadding = 24;
-constexpr int kSpacing = 14;
+constexpr int kBriefSheetPadding = 24;
+constexpr int kBriefSheetSpacing = 14;
 
 } // namespace
 
@@ -24,8 +24,9 @@ BriefSheet::BriefSheet(TodoItem& todo, const Entry* entry, MacAppState& state, s
     setObjectName(QStringLiteral("briefSheet"));
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kSpacing);
+    column->setContentsMargins(kBriefSheetPadding, kBriefSheetPadding, kBriefSheetPadding,
+                               kBriefSheetPadding);
+    column->setSpacing(kBriefSheetSpacing);
 
     m_close = new HUDButton(QStringLiteral("Close"), false, Theme::cyan());
     m_close->setObjectName(QStringLiteral("closeButton"));

@@ -45,11 +45,11 @@
 
 namespace {
 
-constexpr int kColumnSpacing = 30;
-constexpr int kSideSpacing = 16;
+constexpr int kCommandCentreViewColumnSpacing = 30;
+constexpr int kCommandCentreViewSideSpacing = 16;
 constexpr int kCentreSpacing = 14;
 
-const QString kPairFirst = QStringLiteral("Pair with your iPhone to build briefs");
+const QString kCommandCentreViewPairFirst = QStringLiteral("Pair with your iPhone to build briefs");
 
 QDateTime now()
 {
@@ -111,10 +111,10 @@ CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state
     auto* columns = new QWidget;
     auto* row = new ColumnsLayout(columns);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kColumnSpacing);
+    row->setSpacing(kCommandCentreViewColumnSpacing);
 
     auto* left = new QVBoxLayout;
-    left->setSpacing(kSideSpacing);
+    left->setSpacing(kCommandCentreViewSideSpacing);
     left->addLayout(sidePanel(m_projects));
     left->addLayout(sidePanel(m_morning));
     left->addStretch(1);
@@ -128,7 +128,7 @@ CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state
     row->addLayout(centre, 1);
 
     auto* right = new QVBoxLayout;
-    right->setSpacing(kSideSpacing);
+    right->setSpacing(kCommandCentreViewSideSpacing);
     right->addLayout(sidePanel(m_queue), 1);
     right->addLayout(sidePanel(m_people));
     row->addLayout(right);
@@ -330,7 +330,7 @@ void CommandCentreView::buildAll()
 {
     if (!MacAI::isAvailable()) {
         m_state.setShowSettings(true);
-        m_state.flash(kPairFirst);
+        m_state.flash(kCommandCentreViewPairFirst);
         return;
     }
     BriefBatch& batch = BriefBatch::shared();

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr qreal kGlowRadius = 10;
-constexpr qreal kSpacing = 4;
+constexpr qreal kCoreStatGlowRadius = 10;
+constexpr qreal kCoreStatSpacing = 4;
 
 qreal textWidth(const QFont& font, const QString& text)
 {
@@ -44,13 +44,14 @@ void CoreStat::setValue(const QString& value)
 int CoreStat::glowPadding()
 {
     // The faint outer rim of the blur may be clipped; the part that shows fits in one radius and a half.
-    return int(std::ceil(kGlowRadius * 1.5));
+    return int(std::ceil(kCoreStatGlowRadius * 1.5));
 }
 
 QSize CoreStat::sizeHint() const
 {
     const qreal width = std::max(textWidth(m_valueFont, m_value), textWidth(m_labelFont, m_label.toUpper()));
-    const qreal height = QFontMetricsF(m_valueFont).height() + kSpacing + QFontMetricsF(m_labelFont).height();
+    const qreal height =
+        QFontMetricsF(m_valueFont).height() + kCoreStatSpacing + QFontMetricsF(m_labelFont).height();
     const int pad = glowPadding();
     return QSize(int(std::ceil(width)) + 2 * pad, int(std::ceil(height)) + 2 * pad);
 }
@@ -68,7 +69,7 @@ void CoreStat::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addText(QPointF(0, valueMetrics.ascent()), m_valueFont, m_value);
     const QString key = QStringLiteral("corestat.%1.%2").arg(m_valueFont.key(), m_value);
-    Glow::paint(painter, valueOrigin, QSizeF(valueWidth, valueMetrics.height()), kGlowRadius,
+    Glow::paint(painter, valueOrigin, QSizeF(valueWidth, valueMetrics.height()), kCoreStatGlowRadius,
                 Theme::withOpacity(m_color, 0.6), key,
                 [&path](QPainter& shape) { shape.fillPath(path, Qt::black); });
     painter.setFont(m_valueFont);
@@ -77,7 +78,7 @@ void CoreStat::paintEvent(QPaintEvent*)
 
     const QString label = m_label.toUpper();
     const qreal labelWidth = textWidth(m_labelFont, label);
-    const qreal labelTop = inner.top() + valueMetrics.height() + kSpacing;
+    const qreal labelTop = inner.top() + valueMetrics.height() + kCoreStatSpacing;
     painter.setFont(m_labelFont);
     painter.setPen(Theme::ink3());
     painter.drawText(QPointF(m_trailing ? inner.right() - labelWidth : inner.left(),

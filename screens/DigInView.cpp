@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int kPadding = 30;
-constexpr int kSpacing = 16;
+constexpr int kDigInViewPadding = 30;
+constexpr int kDigInViewSpacing = 16;
 const QString kEmptyReply = QStringLiteral("Claude sent an empty reply.");
 
 // An answer field: plain text on the sheet's own backdrop inside a faint cyan frame, 8 in from it.
@@ -68,8 +68,8 @@ DigInView::DigInView(Entry& entry, store::Context& context, MacAppState& state, 
     setFixedSize(680, 600);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kSpacing);
+    column->setContentsMargins(kDigInViewPadding, kDigInViewPadding, kDigInViewPadding, kDigInViewPadding);
+    column->setSpacing(kDigInViewSpacing);
 
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
@@ -167,7 +167,7 @@ void DigInView::showContent()
     m_content = new QWidget;
     auto* stack = new QVBoxLayout(m_content);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(kSpacing);
+    stack->setSpacing(kDigInViewSpacing);
 
     if (!m_availability->available()) {
         stack->addWidget(new NotPairedNote(QStringLiteral("Dig in"), m_state));

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr qreal kHorizontalMargin = 10;
-constexpr qreal kVerticalMargin = 5;
+constexpr qreal kFilterChipVerticalMargin = 5;
 
 } // namespace
 
@@ -42,7 +42,7 @@ QSize FilterChip::sizeHint() const
     // Tracking follows the last letter too; it is not part of what shows.
     const qreal width = metrics.horizontalAdvance(text()) - m_font.letterSpacing();
     return QSize(int(std::ceil(width + 2 * kHorizontalMargin)),
-                 int(std::ceil(metrics.height() + 2 * kVerticalMargin)));
+                 int(std::ceil(metrics.height() + 2 * kFilterChipVerticalMargin)));
 }
 
 void FilterChip::paintEvent(QPaintEvent*)
@@ -60,5 +60,5 @@ void FilterChip::paintEvent(QPaintEvent*)
     painter.setFont(m_font);
     painter.setPen(m_on ? Theme::bg() : Theme::ink2());
     const QFontMetricsF metrics(m_font);
-    painter.drawText(QPointF(kHorizontalMargin, kVerticalMargin + metrics.ascent()), text());
+    painter.drawText(QPointF(kHorizontalMargin, kFilterChipVerticalMargin + metrics.ascent()), text());
 }

@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int kPadding = 28;
-constexpr int kSpacing = 14;
+constexpr int kIdeaBuildOutSheetPadding = 28;
+constexpr int kIdeaBuildOutSheetSpacing = 14;
 
 void selectable(QLabel* label)
 {
@@ -45,8 +45,9 @@ IdeaBuildOutSheet::IdeaBuildOutSheet(Idea& idea, store::Context& context, MacApp
     setFixedSize(680, 600);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kSpacing);
+    column->setContentsMargins(kIdeaBuildOutSheetPadding, kIdeaBuildOutSheetPadding,
+                               kIdeaBuildOutSheetPadding, kIdeaBuildOutSheetPadding);
+    column->setSpacing(kIdeaBuildOutSheetSpacing);
 
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
@@ -132,7 +133,7 @@ void IdeaBuildOutSheet::showContent()
     m_content = new QWidget;
     auto* stack = new QVBoxLayout(m_content);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(kSpacing);
+    stack->setSpacing(kIdeaBuildOutSheetSpacing);
 
     if (!m_availability->available()) {
         stack->addWidget(new NotPairedNote(QStringLiteral("Build out"), m_state));
@@ -179,7 +180,7 @@ QWidget* IdeaBuildOutSheet::planWidget()
     auto* holder = new QWidget;
     auto* blocks = new QVBoxLayout(holder);
     blocks->setContentsMargins(0, 0, 0, 0);
-    blocks->setSpacing(kSpacing);
+    blocks->setSpacing(kIdeaBuildOutSheetSpacing);
     auto* pitch = SheetText::label(m_plan->pitch, SheetText::systemFont(17, QFont::Medium), Theme::ink());
     pitch->setObjectName(QStringLiteral("planPitch"));
     selectable(pitch);

@@ -18,25 +18,25 @@
 
 namespace {
 
-constexpr int kPadding = 16;
-constexpr int kRowSpacing = 10;
+constexpr int kIdeaCardPadding = 16;
+constexpr int kIdeaCardRowSpacing = 10;
 constexpr int kMinimumContent = 200;
 constexpr int kTitleLines = 2;
 constexpr int kTextLines = 4;
 constexpr int kTextGap = 3;
-constexpr qreal kDot = 6;
+constexpr qreal kIdeaCardDot = 6;
 
-QFont captionFont()
+QFont ideaCardCaptionFont()
 {
     return withTracking(monoFont(9, 500), 1.4);
 }
 
-QFont metaFont()
+QFont ideaCardMetaFont()
 {
     return monoFont(9.5, 500);
 }
 
-QFont titleFont()
+QFont ideaCardTitleFont()
 {
     return SheetText::systemFont(18, QFont::Medium);
 }
@@ -74,7 +74,7 @@ void setColor(QWidget* widget, const QColor& color)
     widget->setPalette(palette);
 }
 
-QColor toneColor(IdeaCardText::Tone tone)
+QColor ideaCardToneColor(IdeaCardText::Tone tone)
 {
     switch (tone) {
     case IdeaCardText::Tone::cyan:
@@ -89,16 +89,16 @@ QColor toneColor(IdeaCardText::Tone tone)
 
 } // namespace
 
-IdeaCard::IdeaCard(QWidget* parent) : HUDPanel(Theme::cyan(), kPadding, parent)
+IdeaCard::IdeaCard(QWidget* parent) : HUDPanel(Theme::cyan(), kIdeaCardPadding, parent)
 {
     setObjectName(QStringLiteral("ideaCard"));
     setFixedHeight(widgetHeight());
     auto* column = new QVBoxLayout;
-    column->setSpacing(kRowSpacing);
+    column->setSpacing(kIdeaCardRowSpacing);
 
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(6);
-    m_status = caption(captionFont(), Theme::amber());
+    m_status = caption(ideaCardCaptionFont(), Theme::amber());
     m_status->setObjectName(QStringLiteral("ideaStatus"));
     statusRow->addWidget(m_status);
     m_revisit = caption(monoFont(9, 500), Theme::accent());
@@ -111,7 +111,7 @@ IdeaCard::IdeaCard(QWidget* parent) : HUDPanel(Theme::cyan(), kPadding, parent)
     statusRow->addWidget(m_date);
     column->addLayout(statusRow);
 
-    m_title = new LineClampText(titleFont(), Theme::ink(), kTitleLines);
+    m_title = new LineClampText(ideaCardTitleFont(), Theme::ink(), kTitleLines);
     m_title->setObjectName(QStringLiteral("ideaTitle"));
     column->addWidget(m_title);
     m_text = new LineClampText(textFont(), Theme::ink2(), kTextLines);
@@ -123,12 +123,12 @@ IdeaCard::IdeaCard(QWidget* parent) : HUDPanel(Theme::cyan(), kPadding, parent)
     auto* metaRow = new QHBoxLayout(m_meta);
     metaRow->setContentsMargins(0, 0, 0, 0);
     metaRow->setSpacing(8);
-    m_dot = new ColorDot(int(kDot), {});
+    m_dot = new ColorDot(int(kIdeaCardDot), {});
     metaRow->addWidget(m_dot, 0, Qt::AlignVCenter);
-    m_project = caption(metaFont(), Theme::ink3());
+    m_project = caption(ideaCardMetaFont(), Theme::ink3());
     m_project->setObjectName(QStringLiteral("ideaProject"));
     metaRow->addWidget(m_project);
-    m_mentions = caption(metaFont(), Theme::ink3());
+    m_mentions = caption(ideaCardMetaFont(), Theme::ink3());
     m_mentions->setObjectName(QStringLiteral("ideaMentions"));
     metaRow->addWidget(m_mentions);
     metaRow->addStretch(1);
@@ -171,10 +171,11 @@ int IdeaCard::widgetHeight()
 {
     static const int height = [] {
         const int buttons = HUDButton(QStringLiteral("Snooze")).sizeHint().height();
-        const int content = lineHeight(captionFont()) + kTitleLines * lineSpacing(titleFont()) +
+        const int content = lineHeight(ideaCardCaptionFont()) +
+                            kTitleLines * lineSpacing(ideaCardTitleFont()) +
                             kTextLines * (lineSpacing(textFont()) + kTextGap) - kTextGap +
-                            lineHeight(metaFont()) + buttons + 4 * kRowSpacing;
-        return std::max(kMinimumContent, content) + 2 * kPadding + 2 * HUDPanel::bleed();
+                            lineHeight(ideaCardMetaFont()) + buttons + 4 * kIdeaCardRowSpacing;
+        return std::max(kMinimumContent, content) + 2 * kIdeaCardPadding + 2 * HUDPanel::bleed();
     }();
     return height;
 }
@@ -194,7 +195,7 @@ void IdeaCard::showText(const IdeaCardText& text)
     m_first = false;
     m_shown = text;
     m_status->setText(text.status);
-    setColor(m_status, toneColor(text.tone));
+    setColor(m_status, ideaCardToneColor(text.tone));
     m_revisit->setVisible(text.revisit);
     m_date->setText(text.date);
     m_title->setText(text.title);

@@ -30,12 +30,12 @@
 
 namespace {
 
-constexpr int kColumnSpacing = 18;
+constexpr int kInsightsSpaceViewColumnSpacing = 18;
 constexpr int kGridSpacing = 16;
 constexpr int kLowerSpacing = 16;
 constexpr int kPanelPadding = 16;
-constexpr int kPanelSpacing = 12;
-constexpr int kRowSpacing = 10;
+constexpr int kInsightsSpaceViewPanelSpacing = 12;
+constexpr int kInsightsSpaceViewRowSpacing = 10;
 constexpr int kDifferenceWidth = 48;
 constexpr int kCardColumns = 3;
 
@@ -71,7 +71,7 @@ HUDPanel* lowerPanel(HUDLabel* label, QVBoxLayout*& column)
 {
     auto* panel = new HUDPanel(Theme::cyan(), kPanelPadding);
     column = new QVBoxLayout;
-    column->setSpacing(kPanelSpacing);
+    column->setSpacing(kInsightsSpaceViewPanelSpacing);
     column->addWidget(label);
     panel->setContentLayout(column);
     return panel;
@@ -98,7 +98,7 @@ InsightsSpaceView::InsightsSpaceView(store::Context& context, MacAppState& state
     auto* column = new QVBoxLayout(page);
     // Room for the glow at the page's edges; the scroll area reaches as far past the space's.
     column->setContentsMargins(HUDPanel::bleed(), HUDPanel::bleed(), HUDPanel::bleed(), HUDPanel::bleed());
-    column->setSpacing(kColumnSpacing);
+    column->setSpacing(kInsightsSpaceViewColumnSpacing);
 
     // Heading: the title and the window's caption on one baseline.
     auto* header = new QHBoxLayout;
@@ -144,7 +144,7 @@ InsightsSpaceView::InsightsSpaceView(store::Context& context, MacAppState& state
         lowerPanel(new HUDLabel(QStringLiteral("Also this month"), {}, Theme::ink()), moreColumn);
     more->setObjectName(QStringLiteral("alsoThisMonth"));
     m_moreRows = new QVBoxLayout;
-    m_moreRows->setSpacing(kPanelSpacing);
+    m_moreRows->setSpacing(kInsightsSpaceViewPanelSpacing);
     moreColumn->addLayout(m_moreRows);
     m_nothingElse = SheetText::label(QStringLiteral("Nothing else stands out yet."),
                                      SheetText::systemFont(13), Theme::ink3());
@@ -232,7 +232,7 @@ void InsightsSpaceView::showMore(const QList<Insight*>& visible)
         row->setObjectName(QStringLiteral("moreRow"));
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(kRowSpacing);
+        layout->setSpacing(kInsightsSpaceViewRowSpacing);
         QLabel* difference =
             monoLabel(InsightsSpace::differenceText(insight), 11, 700,
                       InsightsSpace::differenceRises(insight) ? Theme::cyan() : Theme::accent());

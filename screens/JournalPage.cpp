@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kPadding = 28;
-constexpr int kSpacing = 16;
+constexpr int kJournalPagePadding = 28;
+constexpr int kJournalPageSpacing = 16;
 constexpr int kColumnWidth = 720;
 constexpr qreal kTitleGlowRadius = 10;
 constexpr qreal kExtraLineSpacing = 6;
@@ -104,7 +104,7 @@ private:
     mutable int m_laidWidth = -1;
 };
 
-JournalPage::JournalPage(QWidget* parent) : HUDPanel(Theme::cyan(), kPadding, parent)
+JournalPage::JournalPage(QWidget* parent) : HUDPanel(Theme::cyan(), kJournalPagePadding, parent)
 {
     setObjectName(QStringLiteral("journalPage"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -125,7 +125,7 @@ JournalPage::JournalPage(QWidget* parent) : HUDPanel(Theme::cyan(), kPadding, pa
     row->setContentsMargins(0, 0, 0, 0);
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    column->setSpacing(kJournalPageSpacing);
     // Wider pages keep the column at its reading width, at the leading edge.
     auto* columnWidth = new QWidget;
     columnWidth->setMaximumWidth(kColumnWidth);

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kColumnSpacing = 18;
+constexpr int kJournalSpaceViewColumnSpacing = 18;
 constexpr int kListInset = 16;
 constexpr int kListSpacing = 10;
 
@@ -36,7 +36,7 @@ JournalSpaceView::JournalSpaceView(store::Context& context, MacAppState& state, 
     setObjectName(QStringLiteral("journalSpace"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kColumnSpacing);
+    row->setSpacing(kJournalSpaceViewColumnSpacing);
 
     auto* listPanel = new HUDPanel(Theme::cyan(), kListInset);
     listPanel->setObjectName(QStringLiteral("journalList"));

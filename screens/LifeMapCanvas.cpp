@@ -34,7 +34,7 @@ NodeLook look(bool person)
     return person ? NodeLook{9, 18} : NodeLook{16, 28};
 }
 
-QFont nameFont(bool person)
+QFont lifeMapCanvasNameFont(bool person)
 {
     return person ? monoFont(9.5, 500) : SheetText::systemFont(13, QFont::Medium);
 }
@@ -90,7 +90,7 @@ void LifeMapCanvas::setNodes(const QList<Entity*>& projects, const QList<Entity*
             node.id = entity->id();
             // A name wider than any map is cut: it is measured and drawn at every layout and paint.
             node.name =
-                ClampedText::elideRight(QFontMetricsF(nameFont(person)),
+                ClampedText::elideRight(QFontMetricsF(lifeMapCanvasNameFont(person)),
                                         person ? entity->name().toUpper() : entity->name(), kLongestName);
             node.person = person;
             node.color = colorAsset(LifeMap::nodeColorAsset(*entity));
@@ -123,7 +123,7 @@ void LifeMapCanvas::placeNodes()
 QRectF LifeMapCanvas::nodeRect(const Node& node) const
 {
     const NodeLook sizes = look(node.person);
-    const QFontMetricsF metrics(nameFont(node.person));
+    const QFontMetricsF metrics(lifeMapCanvasNameFont(node.person));
     const qreal width = std::max(sizes.dot, metrics.horizontalAdvance(node.name));
     const qreal height = sizes.dot + kDotToName + metrics.height();
     return QRectF(node.point.x() - width / 2, node.point.y() - height / 2, width, height);
@@ -199,7 +199,7 @@ void LifeMapCanvas::paintNodes(QPainter& painter) const
                     });
         drawDot(painter, dot, dotOpacity, outlineOpacity);
 
-        painter.setFont(nameFont(node.person));
+        painter.setFont(lifeMapCanvasNameFont(node.person));
         painter.setPen(selected ? Theme::ink() : Theme::ink2());
         const QRectF name(stack.left(), stack.top() + sizes.dot + kDotToName, stack.width(),
                           stack.height() - sizes.dot - kDotToName);

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kDateWidth = 52;
-constexpr int kSpacing = 8;
+constexpr int kLifeMapEntryRowSpacing = 8;
 constexpr int kArrow = 10;
 
 QFont dateFont()
@@ -23,7 +23,7 @@ QFont dateFont()
     return monoFont(10, 500);
 }
 
-QFont titleFont()
+QFont lifeMapEntryRowTitleFont()
 {
     return SheetText::systemFont(13);
 }
@@ -42,16 +42,18 @@ LifeMapEntryRow::LifeMapEntryRow(const Entry& entry, QWidget* parent)
 
 QSize LifeMapEntryRow::sizeHint() const
 {
-    const int height = std::max(QFontMetrics(dateFont()).height(), QFontMetrics(titleFont()).height());
-    return QSize(kDateWidth + kSpacing +
-                     int(std::ceil(ClampedText::oneLineWidth(QFontMetricsF(titleFont()), text()))) +
-                     kSpacing + kArrow,
-                 height);
+    const int height =
+        std::max(QFontMetrics(dateFont()).height(), QFontMetrics(lifeMapEntryRowTitleFont()).height());
+    return QSize(
+        kDateWidth + kLifeMapEntryRowSpacing +
+            int(std::ceil(ClampedText::oneLineWidth(QFontMetricsF(lifeMapEntryRowTitleFont()), text()))) +
+            kLifeMapEntryRowSpacing + kArrow,
+        height);
 }
 
 QSize LifeMapEntryRow::minimumSizeHint() const
 {
-    return QSize(kDateWidth + 2 * kSpacing + kArrow, sizeHint().height());
+    return QSize(kDateWidth + 2 * kLifeMapEntryRowSpacing + kArrow, sizeHint().height());
 }
 
 void LifeMapEntryRow::paintEvent(QPaintEvent*)
@@ -63,12 +65,14 @@ void LifeMapEntryRow::paintEvent(QPaintEvent*)
     painter.drawText(QRect(0, 0, kDateWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, m_date);
 
     const int arrowLeft = width() - kArrow;
-    const QRect title(kDateWidth + kSpacing, 0, std::max(0, arrowLeft - kSpacing - kDateWidth - kSpacing),
+    const QRect title(kDateWidth + kLifeMapEntryRowSpacing, 0,
+                      std::max(0, arrowLeft - kLifeMapEntryRowSpacing - kDateWidth - kLifeMapEntryRowSpacing),
                       height());
-    painter.setFont(titleFont());
+    painter.setFont(lifeMapEntryRowTitleFont());
     painter.setPen(Theme::ink2());
-    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                     ClampedText::elideRight(QFontMetricsF(titleFont()), text(), title.width()));
+    painter.drawText(
+        title, Qt::AlignLeft | Qt::AlignVCenter,
+        ClampedText::elideRight(QFontMetricsF(lifeMapEntryRowTitleFont()), text(), title.width()));
 
     const QPixmap arrow =
         SymbolIcons::pixmap(QStringLiteral("arrow.up.right"), kArrow, Theme::ink3(), devicePixelRatioF());

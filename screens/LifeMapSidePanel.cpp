@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int kPadding = 16;
-constexpr int kSpacing = 14;
-constexpr int kRowSpacing = 8;
+constexpr int kLifeMapSidePanelPadding = 16;
+constexpr int kLifeMapSidePanelSpacing = 14;
+constexpr int kLifeMapSidePanelRowSpacing = 8;
 
 } // namespace
 
@@ -31,7 +31,7 @@ LifeMapSidePanel::LifeMapSidePanel(QWidget* parent) : QWidget(parent)
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_panel = new HUDPanel(Theme::cyan(), kPadding);
+    m_panel = new HUDPanel(Theme::cyan(), kLifeMapSidePanelPadding);
     m_column->addStretch(1);
     m_column->addWidget(m_panel);
     m_column->addStretch(1);
@@ -71,7 +71,7 @@ QWidget* LifeMapSidePanel::describe(const Entity& entity, const QList<TodoItem*>
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    column->setSpacing(kLifeMapSidePanelSpacing);
 
     const QList<Entry*> mentioned = LifeMap::mentionedEntries(entity);
     auto* label = new HUDLabel(LifeMap::kindTitle(entity),
@@ -89,7 +89,7 @@ QWidget* LifeMapSidePanel::describe(const Entity& entity, const QList<TodoItem*>
     }
 
     auto* recent = new QVBoxLayout;
-    recent->setSpacing(kRowSpacing);
+    recent->setSpacing(kLifeMapSidePanelRowSpacing);
     recent->addWidget(SheetText::label(QStringLiteral("Recent entries").toUpper(),
                                        withTracking(monoFont(9, 500), 1.4), Theme::cyan()));
     for (qsizetype i = 0; i < mentioned.size() && i < LifeMap::kMaxRecentEntries; ++i) {

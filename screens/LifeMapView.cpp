@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kPadding = 30;
-constexpr int kSpacing = 10;
+constexpr int kLifeMapViewPadding = 30;
+constexpr int kLifeMapViewSpacing = 10;
 constexpr int kBodySpacing = 24;
 
 } // namespace
@@ -35,8 +35,9 @@ LifeMapView::LifeMapView(store::Context& context, MacAppState& state, QWidget* p
     setObjectName(QStringLiteral("lifeMapView"));
     setFixedSize(kSize);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kSpacing);
+    column->setContentsMargins(kLifeMapViewPadding, kLifeMapViewPadding, kLifeMapViewPadding,
+                               kLifeMapViewPadding);
+    column->setSpacing(kLifeMapViewSpacing);
 
     auto* header = new QHBoxLayout;
     auto* title = new SheetTitle(QStringLiteral("LIFE MAP"), displayFont(QStringLiteral("Rajdhani-Bold"), 34),

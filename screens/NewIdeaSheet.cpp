@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kPadding = 28;
+constexpr int kNewIdeaSheetPadding = 28;
 
 // A plain field on the sheet's own backdrop inside a faint cyan frame, `inset` in from it.
 QString fieldStyle(const char* type, int inset)
@@ -54,7 +54,8 @@ NewIdeaSheet::NewIdeaSheet(store::Context& context, std::function<void()> dismis
     setObjectName(QStringLiteral("newIdeaSheet"));
     setFixedSize(560, 420);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setContentsMargins(kNewIdeaSheetPadding, kNewIdeaSheetPadding, kNewIdeaSheetPadding,
+                               kNewIdeaSheetPadding);
     column->setSpacing(14);
 
     auto* heading = SheetText::label(QStringLiteral("NEW IDEA"),

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kInset = 12;
+constexpr int kNotPairedNoteInset = 12;
 constexpr int kSymbolSize = 18;
 
 } // namespace
@@ -23,7 +23,8 @@ NotPairedNote::NotPairedNote(const QString& what, MacAppState& state, QWidget* p
 {
     setObjectName(QStringLiteral("notPairedNote"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kInset, kInset, kInset, kInset);
+    row->setContentsMargins(kNotPairedNoteInset, kNotPairedNoteInset, kNotPairedNoteInset,
+                            kNotPairedNoteInset);
     row->setSpacing(12);
 
     auto* symbol = new QLabel;

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr qreal kDot = 6;
-constexpr qreal kSpacing = 8;
+constexpr qreal kProjectRowViewDot = 6;
+constexpr qreal kProjectRowViewSpacing = 8;
 constexpr qreal kBarHeight = 3;
-constexpr qreal kBarGlow = 5;
+constexpr qreal kProjectRowViewBarGlow = 5;
 
-QFont nameFont()
+QFont projectRowViewNameFont()
 {
     return SheetText::systemFont(14.5, QFont::Medium);
 }
@@ -41,20 +41,24 @@ QString ProjectRowView::countsText() const
 
 int ProjectRowView::glowPadding()
 {
-    return Glow::margin(kBarGlow);
+    return Glow::margin(kProjectRowViewBarGlow);
 }
 
 int ProjectRowView::headHeight() const
 {
-    return int(std::ceil(qMax(QFontMetricsF(nameFont()).height(), QFontMetricsF(countsFont()).height())));
+    return int(std::ceil(
+        qMax(QFontMetricsF(projectRowViewNameFont()).height(), QFontMetricsF(countsFont()).height())));
 }
 
 QSize ProjectRowView::sizeHint() const
 {
-    const qreal width = kDot + kSpacing + ClampedText::oneLineWidth(QFontMetricsF(nameFont()), m_row.name) +
-                        kSpacing + QFontMetricsF(countsFont()).horizontalAdvance(countsText().toUpper());
+    const qreal width = kProjectRowViewDot + kProjectRowViewSpacing +
+                        ClampedText::oneLineWidth(QFontMetricsF(projectRowViewNameFont()), m_row.name) +
+                        kProjectRowViewSpacing +
+                        QFontMetricsF(countsFont()).horizontalAdvance(countsText().toUpper());
     const int pad = glowPadding();
-    return QSize(int(std::ceil(width)) + 2 * pad, headHeight() + int(kSpacing + kBarHeight) + 2 * pad);
+    return QSize(int(std::ceil(width)) + 2 * pad,
+                 headHeight() + int(kProjectRowViewSpacing + kBarHeight) + 2 * pad);
 }
 
 QSize ProjectRowView::minimumSizeHint() const
@@ -73,7 +77,8 @@ void ProjectRowView::paintEvent(QPaintEvent*)
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(projectColorValue(m_row.color));
-    painter.drawEllipse(QRectF(inner.left(), midY - kDot / 2, kDot, kDot));
+    painter.drawEllipse(
+        QRectF(inner.left(), midY - kProjectRowViewDot / 2, kProjectRowViewDot, kProjectRowViewDot));
 
     // The counts keep their room; a long name is cut.
     const QString counts = countsText().toUpper();
@@ -84,20 +89,20 @@ void ProjectRowView::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(inner.right() - countsWidth, inner.top(), countsWidth, head),
                      Qt::AlignRight | Qt::AlignVCenter, counts);
 
-    const qreal nameLeft = inner.left() + kDot + kSpacing;
-    const qreal nameWidth = qMax<qreal>(0, inner.right() - countsWidth - kSpacing - nameLeft);
-    painter.setFont(nameFont());
+    const qreal nameLeft = inner.left() + kProjectRowViewDot + kProjectRowViewSpacing;
+    const qreal nameWidth = qMax<qreal>(0, inner.right() - countsWidth - kProjectRowViewSpacing - nameLeft);
+    painter.setFont(projectRowViewNameFont());
     painter.setPen(Theme::ink());
     painter.drawText(QRectF(nameLeft, inner.top(), nameWidth, head), Qt::AlignLeft | Qt::AlignVCenter,
-                     ClampedText::elideRight(QFontMetricsF(nameFont()), m_row.name, nameWidth));
+                     ClampedText::elideRight(QFontMetricsF(projectRowViewNameFont()), m_row.name, nameWidth));
 
-    const QRectF bar(inner.left(), inner.top() + head + kSpacing, inner.width(), kBarHeight);
+    const QRectF bar(inner.left(), inner.top() + head + kProjectRowViewSpacing, inner.width(), kBarHeight);
     painter.fillRect(bar, Theme::withOpacity(Theme::cyan(), 0.1));
     const qreal filled = std::round(bar.width() * std::clamp(m_row.progress, 0.0, 1.0));
     if (filled > 0) {
         const QSizeF size(filled, kBarHeight);
-        Glow::paint(painter, bar.topLeft(), size, kBarGlow, Theme::withOpacity(Theme::cyan(), 0.8),
-                    QStringLiteral("projectbar"),
+        Glow::paint(painter, bar.topLeft(), size, kProjectRowViewBarGlow,
+                    Theme::withOpacity(Theme::cyan(), 0.8), QStringLiteral("projectbar"),
                     [size](QPainter& shape) { shape.fillRect(QRectF(QPointF(), size), Qt::black); });
         painter.fillRect(QRectF(bar.topLeft(), size), Theme::cyan());
     }

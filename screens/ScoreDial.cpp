@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr qreal kLineWidth = 4;
-constexpr qreal kGlowRadius = 6;
+constexpr qreal kScoreDialLineWidth = 4;
+constexpr qreal kScoreDialGlowRadius = 6;
 
 // The part of the circle in `frame` from `from` to `to`, as shares of a turn that starts at the
 // bottom and runs clockwise (up the left side first).
@@ -54,7 +54,7 @@ double ScoreDial::arcEnd() const
 
 int ScoreDial::glowPadding()
 {
-    return Glow::margin(kGlowRadius) + int(kLineWidth / 2);
+    return Glow::margin(kScoreDialGlowRadius) + int(kScoreDialLineWidth / 2);
 }
 
 QSize ScoreDial::sizeHint() const
@@ -67,7 +67,7 @@ void ScoreDial::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame((width() - kFrame) / 2.0, (height() - kFrame) / 2.0, kFrame, kFrame);
-    QPen pen(Theme::withOpacity(Theme::cyan(), 0.15), kLineWidth, Qt::SolidLine, Qt::RoundCap);
+    QPen pen(Theme::withOpacity(Theme::cyan(), 0.15), kScoreDialLineWidth, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(arc(frame, ScoreDialReading::kTrackStart, ScoreDialReading::kTrackEnd));
@@ -75,15 +75,16 @@ void ScoreDial::paintEvent(QPaintEvent*)
     const double end = arcEnd();
     if (end > ScoreDialReading::kTrackStart) {
         // The glow is drawn from the arc in a frame of its own that leaves room for the stroke.
-        const qreal half = kLineWidth / 2;
+        const qreal half = kScoreDialLineWidth / 2;
         const QRectF local(half, half, kFrame, kFrame);
         const QPainterPath shape = arc(local, ScoreDialReading::kTrackStart, end);
         Glow::paint(painter, frame.topLeft() - QPointF(half, half),
-                    QSizeF(kFrame + kLineWidth, kFrame + kLineWidth), kGlowRadius,
+                    QSizeF(kFrame + kScoreDialLineWidth, kFrame + kScoreDialLineWidth), kScoreDialGlowRadius,
                     Theme::withOpacity(Theme::cyan(), 0.8),
                     QStringLiteral("scoredial.%1").arg(end, 0, 'f', 4), [&shape](QPainter& glow) {
                         glow.setRenderHint(QPainter::Antialiasing);
-                        glow.strokePath(shape, QPen(Qt::black, kLineWidth, Qt::SolidLine, Qt::RoundCap));
+                        glow.strokePath(shape,
+                                        QPen(Qt::black, kScoreDialLineWidth, Qt::SolidLine, Qt::RoundCap));
                     });
         pen.setColor(Theme::cyan());
         painter.setPen(pen);

@@ -14,19 +14,19 @@
 
 namespace {
 
-constexpr int kPadding = 16;
+constexpr int kScoreSparkCardPadding = 16;
 // The average's glow spills this far into the padding; the sparkline's less.
-constexpr int kSpill = 8;
-constexpr int kSpacing = 10;
+constexpr int kScoreSparkCardSpill = 8;
+constexpr int kScoreSparkCardSpacing = 10;
 
 } // namespace
 
 ScoreSparkCard::ScoreSparkCard(ScoreDimension dimension, QWidget* parent)
-    : HUDPanel(Theme::cyan(), kPadding - kSpill, parent), m_dimension(dimension)
+    : HUDPanel(Theme::cyan(), kScoreSparkCardPadding - kScoreSparkCardSpill, parent), m_dimension(dimension)
 {
     setObjectName(QStringLiteral("scoreCard-") + toRaw(dimension));
     auto* column = new QVBoxLayout;
-    column->setSpacing(kSpacing);
+    column->setSpacing(kScoreSparkCardSpacing);
 
     auto* top = new QHBoxLayout;
     m_label = new HUDLabel(label(dimension), {}, Theme::ink());
@@ -45,7 +45,8 @@ ScoreSparkCard::ScoreSparkCard(ScoreDimension dimension, QWidget* parent)
     m_sparkline = new Sparkline;
     column->addLayout(new BleedLayout(m_sparkline, Sparkline::bleed()));
     setContentLayout(column);
-    column->setContentsMargins(kSpill, kSpill, kSpill, kSpill);
+    column->setContentsMargins(kScoreSparkCardSpill, kScoreSparkCardSpill, kScoreSparkCardSpill,
+                               kScoreSparkCardSpill);
     setValues({});
 }
 

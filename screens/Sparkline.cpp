@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr qreal kLineWidth = 1.5;
-constexpr qreal kGlowRadius = 4;
-constexpr qreal kDot = 5;
+constexpr qreal kSparklineLineWidth = 1.5;
+constexpr qreal kSparklineGlowRadius = 4;
+constexpr qreal kSparklineDot = 5;
 
 } // namespace
 
@@ -31,7 +31,7 @@ void Sparkline::setValues(const QList<qint64>& values)
 int Sparkline::bleed()
 {
     // The dot reaches half its width past the last point; the glow's faint rim may be cut.
-    return int(kGlowRadius) + 2;
+    return int(kSparklineGlowRadius) + 2;
 }
 
 QRectF Sparkline::area() const
@@ -64,14 +64,15 @@ void Sparkline::paintEvent(QPaintEvent*)
     QPainterPath path(points.first());
     for (qsizetype i = 1; i < points.size(); ++i)
         path.lineTo(points[i]);
-    QPen pen(Theme::cyan(), kLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    QPen pen(Theme::cyan(), kSparklineLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
 
     QStringList key{QStringLiteral("sparkline")};
     for (qint64 value : m_values)
         key << QString::number(value);
-    Glow::paint(painter, area.topLeft(), area.size(), kGlowRadius, Theme::withOpacity(Theme::cyan(), 0.8),
-                key.join(QLatin1Char('.')), [&path, &pen](QPainter& shape) {
+    Glow::paint(painter, area.topLeft(), area.size(), kSparklineGlowRadius,
+                Theme::withOpacity(Theme::cyan(), 0.8), key.join(QLatin1Char('.')),
+                [&path, &pen](QPainter& shape) {
                     QPen black = pen;
                     black.setColor(Qt::black);
                     shape.strokePath(path, black);
@@ -81,5 +82,5 @@ void Sparkline::paintEvent(QPaintEvent*)
     painter.strokePath(path, pen);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::cyan());
-    painter.drawEllipse(points.last(), kDot / 2, kDot / 2);
+    painter.drawEllipse(points.last(), kSparklineDot / 2, kSparklineDot / 2);
 }

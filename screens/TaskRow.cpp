@@ -17,18 +17,18 @@
 
 namespace {
 
-constexpr int kDot = 7;
+constexpr int kTaskRowDot = 7;
 constexpr int kDotPadding = 6;
 constexpr qreal kBarWidth = 2;
-constexpr qreal kBarGlow = 5;
+constexpr qreal kTaskRowBarGlow = 5;
 constexpr qreal kMetaSpacing = 6;
 
-QFont numberFont()
+QFont taskRowNumberFont()
 {
     return monoFont(10, 500);
 }
 
-QFont metaFont()
+QFont taskRowMetaFont()
 {
     return withTracking(monoFont(9.5, 500), 1.0);
 }
@@ -39,7 +39,7 @@ public:
     RowNumber(const QString& text, const QColor& color, QWidget* parent)
         : QWidget(parent), m_text(text), m_color(color)
     {
-        const QSizeF size = SizedText::size(numberFont(), text);
+        const QSizeF size = SizedText::size(taskRowNumberFont(), text);
         setFixedSize(int(std::ceil(size.width())) + 1, int(std::ceil(size.height())) + 3);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -50,7 +50,7 @@ protected:
         QPainter painter(this);
         painter.setPen(m_color);
         SizedText::draw(painter, QRectF(rect()).adjusted(0, 3, 0, 0), Qt::AlignLeft | Qt::AlignTop, m_text,
-                        numberFont());
+                        taskRowNumberFont());
     }
 
 private:
@@ -70,7 +70,7 @@ public:
     MetaLine(QList<Piece> pieces, QWidget* parent) : QWidget(parent), m_pieces(std::move(pieces))
     {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(int(std::ceil(QFontMetricsF(metaFont()).height())));
+        setFixedHeight(int(std::ceil(QFontMetricsF(taskRowMetaFont()).height())));
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -78,7 +78,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const QFont font = metaFont();
+        const QFont font = taskRowMetaFont();
         const QFontMetricsF metrics(font);
         qreal x = 0;
         for (const Piece& piece : m_pieces) {
@@ -102,7 +102,7 @@ class DoneDot : public QAbstractButton {
 public:
     DoneDot(const QColor& color, QWidget* parent) : QAbstractButton(parent), m_color(color)
     {
-        setFixedSize(kDot + 2 * kDotPadding, kDot + 2 * kDotPadding);
+        setFixedSize(kTaskRowDot + 2 * kDotPadding, kTaskRowDot + 2 * kDotPadding);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
     }
@@ -114,7 +114,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(kDotPadding, kDotPadding, kDot, kDot));
+        painter.drawEllipse(QRectF(kDotPadding, kDotPadding, kTaskRowDot, kTaskRowDot));
     }
 
 private:
@@ -189,7 +189,7 @@ void TaskRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), Theme::withOpacity(Theme::cyan(), 0.08));
     const QSizeF bar(kBarWidth, height());
-    Glow::paint(painter, QPointF(0, 0), bar, kBarGlow, Theme::withOpacity(Theme::cyan(), 0.9),
+    Glow::paint(painter, QPointF(0, 0), bar, kTaskRowBarGlow, Theme::withOpacity(Theme::cyan(), 0.9),
                 QStringLiteral("taskRowBar"),
                 [&](QPainter& glow) { glow.fillRect(QRectF(QPointF(), bar), Qt::white); });
     painter.fillRect(QRectF(QPointF(0, 0), bar), Theme::cyan());

@@ -38,10 +38,10 @@
 
 namespace {
 
-constexpr int kColumnSpacing = 24;
-constexpr int kSideSpacing = 16;
-constexpr int kInset = 16;
-constexpr int kPanelSpacing = 12;
+constexpr int kTodoSpaceViewColumnSpacing = 24;
+constexpr int kTodoSpaceViewSideSpacing = 16;
+constexpr int kTodoSpaceViewInset = 16;
+constexpr int kTodoSpaceViewPanelSpacing = 12;
 constexpr int kUpcomingDayWidth = 56;
 constexpr int kChipSpacing = 8;
 
@@ -148,7 +148,7 @@ TodoSpaceView::TodoSpaceView(store::Context& context, MacAppState& state, QWidge
     setObjectName(QStringLiteral("todoSpace"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kColumnSpacing);
+    row->setSpacing(kTodoSpaceViewColumnSpacing);
     row->addLayout(new BleedLayout(buildTable(), HUDPanel::bleed()), 1);
     QWidget* side = buildSide();
     row->addLayout(new BleedLayout(side, HUDPanel::bleed()));
@@ -178,7 +178,8 @@ QWidget* TodoSpaceView::buildTable()
     column->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(kInset, kInset, kInset, kInset);
+    header->setContentsMargins(kTodoSpaceViewInset, kTodoSpaceViewInset, kTodoSpaceViewInset,
+                               kTodoSpaceViewInset);
     header->setSpacing(kChipSpacing);
     m_todayLabel = new HUDLabel(QStringLiteral("Today"), {}, Theme::ink());
     header->addWidget(m_todayLabel, 1);
@@ -221,7 +222,8 @@ QWidget* TodoSpaceView::buildTable()
     bodyColumn->addLayout(m_rows);
     m_emptyText = SheetText::label({}, SheetText::systemFont(13), Theme::ink3());
     m_emptyText->setObjectName(QStringLiteral("emptyToday"));
-    m_emptyText->setContentsMargins(kInset, kInset, kInset, kInset);
+    m_emptyText->setContentsMargins(kTodoSpaceViewInset, kTodoSpaceViewInset, kTodoSpaceViewInset,
+                                    kTodoSpaceViewInset);
     bodyColumn->addWidget(m_emptyText);
     bodyColumn->addStretch(1);
     scroll->setWidget(body);
@@ -231,7 +233,8 @@ QWidget* TodoSpaceView::buildTable()
     column->addWidget(rule());
 
     auto* addRow = new QHBoxLayout;
-    addRow->setContentsMargins(kInset, kInset, kInset, kInset);
+    addRow->setContentsMargins(kTodoSpaceViewInset, kTodoSpaceViewInset, kTodoSpaceViewInset,
+                               kTodoSpaceViewInset);
     addRow->setSpacing(10);
     auto* plus = new QLabel;
     plus->setPixmap(SymbolIcons::pixmap(QStringLiteral("plus"), 14, Theme::cyan(), devicePixelRatioF()));
@@ -264,16 +267,16 @@ QWidget* TodoSpaceView::buildSide()
     side->setFixedWidth(kSideWidth + 2 * HUDPanel::bleed());
     auto* column = new QVBoxLayout(side);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSideSpacing - 2 * HUDPanel::bleed());
+    column->setSpacing(kTodoSpaceViewSideSpacing - 2 * HUDPanel::bleed());
 
-    auto* upcoming = new HUDPanel(Theme::cyan(), kInset);
+    auto* upcoming = new HUDPanel(Theme::cyan(), kTodoSpaceViewInset);
     upcoming->setObjectName(QStringLiteral("upcomingPanel"));
     auto* upcomingColumn = new QVBoxLayout;
-    upcomingColumn->setSpacing(kPanelSpacing);
+    upcomingColumn->setSpacing(kTodoSpaceViewPanelSpacing);
     m_upcomingLabel = new HUDLabel(QStringLiteral("Upcoming"), {}, Theme::ink());
     upcomingColumn->addWidget(m_upcomingLabel);
     m_upcomingRows = new QVBoxLayout;
-    m_upcomingRows->setSpacing(kPanelSpacing);
+    m_upcomingRows->setSpacing(kTodoSpaceViewPanelSpacing);
     upcomingColumn->addLayout(m_upcomingRows);
     m_nothingAhead = SheetText::label(QStringLiteral("Nothing scheduled ahead."), SheetText::systemFont(13),
                                       Theme::ink3());
@@ -282,10 +285,10 @@ QWidget* TodoSpaceView::buildSide()
     upcoming->setContentLayout(upcomingColumn);
     column->addWidget(upcoming);
 
-    auto* week = new HUDPanel(Theme::cyan(), kInset);
+    auto* week = new HUDPanel(Theme::cyan(), kTodoSpaceViewInset);
     week->setObjectName(QStringLiteral("weekPanel"));
     auto* weekColumn = new QVBoxLayout;
-    weekColumn->setSpacing(kPanelSpacing);
+    weekColumn->setSpacing(kTodoSpaceViewPanelSpacing);
     weekColumn->addWidget(
         new HUDLabel(QStringLiteral("Last 7 days"), QStringLiteral("// done"), Theme::ink()));
     m_weekBars = new WeekBars;

@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr int kVerticalMargin = 11;
+constexpr int kTodoTableRowVerticalMargin = 11;
 constexpr int kCheckSize = 16;
 constexpr int kCheckSpacing = 10;
-constexpr qreal kDot = 6;
+constexpr qreal kTodoTableRowDot = 6;
 constexpr qreal kDotSpacing = 6;
 
-QColor toneColor(TodoSpace::Tone tone)
+QColor todoTableRowToneColor(TodoSpace::Tone tone)
 {
     switch (tone) {
     case TodoSpace::Tone::cyan:
@@ -39,12 +39,12 @@ QColor toneColor(TodoSpace::Tone tone)
     return Theme::ink3();
 }
 
-QFont numberFont()
+QFont todoTableRowNumberFont()
 {
     return monoFont(10, 500);
 }
 
-QFont titleFont(bool done)
+QFont todoTableRowTitleFont(bool done)
 {
     QFont font = SheetText::systemFont(14, QFont::Medium);
     font.setStrikeOut(done);
@@ -144,7 +144,7 @@ TodoTableRow::TodoTableRow(int index, const TodoItem& item, bool hasBrief, std::
             toggle();
     });
     if (m_status.opensBrief) {
-        m_briefButton = new CellButton(m_status.text, toneColor(m_status.tone), this);
+        m_briefButton = new CellButton(m_status.text, todoTableRowToneColor(m_status.tone), this);
         connect(m_briefButton, &QAbstractButton::clicked, this, [brief = std::move(brief)] {
             if (brief)
                 brief();
@@ -154,11 +154,11 @@ TodoTableRow::TodoTableRow(int index, const TodoItem& item, bool hasBrief, std::
 
 QSize TodoTableRow::sizeHint() const
 {
-    const qreal line = std::max(
-        {QFontMetricsF(titleFont(false)).height(), QFontMetricsF(projectFont()).height(), qreal(kCheckSize)});
+    const qreal line = std::max({QFontMetricsF(todoTableRowTitleFont(false)).height(),
+                                 QFontMetricsF(projectFont()).height(), qreal(kCheckSize)});
     const int width = 2 * Columns::sideMargin + Columns::number + kCheckSize + kCheckSpacing + 120 +
                       Columns::project + Columns::fit + Columns::status;
-    return QSize(width, int(std::ceil(line)) + 2 * kVerticalMargin);
+    return QSize(width, int(std::ceil(line)) + 2 * kTodoTableRowVerticalMargin);
 }
 
 QSize TodoTableRow::minimumSizeHint() const
@@ -194,21 +194,21 @@ void TodoTableRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_row.tinted)
         painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, 0.015f));
-    const qreal top = kVerticalMargin;
-    const qreal line = height() - 2 * kVerticalMargin;
+    const qreal top = kTodoTableRowVerticalMargin;
+    const qreal line = height() - 2 * kTodoTableRowVerticalMargin;
     const auto cell = [&](qreal left, qreal width) {
         return QRectF(left, top, std::max<qreal>(0, width), line);
     };
     const int flags = Qt::AlignLeft | Qt::AlignVCenter;
 
-    painter.setFont(numberFont());
+    painter.setFont(todoTableRowNumberFont());
     painter.setPen(Theme::ink3());
     painter.drawText(cell(Columns::sideMargin, Columns::number), flags, m_row.number);
 
     // The task column: the checkbox is a child; the title is cut to what fits.
     const qreal titleLeft = taskLeft() + kCheckSize + kCheckSpacing;
     const qreal titleWidth = projectLeft() - titleLeft - kCheckSpacing;
-    const QFont title = titleFont(m_row.done);
+    const QFont title = todoTableRowTitleFont(m_row.done);
     painter.setFont(title);
     painter.setPen(m_row.done ? Theme::ink3() : Theme::ink());
     painter.drawText(
@@ -221,10 +221,11 @@ void TodoTableRow::paintEvent(QPaintEvent*)
     if (m_row.projectName) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(projectColorValue(m_row.projectColor));
-        painter.drawEllipse(QRectF(projectLeftX, top + line / 2 - kDot / 2, kDot, kDot));
+        painter.drawEllipse(
+            QRectF(projectLeftX, top + line / 2 - kTodoTableRowDot / 2, kTodoTableRowDot, kTodoTableRowDot));
         painter.setPen(Theme::ink2());
-        const qreal nameLeft = projectLeftX + kDot + kDotSpacing;
-        const qreal nameWidth = Columns::project - kDot - kDotSpacing - kCheckSpacing;
+        const qreal nameLeft = projectLeftX + kTodoTableRowDot + kDotSpacing;
+        const qreal nameWidth = Columns::project - kTodoTableRowDot - kDotSpacing - kCheckSpacing;
         painter.drawText(
             cell(nameLeft, nameWidth), flags,
             ClampedText::elideRight(QFontMetricsF(projectFont()), *m_row.projectName, nameWidth));
@@ -234,11 +235,11 @@ void TodoTableRow::paintEvent(QPaintEvent*)
 
     const qreal fitLeft = projectLeftX + Columns::project;
     painter.setFont(cellFont());
-    painter.setPen(toneColor(m_row.tagTone));
+    painter.setPen(todoTableRowToneColor(m_row.tagTone));
     painter.drawText(cell(fitLeft, Columns::fit), flags, m_row.tag);
 
     if (!m_status.opensBrief) {
-        painter.setPen(toneColor(m_status.tone));
+        painter.setPen(todoTableRowToneColor(m_status.tone));
         painter.drawText(cell(fitLeft + Columns::fit, Columns::status), flags, m_status.text.toUpper());
     }
 }

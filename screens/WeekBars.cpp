@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr qreal kColumnSpacing = 10;
+constexpr qreal kWeekBarsColumnSpacing = 10;
 constexpr qreal kTextSpacing = 6;
-constexpr qreal kGlowRadius = 5;
+constexpr qreal kWeekBarsGlowRadius = 5;
 
-QFont captionFont()
+QFont weekBarsCaptionFont()
 {
     return monoFont(9, 500);
 }
@@ -36,12 +36,12 @@ void WeekBars::setBars(const QList<TodoSpace::WeekBar>& bars)
 
 int WeekBars::glowPadding()
 {
-    return Glow::margin(kGlowRadius);
+    return Glow::margin(kWeekBarsGlowRadius);
 }
 
 QSize WeekBars::sizeHint() const
 {
-    return QSize(7 * 24 + 6 * int(kColumnSpacing) + 2 * glowPadding(), kHeight + 2 * glowPadding());
+    return QSize(7 * 24 + 6 * int(kWeekBarsColumnSpacing) + 2 * glowPadding(), kHeight + 2 * glowPadding());
 }
 
 QSize WeekBars::minimumSizeHint() const
@@ -56,22 +56,22 @@ void WeekBars::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const int pad = glowPadding();
     const QRectF chart = QRectF(rect()).adjusted(pad, pad, -pad, -pad);
-    const QFontMetricsF metrics(captionFont());
+    const QFontMetricsF metrics(weekBarsCaptionFont());
     const qreal caption = metrics.height();
     const qreal n = qreal(m_bars.size());
-    const qreal columnWidth = (chart.width() - kColumnSpacing * (n - 1)) / n;
+    const qreal columnWidth = (chart.width() - kWeekBarsColumnSpacing * (n - 1)) / n;
     // Columns sit on the bottom: the weekday at the foot, the bar above it, its count above the bar.
     const qreal weekdayTop = chart.bottom() - caption;
     const qreal barBottom = weekdayTop - kTextSpacing;
-    painter.setFont(captionFont());
+    painter.setFont(weekBarsCaptionFont());
     for (qsizetype i = 0; i < m_bars.size(); ++i) {
         const TodoSpace::WeekBar& bar = m_bars[i];
-        const qreal left = chart.left() + qreal(i) * (columnWidth + kColumnSpacing);
+        const qreal left = chart.left() + qreal(i) * (columnWidth + kWeekBarsColumnSpacing);
         const QRectF barRect(left, barBottom - bar.height, columnWidth, bar.height);
         if (bar.today) {
             const QSizeF size = barRect.size();
-            Glow::paint(painter, barRect.topLeft(), size, kGlowRadius, Theme::withOpacity(Theme::cyan(), 0.8),
-                        QStringLiteral("weekbar"),
+            Glow::paint(painter, barRect.topLeft(), size, kWeekBarsGlowRadius,
+                        Theme::withOpacity(Theme::cyan(), 0.8), QStringLiteral("weekbar"),
                         [size](QPainter& shape) { shape.fillRect(QRectF(QPointF(), size), Qt::black); });
         }
         painter.fillRect(barRect, bar.today ? Theme::cyan() : Theme::withOpacity(Theme::cyan(), 0.45));

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString sha256Hex(const QByteArray& bytes)
+QString seedPlanningSha256Hex(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
@@ -229,7 +229,7 @@ Idea* SeedWriter::writeIdea(const QDate& day)
     if (capture != IdeaCapture::Typed && m_random.chance(0.5)) {
         const QByteArray vector = littleEndianFloats(wordVector(idea->body()));
         idea->setVector(vector);
-        idea->setVectorHash(sha256Hex(vector));
+        idea->setVectorHash(seedPlanningSha256Hex(vector));
     }
     idea->setIsProcessed(age > 0 || m_random.chance(0.5));
     if (m_random.chance(0.4)) {

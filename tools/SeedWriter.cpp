@@ -11,7 +11,7 @@
 
 namespace {
 
-QString sha256Hex(const QByteArray& bytes)
+QString seedWriterSha256Hex(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
@@ -468,7 +468,7 @@ void SeedWriter::writeNote(Entry* entry, const QDate& day, const QString& projec
     note->setBody(body);
     note->setLastModified(sometimeBetween(day.addDays(-m_random.between(0, 3)), 7, 12));
     note->setReceivedAt(sometimeBetween(day, 12, 19));
-    note->setContentHash(sha256Hex(body.toUtf8()));
+    note->setContentHash(seedWriterSha256Hex(body.toUtf8()));
     note->setIsProcessed(true);
     note->setEntry(entry);
     entry->setNotesAdded(true);

@@ -11,7 +11,7 @@ namespace {
 constexpr qreal kSide = 60;
 constexpr qreal kStroke = 4.5;
 constexpr qreal kGlowRadius = 14;
-constexpr int kPadding = 14;
+constexpr int kPairedBadgePadding = 14;
 
 void drawMark(QPainter& painter, const QColor& color)
 {
@@ -36,12 +36,12 @@ PairedBadge::PairedBadge(QWidget* parent) : QWidget(parent)
 
 int PairedBadge::glowPadding()
 {
-    return kPadding;
+    return kPairedBadgePadding;
 }
 
 QSize PairedBadge::sizeHint() const
 {
-    return QSize(int(kSide) + 2 * kPadding, int(kSide) + 2 * kPadding);
+    return QSize(int(kSide) + 2 * kPairedBadgePadding, int(kSide) + 2 * kPairedBadgePadding);
 }
 
 void PairedBadge::paintEvent(QPaintEvent*)

@@ -8,8 +8,8 @@
 namespace {
 
 constexpr int kCodeSide = 220;
-constexpr int kPadding = 14;
-constexpr int kSquareSide = kCodeSide + 2 * kPadding;
+constexpr int kPairingCodeImagePadding = 14;
+constexpr int kSquareSide = kCodeSide + 2 * kPairingCodeImagePadding;
 constexpr qreal kBracketLength = 14;
 
 } // namespace
@@ -46,5 +46,7 @@ void PairingCodeImage::paintEvent(QPaintEvent*)
     painter.fillRect(square, Qt::white);
     // Nearest-neighbour scaling keeps every module a crisp block.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(square.adjusted(kPadding, kPadding, -kPadding, -kPadding), m_image);
+    painter.drawImage(square.adjusted(kPairingCodeImagePadding, kPairingCodeImagePadding,
+                                      -kPairingCodeImagePadding, -kPairingCodeImagePadding),
+                      m_image);
 }

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int kPadding = 32;
-constexpr int kSpacing = 18;
+constexpr int kPairingViewPadding = 32;
+constexpr int kPairingViewSpacing = 18;
 
 const QString kExpired = QStringLiteral("The code expired. Try again.");
 
@@ -83,8 +83,9 @@ void PairingView::buildLayout()
     connect(m_cancelButton, &QPushButton::clicked, this, &PairingView::dismiss);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kSpacing);
+    column->setContentsMargins(kPairingViewPadding, kPairingViewPadding, kPairingViewPadding,
+                               kPairingViewPadding);
+    column->setSpacing(kPairingViewSpacing);
     column->addStretch(1);
     column->addLayout(new BleedLayout(m_heading, m_heading->glowPadding(), Qt::AlignHCenter));
     column->addLayout(new BleedLayout(m_badge, PairedBadge::glowPadding(), Qt::AlignHCenter));

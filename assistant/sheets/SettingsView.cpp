@@ -29,8 +29,8 @@ const QString kFirstNameKey = QStringLiteral("profile.firstName");
 const QString kSyncDisabledKey = QStringLiteral("sync.disabled");
 const QString kAccountRoleKey = QStringLiteral("accountRole");
 
-constexpr int kPadding = 32;
-constexpr int kSpacing = 18;
+constexpr int kSettingsViewPadding = 32;
+constexpr int kSettingsViewSpacing = 18;
 // The glow a prominent button keeps around its body.
 constexpr int kButtonBleed = 10;
 
@@ -64,8 +64,9 @@ SettingsView::SettingsView(MacAppState& state, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(kSpacing);
+    column->setContentsMargins(kSettingsViewPadding, kSettingsViewPadding, kSettingsViewPadding,
+                               kSettingsViewPadding);
+    column->setSpacing(kSettingsViewSpacing);
     column->addLayout(buildHeader());
     for (QWidget* box : {buildYouPanel(), buildAccountPanel(), buildSyncPanel()})
         column->addLayout(new BleedLayout(box, HUDPanel::bleed()));

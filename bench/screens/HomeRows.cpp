@@ -35,7 +35,7 @@ void fetchHome(store::Context& context)
     ScreenBench::keep(read);
 }
 
-const bool registered = ScreenBench::add({
+const bool homeRowsRegistered = ScreenBench::add({
     QStringLiteral("home build"),
     4,
     fetchHome,

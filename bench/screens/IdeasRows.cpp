@@ -1,4 +1,4 @@
-// The Ideas space: built and first painted, and one search keystroke refreshed and painted, each
+// The Ideas space: ideasRowsBuilt and first painted, and one search keystroke refreshed and painted, each
 // against the bare fetch of every idea (newest touched first, with what a card and the filter read)
 // and every to-do (by sort order, with what the on-to-do test reads).
 #include "app/RootContent.h"
@@ -33,7 +33,7 @@ void fetchIdeasAndTodos(store::Context& context)
     ScreenBench::keep(read);
 }
 
-std::unique_ptr<QWidget> buildSpace(store::Context& context, MacAppState& state)
+std::unique_ptr<QWidget> ideasRowsBuildSpace(store::Context& context, MacAppState& state)
 {
     auto host = std::make_unique<QWidget>();
     const RootEnvironment environment{context, state, *host};
@@ -43,11 +43,11 @@ std::unique_ptr<QWidget> buildSpace(store::Context& context, MacAppState& state)
     return host;
 }
 
-const bool built = ScreenBench::add({
+const bool ideasRowsBuilt = ScreenBench::add({
     QStringLiteral("ideas build"),
     3,
     fetchIdeasAndTodos,
-    [](store::Context& context, MacAppState& state, QWidget*) { return buildSpace(context, state); },
+    [](store::Context& context, MacAppState& state, QWidget*) { return ideasRowsBuildSpace(context, state); },
     nullptr,
 });
 
@@ -62,7 +62,7 @@ const bool searched = ScreenBench::add({
         space->scrollArea()->viewport()->grab();
         return nullptr;
     },
-    buildSpace,
+    ideasRowsBuildSpace,
 });
 
 } // namespace

@@ -24,7 +24,7 @@ void fetchEntriesInsightsAndTodos(store::Context& context)
     ScreenBench::keep(read);
 }
 
-const bool registered = ScreenBench::add({
+const bool insightsRowsRegistered = ScreenBench::add({
     QStringLiteral("insights build"),
     3,
     fetchEntriesInsightsAndTodos,

@@ -1,5 +1,5 @@
-// The Journal space: built and first painted, and its list scrolled top to bottom, each against the
-// bare fetch of every entry by day with what a row shows (id, day, title).
+// The Journal space: journalRowsBuilt and first painted, and its list scrolled top to bottom, each against
+// the bare fetch of every entry by day with what a row shows (id, day, title).
 #include "app/RootContent.h"
 #include "bench/screens/ScreenBench.h"
 #include "model/Entry.h"
@@ -26,7 +26,7 @@ void fetchEntries(store::Context& context)
     ScreenBench::keep(read);
 }
 
-std::unique_ptr<QWidget> buildSpace(store::Context& context, MacAppState& state)
+std::unique_ptr<QWidget> journalRowsBuildSpace(store::Context& context, MacAppState& state)
 {
     auto host = std::make_unique<QWidget>();
     const RootEnvironment environment{context, state, *host};
@@ -36,11 +36,13 @@ std::unique_ptr<QWidget> buildSpace(store::Context& context, MacAppState& state)
     return host;
 }
 
-const bool built = ScreenBench::add({
+const bool journalRowsBuilt = ScreenBench::add({
     QStringLiteral("journal build"),
     3,
     fetchEntries,
-    [](store::Context& context, MacAppState& state, QWidget*) { return buildSpace(context, state); },
+    [](store::Context& context, MacAppState& state, QWidget*) {
+        return journalRowsBuildSpace(context, state);
+    },
     nullptr,
 });
 
@@ -57,7 +59,7 @@ const bool scrolled = ScreenBench::add({
         }
         return nullptr;
     },
-    buildSpace,
+    journalRowsBuildSpace,
 });
 
 } // namespace

@@ -23,7 +23,7 @@ void fetchEntitiesAndTodos(store::Context& context)
     ScreenBench::keep(read);
 }
 
-const bool registered = ScreenBench::add({
+const bool lifeMapRowsRegistered = ScreenBench::add({
     QStringLiteral("life map"),
     3,
     fetchEntitiesAndTodos,

@@ -1,4 +1,4 @@
-// The To-do space: built and first painted against the bare fetch of every to-do by sortOrder (with
+// The To-do space: todoRowsBuilt and first painted against the bare fetch of every to-do by sortOrder (with
 // what its table, upcoming rows and bars read: id, day, title, completedAt) and every entry by day.
 #include "app/RootContent.h"
 #include "bench/screens/ScreenBench.h"
@@ -24,7 +24,7 @@ void fetchTodosAndEntries(store::Context& context)
     ScreenBench::keep(read);
 }
 
-std::unique_ptr<QWidget> buildSpace(store::Context& context, MacAppState& state)
+std::unique_ptr<QWidget> todoRowsBuildSpace(store::Context& context, MacAppState& state)
 {
     auto host = std::make_unique<QWidget>();
     const RootEnvironment environment{context, state, *host};
@@ -34,11 +34,11 @@ std::unique_ptr<QWidget> buildSpace(store::Context& context, MacAppState& state)
     return host;
 }
 
-const bool built = ScreenBench::add({
+const bool todoRowsBuilt = ScreenBench::add({
     QStringLiteral("to-do build"),
     3,
     fetchTodosAndEntries,
-    [](store::Context& context, MacAppState& state, QWidget*) { return buildSpace(context, state); },
+    [](store::Context& context, MacAppState& state, QWidget*) { return todoRowsBuildSpace(context, state); },
     nullptr,
 });
 

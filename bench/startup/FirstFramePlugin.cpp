@@ -20,7 +20,7 @@ namespace {
 constexpr qint64 kWatchNs = 6'000'000'000;
 constexpr int kTickMs = 5;
 
-qint64 monotonicNs()
+qint64 firstFramePluginMonotonicNs()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -33,7 +33,7 @@ class StallWatch : public QObject {
 public:
     explicit StallWatch(QObject* parent) : QObject(parent)
     {
-        m_start = m_last = monotonicNs();
+        m_start = m_last = firstFramePluginMonotonicNs();
         m_timer.setInterval(kTickMs);
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
@@ -43,7 +43,7 @@ public:
 private:
     void tick()
     {
-        const qint64 now = monotonicNs();
+        const qint64 now = firstFramePluginMonotonicNs();
         m_longest = std::max(m_longest, now - m_last - qint64(kTickMs) * 1000000);
         m_last = now;
         if (now - m_start < kWatchNs)
@@ -93,7 +93,7 @@ public:
 private:
     void stamp()
     {
-        std::printf("first-frame %lld\n", (long long)monotonicNs());
+        std::printf("first-frame %lld\n", (long long)firstFramePluginMonotonicNs());
         std::fflush(stdout);
         new StallWatch(this);
     }

@@ -34,7 +34,7 @@ constexpr int kRounds = 15;
 constexpr int kStallRounds = 3;
 constexpr int kIdleSeconds = 10;
 
-qint64 monotonicNs()
+qint64 startupBenchMonotonicNs()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -55,7 +55,7 @@ Launch launch(const QString& program, const QProcessEnvironment& environment)
     result.process->setProcessEnvironment(environment);
     result.process->setProcessChannelMode(QProcess::SeparateChannels);
     result.process->setStandardErrorFile(QProcess::nullDevice());
-    const qint64 start = monotonicNs();
+    const qint64 start = startupBenchMonotonicNs();
     result.process->start(program, {});
     QByteArray output;
     static const QRegularExpression stamp(QStringLiteral("first-frame (\\d+)"));

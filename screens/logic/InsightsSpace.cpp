@@ -25,14 +25,14 @@ const QString kNoAverage = QStringLiteral("\u2013");
 
 // Averages of scores lie on the 0 to 10 scale; anything else (an infinity, a stray 1e300) is no
 // average at all.
-bool onScale(double average)
+bool insightsSpaceOnScale(double average)
 {
     return std::isfinite(average) && average >= 0 && average <= 10;
 }
 
 std::optional<double> difference(const Insight& insight)
 {
-    if (!onScale(insight.avgWith()) || !onScale(insight.avgWithout()))
+    if (!insightsSpaceOnScale(insight.avgWith()) || !insightsSpaceOnScale(insight.avgWithout()))
         return std::nullopt;
     return insight.avgWith() - insight.avgWithout();
 }
@@ -133,7 +133,7 @@ QString dimensionCaption(const Insight& insight)
 
 QString averageText(double average)
 {
-    return onScale(average) ? QString::asprintf("%.1f", average) : kNoAverage;
+    return insightsSpaceOnScale(average) ? QString::asprintf("%.1f", average) : kNoAverage;
 }
 
 bool hasTodo(const Insight& insight, const QList<TodoItem*>& todos)

@@ -5,7 +5,7 @@ namespace ScoreDialReading {
 namespace {
 
 // A score the scale cannot hold is shown as missing, not as a figure the dial cannot fit.
-std::optional<qint64> onScale(std::optional<qint64> value)
+std::optional<qint64> scoreDialReadingOnScale(std::optional<qint64> value)
 {
     if (value && (*value < 0 || *value > 10))
         return std::nullopt;
@@ -16,7 +16,7 @@ std::optional<qint64> onScale(std::optional<qint64> value)
 
 double arcEnd(std::optional<qint64> value)
 {
-    value = onScale(value);
+    value = scoreDialReadingOnScale(value);
     if (!value)
         return kTrackStart;
     return kTrackStart + double(*value) * (kTrackEnd - kTrackStart) / 10.0;
@@ -24,7 +24,7 @@ double arcEnd(std::optional<qint64> value)
 
 QString figure(std::optional<qint64> value)
 {
-    value = onScale(value);
+    value = scoreDialReadingOnScale(value);
     return value ? QString::number(*value) : QStringLiteral("–");
 }
 
