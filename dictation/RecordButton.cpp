@@ -66,22 +66,47 @@ void RecordButton::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(centre, ring / 2, ring / 2);
 
-    const QRectF disc(centre - QPointF(kDisc / 2, kDisc / 2), QSizeF(kDisc, kDisc));
-    Glow::paint(painter, disc.topLeft(), disc.size(), kGlowRadius, Theme::withOpacity(Theme::accent(), 0.9),
-                QStringLiteral("recordDisc"), [&](QPainter& shape) {
-                    shape.setRenderHint(QPainter::Antialiasing);
-                    shape.setPen(Qt::NoPen);
-                    shape.setBrush(Qt::black);
-                    shape.drawEllipse(QRectF(QPointF(0, 0), disc.size()));
-                });
-    QRadialGradient fill(centre, 50);
-    fill.setColorAt(0, QColor::fromRgbF(1.0f, 0.45f, 0.40f));
-    fill.setColorAt(1, QColor::fromRgbF(0.85f, 0.12f, 0.10f));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawEllipse(disc);
+    const QPixmap picture = disc();
+    painter.drawPixmap(centre - QPointF(picture.deviceIndependentSize().width() / 2,
+                                        picture.deviceIndependentSize().height() / 2),
+                       picture);
+}
 
-    const QPixmap symbol = SymbolIcons::pixmap(m_symbol, kSymbolSize, Qt::white, devicePixelRatioF());
-    if (!symbol.isNull())
-        painter.drawPixmap(QPointF(centre.x() - kSymbolSize / 2.0, centre.y() - kSymbolSize / 2.0), symbol);
+QPixmap RecordButton::disc() const
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!m_disc.isNull() && m_discSymbol == m_symbol && m_disc.devicePixelRatio() == ratio)
+        return m_disc;
+    const int margin = Glow::margin(kGlowRadius);
+    const QSizeF size(kDisc + 2 * margin, kDisc + 2 * margin);
+    QPixmap picture((size * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre(size.width() / 2, size.height() / 2);
+        const QRectF disc(centre - QPointF(kDisc / 2, kDisc / 2), QSizeF(kDisc, kDisc));
+        Glow::paint(painter, disc.topLeft(), disc.size(), kGlowRadius,
+                    Theme::withOpacity(Theme::accent(), 0.9), QStringLiteral("recordDisc"),
+                    [&](QPainter& shape) {
+                        shape.setRenderHint(QPainter::Antialiasing);
+                        shape.setPen(Qt::NoPen);
+                        shape.setBrush(Qt::black);
+                        shape.drawEllipse(QRectF(QPointF(0, 0), disc.size()));
+                    });
+        QRadialGradient fill(centre, 50);
+        fill.setColorAt(0, QColor::fromRgbF(1.0f, 0.45f, 0.40f));
+        fill.setColorAt(1, QColor::fromRgbF(0.85f, 0.12f, 0.10f));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(disc);
+        const QPixmap symbol = SymbolIcons::pixmap(m_symbol, kSymbolSize, Qt::white, ratio);
+        if (!symbol.isNull())
+            painter.drawPixmap(QPointF(centre.x() - kSymbolSize / 2.0, centre.y() - kSymbolSize / 2.0),
+                               symbol);
+    }
+    m_disc = picture;
+    m_discSymbol = m_symbol;
+    return m_disc;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPixmap>
 
 // The talk overlay's round record button: a ring that widens with the microphone level around a red
 // glowing disc with the symbol of what a press does. It draws no bezel of its own.
@@ -23,6 +24,11 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    QPixmap disc() const;
+
     float m_level = 0;
+    // The glowing disc and its symbol: drawn again with every frame of the core beneath, so kept.
+    mutable QPixmap m_disc;
+    mutable QString m_discSymbol;
     QString m_symbol = QStringLiteral("mic.fill");
 };

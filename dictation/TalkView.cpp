@@ -135,6 +135,7 @@ void TalkView::buildRecordingItems()
     control->setObjectName(QStringLiteral("recordControl"));
     control->setFixedSize(kCore, kCore);
     m_core = new HoloCore(0, control);
+    m_core->setDrawsBackdrop(true); // the overlay's backdrop is still: nothing under the core repaints
     m_core->setGeometry(0, 0, kCore, kCore);
     m_recordButton = new RecordButton(control);
     const QSize buttonSize = m_recordButton->sizeHint();

@@ -1,5 +1,6 @@
 #include "kit/HUDBackground.h"
 
+#include "kit/HoloCore.h"
 #include "kit/Theme.h"
 
 #include <QCoreApplication>
@@ -155,7 +156,11 @@ QImage HUDBackground::render(const QSize& size, qreal devicePixelRatio)
 
 void HUDBackground::paintEvent(QPaintEvent* event)
 {
+    // A core over the backdrop draws its part of it itself, with each of its frames.
+    const QRegion region = event->region() - HoloCore::areaCoveredOver(this);
+    if (region.isEmpty())
+        return;
     QPainter painter(this);
-    painter.setClipRegion(event->region());
+    painter.setClipRegion(region);
     paint(painter, rect());
 }

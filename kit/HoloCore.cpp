@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -46,6 +47,39 @@ FramePixels& framePixels()
     return pixels;
 }
 
+// While nothing of a core can show (its window minimised, or something opaque over all of it) it only
+// looks this often whether that is still so.
+constexpr int kHiddenPollMs = 250;
+
+// Cores that draw their own backdrop, for backdrops to leave their area alone.
+QList<HoloCore*>& opaqueCores()
+{
+    static QList<HoloCore*> cores;
+    return cores;
+}
+
+// Set while a core takes the picture of what lies beneath it: then backdrops paint its area too.
+bool takingPicture = false;
+
+// Whether `upper` is painted after `lower` (neither an ancestor of the other): where their lines from
+// the window part, the later sibling is stacked higher.
+bool stackedAbove(const QWidget* upper, const QWidget* lower)
+{
+    QList<const QWidget*> upperLine;
+    for (const QWidget* widget = upper; widget; widget = widget->parentWidget())
+        upperLine.prepend(widget);
+    QList<const QWidget*> lowerLine;
+    for (const QWidget* widget = lower; widget; widget = widget->parentWidget())
+        lowerLine.prepend(widget);
+    qsizetype depth = 0;
+    while (depth < upperLine.size() && depth < lowerLine.size() && upperLine[depth] == lowerLine[depth])
+        ++depth;
+    if (depth == 0 || depth == upperLine.size() || depth == lowerLine.size())
+        return false;
+    const QObjectList& siblings = upperLine[depth - 1]->children();
+    return siblings.indexOf(upperLine[depth]) > siblings.indexOf(lowerLine[depth]);
+}
+
 } // namespace
 
 HoloCore::HoloCore(double energy, QWidget* parent)
@@ -57,11 +91,12 @@ HoloCore::HoloCore(double energy, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&m_timer, &QTimer::timeout, this, &HoloCore::nextFrame);
 }
 
 HoloCore::~HoloCore()
 {
+    opaqueCores().removeOne(this);
     FramePixels& pixels = framePixels();
     if (--pixels.cores == 0) {
         pixels.data.reset();
@@ -102,15 +137,64 @@ void HoloCore::updateTimer()
     if (isVisible() && !m_reduceMotion) {
         const QScreen* display = screen();
         const qreal rate = display && display->refreshRate() > 1 ? display->refreshRate() : 60.0;
-        m_timer.start(qMax(1, int(std::floor(1000.0 / rate))));
+        const int interval = qMax(1, int(std::floor(1000.0 / rate)));
+        m_timer.start(m_hidden ? std::max(interval, kHiddenPollMs) : interval);
     } else {
         m_timer.stop();
+    }
+}
+
+bool HoloCore::canShow() const
+{
+    const QWindow* handle = window()->windowHandle();
+    return handle && handle->isExposed() && !visibleRegion().isEmpty();
+}
+
+bool HoloCore::isWindowExposedAndCovered() const
+{
+    const QWindow* handle = window()->windowHandle();
+    return handle && handle->isExposed() && visibleRegion().isEmpty();
+}
+
+void HoloCore::nextFrame()
+{
+    // Hidden frames cost a paint all the same: Qt draws an area before it knows nothing shows of it.
+    const bool shows = canShow();
+    if (shows == m_hidden) {
+        m_hidden = !shows;
+        updateTimer();
+    }
+    if (shows)
+        update();
+}
+
+void HoloCore::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    backdropMoved();
+}
+
+bool HoloCore::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        backdropMoved();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HoloCore::backdropMoved()
+{
+    // What lies beneath has moved or changed: Qt paints it again until a new picture is taken, rather
+    // than the old one showing for a frame.
+    if (m_drawsBackdrop && testAttribute(Qt::WA_OpaquePaintEvent)) {
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        update();
     }
 }
 
 void HoloCore::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    backdropMoved();
     // A window's first frame waits for the core's first: its still parts are drawn meanwhile, between
     // being laid out and being painted.
     if (!m_painted) {
@@ -121,6 +205,10 @@ void HoloCore::resizeEvent(QResizeEvent* event)
 
 void HoloCore::paintEvent(QPaintEvent*)
 {
+    // Qt repaints whatever lies under a changed area, also what opaque widgets over it hide entirely (the
+    // home core under the talk overlay's): a frame nobody can see is not drawn.
+    if (m_painted && isWindowExposedAndCovered())
+        return;
     m_painted = true;
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = size() * ratio;
@@ -136,8 +224,113 @@ void HoloCore::paintEvent(QPaintEvent*)
     frame.setDevicePixelRatio(ratio);
     m_renderer.render(frame, frameTime(), m_energy);
     QPainter painter(this);
+    if (m_drawsBackdrop)
+        paintBackdrop(painter);
     painter.setOpacity(m_opacity);
     painter.drawImage(QPointF(0, 0), frame);
+}
+
+void HoloCore::setDrawsBackdrop(bool draws)
+{
+    if (draws == m_drawsBackdrop)
+        return;
+    m_drawsBackdrop = draws;
+    // Opaque only once the picture is there (see paintBackdrop).
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    if (draws)
+        opaqueCores().append(this);
+    else
+        opaqueCores().removeOne(this);
+    refreshBackdrop();
+    update();
+}
+
+QRegion HoloCore::areaCoveredOver(const QWidget* widget)
+{
+    QRegion covered;
+    if (takingPicture)
+        return covered;
+    for (const HoloCore* core : std::as_const(opaqueCores())) {
+        if (core->testAttribute(Qt::WA_OpaquePaintEvent) && core->isVisible() &&
+            core->window() == widget->window() && stackedAbove(core, widget))
+            // What shows of it: a core its parent cuts off paints nothing beyond the cut.
+            covered += core->visibleRegion().translated(core->mapTo(core->window(), QPoint()) -
+                                                        widget->mapTo(widget->window(), QPoint()));
+    }
+    return covered;
+}
+
+void HoloCore::refreshBackdrop()
+{
+    m_backdropPlace = QRect();
+    update();
+}
+
+void HoloCore::paintBackdrop(QPainter& painter)
+{
+    const QRect place(mapTo(window(), QPoint()), size());
+    const bool fits = !m_backdrop.isNull() && m_backdropPlace == place &&
+                      m_backdropWindow == window()->size() &&
+                      m_backdrop.devicePixelRatio() == devicePixelRatioF();
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        // Nothing was painted beneath: the picture, even one taken elsewhere, is better than nothing.
+        painter.drawPixmap(0, 0, m_backdrop);
+        if (fits)
+            return;
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        update();
+    }
+    if (fits || m_takingBackdrop)
+        return;
+    // Taken from the event loop, never inside a paint: rendering widgets of a window while that window
+    // is being rendered draws into the outer rendering. Until it is taken Qt paints what lies beneath.
+    m_takingBackdrop = true;
+    QTimer::singleShot(0, this, [this] {
+        m_takingBackdrop = false;
+        if (!m_drawsBackdrop || size().isEmpty())
+            return;
+        m_backdrop = pictureBeneath();
+        m_backdropPlace = QRect(mapTo(window(), QPoint()), size());
+        m_backdropWindow = window()->size();
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+        update();
+    });
+}
+
+QPixmap HoloCore::pictureBeneath()
+{
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::black);
+    takingPicture = true;
+    // From the window down: each ancestor alone, then those of its children stacked under the next one
+    // down the line that reach into the core's area, whole.
+    QList<QWidget*> line;
+    for (QWidget* widget = this; widget && !widget->isWindow(); widget = widget->parentWidget())
+        line.prepend(widget->parentWidget());
+    line.append(this);
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        QWidget* ancestor = line[i];
+        const QRect area(mapTo(ancestor, QPoint()), size());
+        // Only the window fills a background of its own; a child does when it fills it automatically.
+        ancestor->render(&picture, QPoint(), QRegion(area),
+                         ancestor->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+        for (QObject* object : ancestor->children()) {
+            if (object == line[i + 1])
+                break;
+            auto* below = qobject_cast<QWidget*>(object);
+            if (!below || below->isWindow() || below->isHidden())
+                continue;
+            const QRect overlap = below->geometry() & area;
+            if (overlap.isEmpty())
+                continue;
+            below->render(&picture, overlap.topLeft() - area.topLeft(),
+                          QRegion(overlap.translated(-below->pos())), QWidget::DrawChildren);
+        }
+    }
+    takingPicture = false;
+    return picture;
 }
 
 void HoloCore::setOpacity(double opacity)
@@ -152,6 +345,14 @@ void HoloCore::setOpacity(double opacity)
 void HoloCore::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A window resized may change what lies beneath the core (a backdrop follows its window's size).
+    if (m_watchedWindow != window()) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    m_hidden = false;
     updateTimer();
 }
 

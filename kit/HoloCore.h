@@ -2,6 +2,8 @@
 
 #include "kit/HoloRenderer.h"
 
+#include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,6 +37,19 @@ public:
     double opacity() const { return m_opacity; }
     void setOpacity(double opacity);
 
+    // Whether the core draws what lies beneath it itself, from a picture of it taken once for each
+    // place and size, and covers its whole area. Qt then repaints nothing under the core with each of
+    // its frames, which otherwise costs more than the frame. Only for a core over something still:
+    // the picture is not taken again while the core stays where it is. Off by default.
+    bool drawsBackdrop() const { return m_drawsBackdrop; }
+    void setDrawsBackdrop(bool draws);
+    // Takes the picture of what lies beneath again at the next paint, for when that has changed.
+    void refreshBackdrop();
+
+    // The area, in `widget`'s coordinates, that shown cores drawing their own backdrop cover over it: a
+    // backdrop need not paint there, as the cores paint all of it after it.
+    static QRegion areaCoveredOver(const QWidget* widget);
+
     QSize sizeHint() const override { return QSize(340, 340); }
 
 protected:
@@ -42,9 +57,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateTimer();
+    void nextFrame();
+    bool canShow() const;
+    bool isWindowExposedAndCovered() const;
+    void paintBackdrop(QPainter& painter);
+    void backdropMoved();
+    QPixmap pictureBeneath();
 
     double m_energy;
     bool m_reduceMotion;
@@ -52,4 +75,11 @@ private:
     HoloRenderer m_renderer;
     double m_opacity = 1;
     bool m_painted = false;
+    bool m_drawsBackdrop = false;
+    bool m_hidden = false; // nothing of it could show at the last frame
+    QPixmap m_backdrop;
+    QRect m_backdropPlace; // where the picture was taken, in the window
+    QSize m_backdropWindow;
+    bool m_takingBackdrop = false;
+    QPointer<QWidget> m_watchedWindow; // the window's size then: what fills it may follow it
 };

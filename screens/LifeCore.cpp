@@ -1,13 +1,17 @@
 #include "screens/LifeCore.h"
 
 #include "kit/BleedLayout.h"
+#include "kit/CachedPaint.h"
 #include "kit/Fonts.h"
+#include "kit/Glow.h"
 #include "kit/HoloCore.h"
 #include "kit/SheetTitle.h"
 #include "kit/Theme.h"
 #include "screens/CoreStat.h"
 #include "screens/LineClampText.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -16,19 +20,58 @@ constexpr double kEnergy = 0.3;
 constexpr int kTileInset = 4;
 constexpr int kBlockRise = 18;
 
+constexpr qreal kPlateRadius = 7;
+constexpr int kPlateSpreadX = 10;
+constexpr int kPlateSpreadY = 2;
+
 // One line in capitals; the block is as wide as its widest line, so nothing is cut.
 LineClampText* capsLine(const QFont& font, const QColor& color, QWidget* parent)
 {
     return new LineClampText(font, color, 1, parent);
 }
 
+// The centre block. Its small captions are cyan and grey over the brightest part of the core: each sits
+// on a faint plate of the backdrop's colour, soft at the edges, so that it reads over any frame.
+class CaptionBlock : public QWidget {
+public:
+    explicit CaptionBlock(QWidget* parent) : QWidget(parent) {}
+
+    void setCaptions(QList<QWidget*> captions) { m_captions = std::move(captions); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        for (const QWidget* caption : std::as_const(m_captions)) {
+            if (caption->isHidden())
+                continue;
+            const QRect plate =
+                caption->geometry().adjusted(-kPlateSpreadX, -kPlateSpreadY, kPlateSpreadX, kPlateSpreadY);
+            Glow::paint(
+                painter, plate.topLeft(), plate.size(), kPlateRadius, Theme::withOpacity(Theme::bg(), 0.7),
+                QStringLiteral("life-core.plate"), [size = plate.size()](QPainter& shape) {
+                    shape.setPen(Qt::NoPen);
+                    shape.setBrush(Qt::black);
+                    shape.drawRoundedRect(QRectF(QPointF(), size), size.height() / 2.0, size.height() / 2.0);
+                });
+        }
+    }
+
+private:
+    QList<QWidget*> m_captions;
+};
+
 } // namespace
 
 LifeCore::LifeCore(QWidget* parent) : QWidget(parent)
 {
     m_core = new HoloCore(kEnergy, this);
+    // The core stands over the window's still backdrop: it draws that itself, so that nothing under it
+    // repaints with its frames.
+    m_core->setDrawsBackdrop(true);
 
-    m_block = new QWidget(this);
+    auto* block = new CaptionBlock(this);
+    m_block = block;
     m_block->setObjectName(QStringLiteral("lifeCoreBlock"));
     m_increment = capsLine(withTracking(monoFont(10.5, 600), 1.6), Theme::cyan(), m_block);
     m_increment->setObjectName(QStringLiteral("increment"));
@@ -36,6 +79,7 @@ LifeCore::LifeCore(QWidget* parent) : QWidget(parent)
                                 Theme::withOpacity(Theme::cyan(), 0.85), 18, m_block);
     m_lifetime->setObjectName(QStringLiteral("lifetime"));
     m_caption = capsLine(withTracking(monoFont(10, 600), 1.8), Theme::cyan(), m_block);
+    m_caption->setObjectName(QStringLiteral("caption"));
     m_caption->setText(lifetimeCaption().toUpper());
     m_since = capsLine(withTracking(monoFont(9.5, 500), 1.6), Theme::ink3(), m_block);
     m_since->setObjectName(QStringLiteral("since"));
@@ -48,6 +92,7 @@ LifeCore::LifeCore(QWidget* parent) : QWidget(parent)
     column->addLayout(new BleedLayout(m_lifetime, pad, Qt::AlignHCenter));
     column->addWidget(m_caption, 0, Qt::AlignHCenter);
     column->addWidget(m_since, 0, Qt::AlignHCenter);
+    block->setCaptions({m_increment, m_caption, m_since});
 
     m_texts = lifeCoreTexts(m_stats);
     for (const LifeCoreTexts::Tile& tile : m_texts.tiles) {
@@ -57,6 +102,12 @@ LifeCore::LifeCore(QWidget* parent) : QWidget(parent)
                                     trailing, this));
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Everything over the core is repainted with each of its frames: each shows a picture of itself.
+    for (QWidget* still :
+         std::initializer_list<QWidget*>{m_block, m_increment, m_lifetime, m_caption, m_since})
+        m_pictures.append(CachedPaint::install(still));
+    for (CoreStat* tile : std::as_const(m_tiles))
+        m_pictures.append(CachedPaint::install(tile));
     setStats(m_stats);
 }
 
@@ -71,6 +122,8 @@ void LifeCore::setStats(const CoreStats& stats)
     m_since->setVisible(!m_texts.since.isEmpty());
     for (qsizetype i = 0; i < m_tiles.size(); ++i)
         m_tiles[i]->setValue(m_texts.tiles[i].value);
+    for (CachedPaint* picture : std::as_const(m_pictures))
+        picture->invalidate();
     placeChildren();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class CachedPaint;
 class CoreStat;
 class HoloCore;
 class LineClampText;
@@ -12,7 +13,8 @@ class SheetTitle;
 
 // The home statistics over the particle core: completions of all time in the middle with today's
 // increment above and the journal's start below, and four tiles in the corners. The core repaints
-// at the display's rate, so the texts are worked out once, when the statistics are given.
+// at the display's rate, so the texts are worked out once, when the statistics are given, and what lies
+// over it is painted once and shown as a picture.
 class LifeCore : public QWidget {
     Q_OBJECT
 
@@ -47,4 +49,5 @@ private:
     LineClampText* m_caption;
     LineClampText* m_since;
     QList<CoreStat*> m_tiles;
+    QList<CachedPaint*> m_pictures;
 };

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QPainter>
 #include <QtTest>
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -21,7 +23,75 @@ int differingPixels(const QImage& a, const QImage& b)
     return count;
 }
 
-// The core as it is seen: its light over the backdrop.
+// The largest difference of one colour channel between two pictures of the same size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+// Counts the paint events a widget receives.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// How a core is placed in a window with the HUD backdrop: as the backdrop's own child, in a container
+// stacked over the backdrop (the root window's way), or over a lower panel that reaches into its area.
+enum class Placement { onBackdrop, overSibling, overPanel };
+
+struct Stage {
+    std::unique_ptr<QWidget> window;
+    HUDBackground* backdrop = nullptr;
+    HoloCore* core = nullptr;
+};
+
+Stage stageCore(Placement placement)
+{
+    Stage stage;
+    stage.window = std::make_unique<QWidget>();
+    stage.window->resize(420, 320);
+    stage.backdrop = new HUDBackground(stage.window.get());
+    stage.backdrop->setGeometry(0, 0, 420, 320);
+    QWidget* parent = stage.backdrop;
+    if (placement != Placement::onBackdrop) {
+        auto* column = new QWidget(stage.window.get());
+        column->setGeometry(0, 0, 420, 320);
+        parent = column;
+        if (placement == Placement::overPanel) {
+            auto* panel = new QWidget(column);
+            panel->setAutoFillBackground(true);
+            QPalette palette = panel->palette();
+            palette.setColor(QPalette::Window, QColor(120, 20, 60));
+            panel->setPalette(palette);
+            panel->setGeometry(10, 200, 200, 100);
+        }
+    }
+    stage.core = new HoloCore(0.4, parent);
+    stage.core->setReduceMotion(true);
+    stage.core->setGeometry(60, 40, 300, 240);
+    stage.core->raise();
+    return stage;
+}
+
 void saveOnBackdrop(const QImage& frame, const QString& name)
 {
     QImage picture = HUDBackground::render(frame.size());
@@ -198,6 +268,84 @@ private slots:
         QVERIFY(core.isAnimating());
     }
 
+    // A core that draws what lies beneath it itself looks as one drawn over it (to a level of rounding in
+    // the backdrop's gradient), wherever it is and after it moves or its window is resized.
+    void drawnBackdropLooksTheSame_data()
+    {
+        QTest::addColumn<Placement>("placement");
+        QTest::newRow("on the backdrop") << Placement::onBackdrop;
+        QTest::newRow("over the backdrop") << Placement::overSibling;
+        QTest::newRow("over a lower panel") << Placement::overPanel;
+    }
+
+    void drawnBackdropLooksTheSame()
+    {
+        QFETCH(Placement, placement);
+        Stage over = stageCore(placement);
+        Stage drawing = stageCore(placement);
+        drawing.core->setDrawsBackdrop(true);
+        // Shown, so that the backdrop leaves the core's area to it once the core has its picture.
+        for (Stage* stage : {&over, &drawing}) {
+            stage->window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(stage->window.get()));
+        }
+        QTRY_VERIFY(drawing.core->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(largestDifference(drawing.window->grab().toImage(), over.window->grab().toImage()) <= 1);
+
+        for (Stage* stage : {&over, &drawing}) {
+            stage->core->move(20, 70);
+            stage->window->resize(400, 330);
+            stage->backdrop->resize(400, 330);
+        }
+        QVERIFY(largestDifference(drawing.window->grab().toImage(), over.window->grab().toImage()) <= 1);
+        QTRY_VERIFY(drawing.core->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(largestDifference(drawing.window->grab().toImage(), over.window->grab().toImage()) <= 1);
+    }
+
+    // With each frame Qt repaints what lies under the core's area, unless the core covers it whole.
+    void nothingBeneathRepaintsWithAFrame_data()
+    {
+        QTest::addColumn<bool>("drawsBackdrop");
+        QTest::newRow("drawing its backdrop") << true;
+        QTest::newRow("over what lies beneath") << false;
+    }
+
+    void nothingBeneathRepaintsWithAFrame()
+    {
+        QFETCH(bool, drawsBackdrop);
+        Stage stage = stageCore(Placement::onBackdrop);
+        stage.core->setDrawsBackdrop(drawsBackdrop);
+        stage.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(stage.window.get()));
+        QTRY_COMPARE(stage.core->testAttribute(Qt::WA_OpaquePaintEvent), drawsBackdrop);
+        PaintCount beneath(stage.backdrop);
+        PaintCount frames(stage.core);
+        for (int frame = 0; frame < 3; ++frame)
+            stage.core->repaint();
+        QCOMPARE(frames.count, 3);
+        QCOMPARE(beneath.count, drawsBackdrop ? 0 : 3);
+    }
+
+    // A core that nothing of shows draws no frames, and takes up again when it shows.
+    void coveredCoreDrawsNoFrames()
+    {
+        qunsetenv("QUORVEL_REDUCE_MOTION");
+        QWidget window;
+        window.resize(300, 300);
+        auto* core = new HoloCore(0.4, &window);
+        core->setGeometry(0, 0, 300, 300);
+        auto* cover = new HUDBackground(&window);
+        cover->setGeometry(0, 0, 300, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(core->isAnimating());
+        PaintCount frames(core);
+        QTest::qWait(300);
+        QCOMPARE(frames.count, 0);
+        cover->hide();
+        QTRY_VERIFY(frames.count > 3);
+    }
+
     void reduceMotionFollowsTheEnvironment()
     {
         qputenv("QUORVEL_REDUCE_MOTION", "1");
@@ -206,6 +354,8 @@ private slots:
         QVERIFY(!HoloCore(0.2).reduceMotion());
     }
 };
+
+Q_DECLARE_METATYPE(Placement)
 
 QTEST_MAIN(TestHoloCore)
 #include "TestHoloCore.moc"

@@ -1,5 +1,7 @@
 #include "kit/HUDButton.h"
 #include "kit/HUDLabel.h"
+#include "kit/HoloCore.h"
+#include "kit/Theme.h"
 #include "model/Entity.h"
 #include "model/Entry.h"
 #include "model/TodoItem.h"
@@ -10,12 +12,25 @@
 #include "screens/ThisMorningPanel.h"
 #include "state/MacAppState.h"
 #include "tests/model/JournalStoreFixture.h"
+#include "tests/screens/ScreenPicture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
+
+// Relative luminance of an sRGB colour, 0 for black to 1 for white.
+double luminance(const QColor& color)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
 
 Entry* addEntry(store::Context& context)
 {
@@ -142,6 +157,49 @@ private slots:
         QTest::mouseClick(panel.lifeMapButton(), Qt::LeftButton, {},
                           panel.lifeMapButton()->bodyRect().center());
         QVERIFY(state.showLifeMap());
+    }
+
+    // The small captions over the core read over its brightest part: each stands out from what lies
+    // behind it at least 3 : 1 (luminance contrast), or nearly as much as on the plain backdrop when its
+    // colour is quieter than that.
+    void lifeCoreCaptionsStandOut_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("today's increment") << QStringLiteral("increment") << Theme::cyan();
+        QTest::newRow("all-time caption") << QStringLiteral("caption") << Theme::cyan();
+        QTest::newRow("since") << QStringLiteral("since") << Theme::ink3();
+    }
+
+    void lifeCoreCaptionsStandOut()
+    {
+        QFETCH(QString, name);
+        QFETCH(QColor, color);
+        auto* core = new LifeCore;
+        core->setStats({2, 5, 14, 12480, 3, 4, QDateTime(QDate(2026, 3, 3), QTime(0, 0)), 290});
+        core->core()->setReduceMotion(true);
+        auto window = ScreenPicture::stage(core, QSize(620, 480));
+        QVERIFY(window);
+        const QWidget* caption = core->findChild<QWidget*>(name);
+        QVERIFY(caption && caption->isVisible());
+        const QImage shown = window->grab().toImage();
+        const QRect area(caption->mapTo(window.get(), QPoint()), caption->size());
+        // Behind the text: the median luminance over the caption's area, mostly space between letters.
+        std::vector<double> behind;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                behind.push_back(luminance(shown.pixelColor(x, y)));
+        }
+        std::nth_element(behind.begin(), behind.begin() + qsizetype(behind.size() / 2), behind.end());
+        const double back = behind[behind.size() / 2];
+        const double text = luminance(color);
+        const auto contrast = [](double a, double b) {
+            return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        };
+        // A quiet grey reads over the core nearly as it does on the plain backdrop.
+        const double wanted = std::min(3.0, 0.9 * contrast(text, luminance(Theme::bg())));
+        QVERIFY2(contrast(text, back) >= wanted,
+                 qPrintable(QStringLiteral("contrast %1, wanted %2").arg(contrast(text, back)).arg(wanted)));
     }
 
     void lifeCoreShowsWhatItIsGiven()
