@@ -103,6 +103,8 @@ void saveOnBackdrop(const QImage& frame, const QString& name)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Placement)
+
 class TestHoloCore : public QObject {
     Q_OBJECT
 
@@ -354,8 +356,6 @@ private slots:
         QVERIFY(!HoloCore(0.2).reduceMotion());
     }
 };
-
-Q_DECLARE_METATYPE(Placement)
 
 QTEST_MAIN(TestHoloCore)
 #include "TestHoloCore.moc"
