@@ -8,8 +8,9 @@
 // a plain BM25 ranking of the same chunks under the same per-entry cap. The search's overall recall@5
 // is printed last.
 //
-// Arguments: none, or "--dump" to print the seeded journal's chunks by day for reading, or
-// "--misses" to print each question's first five matches too.
+// Arguments: "--set FILE" to read another question set (its journal, its questions), "--dump" to
+// print the seeded journal's chunks by day for reading, "--misses" to print each question's first
+// five matches too.
 #include "features/SearchIndex.h"
 #include "model/QuorvelSchemaV7.h"
 #include "model/SearchChunk.h"
@@ -137,11 +138,11 @@ int firstRightRank(const QList<Ranked>& ranked, const QSet<QUuid>& right)
     return 0;
 }
 
-QJsonObject readQuestions()
+QJsonObject readQuestions(const QString& path)
 {
-    QFile file(QStringLiteral(QUORVEL_RECALL_QUESTIONS));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", QUORVEL_RECALL_QUESTIONS);
+        qFatal("cannot read %s", qPrintable(path));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (!document.isObject())
@@ -160,7 +161,10 @@ int main(int argc, char* argv[])
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    const QJsonObject set = readQuestions();
+    const qsizetype setArgument = arguments.indexOf(QStringLiteral("--set"));
+    const QJsonObject set = readQuestions(setArgument > 0 && setArgument + 1 < arguments.size()
+                                              ? arguments.at(setArgument + 1)
+                                              : QStringLiteral(QUORVEL_RECALL_QUESTIONS));
     const QJsonObject journal = set.value(QStringLiteral("journal")).toObject();
 
     QTemporaryDir dir;
