@@ -276,10 +276,14 @@ WordNet::Senses WordNet::lookUp(const QByteArray& word) const
                         result.narrower.append({id, weight * kNarrowerFactor});
                     continue;
                 }
-                if (symbol == "+" || symbol == "\\") {
+                // A derived word ("restlessness" of "restless"), a pertainym ("spine" of "spinal")
+                // or the attribute an adjective gives a value of ("pride" of "proud").
+                const bool attribute = symbol == "=";
+                if (symbol == "+" || symbol == "\\" || attribute) {
                     const int source = int(synset[field + 3].first(2).toInt(nullptr, 16));
-                    if (source == wordNumber)
-                        result.derived.append({id, weight * kDerivedFactor});
+                    if (source != wordNumber && !attribute)
+                        continue;
+                    result.derived.append({id, weight * kDerivedFactor});
                 }
             }
         }
