@@ -247,17 +247,6 @@ int main(int argc, char* argv[])
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() >= 4 && arguments[1] == QStringLiteral("--cos")) { // SCRATCH
-        const auto a = *SentenceEmbedding::english()->vector(arguments[2]);
-        for (int k = 3; k < arguments.size(); ++k) {
-            const auto b = *SentenceEmbedding::english()->vector(arguments[k]);
-            double dot = 0;
-            for (std::size_t i = 0; i < a.size(); ++i)
-                dot += a[i] * b[i];
-            std::printf("%.3f  %s\n", dot, qPrintable(arguments[k]));
-        }
-        return 0;
-    }
     const bool dump = arguments.contains(QStringLiteral("--dump"));
     const bool misses = arguments.contains(QStringLiteral("--misses"));
     const qsizetype setArgument = arguments.indexOf(QStringLiteral("--set"));

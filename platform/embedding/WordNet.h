@@ -13,12 +13,12 @@
 // English word senses read from the plain data files of WordNet 3.0 (Debian's wordnet-base): the base
 // form of a word and its most common senses as a noun, a verb and an adjective, each with the senses
 // right above it ("canal" lies under a sense of "waterway"), a few right below it ("espresso" under
-// "coffee"), and the senses of the words derived from it ("anxious" and "anxiety", "spinal" and
-// "spine"), so that other words for the same things can be told apart from unrelated ones. Two
-// neighbouring words WordNet lists as one lemma ("living room") are looked up as one. The index and data
-// files are mapped, not read: a word is found by a binary search of the sorted index, and its senses by their
-// byte offsets in the data files, so opening costs next to nothing and only the words asked for are ever
-// decoded. The files are a fixed release, so a word has the same senses on every machine. Safe from any
+// "coffee"), and the senses of the words derived from it ("restless" and "restlessness", "spinal"
+// and "spine", "proud" and "pride"), so that other words for the same things can be told apart from unrelated
+// ones. Two neighbouring words WordNet lists as one lemma ("living room") are looked up as one. The index and
+// data files are mapped, not read: a word is found by a binary search of the sorted index, and its senses by
+// their byte offsets in the data files, so opening costs next to nothing and only the words asked for are
+// ever decoded. The files are a fixed release, so a word has the same senses on every machine. Safe from any
 // thread.
 class WordNet {
 public:
@@ -51,8 +51,8 @@ public:
 
     // Of one lower-case word; remembered once looked up.
     Senses senses(const QString& word) const;
-    // Of two neighbouring lower-case words that WordNet lists as one lemma ("living room", "book
-    // club"); nothing when it does not.
+    // Of two neighbouring lower-case words that WordNet lists as one lemma ("living room", "railway
+    // line"); nothing when it does not.
     Senses senses(const QString& first, const QString& second) const;
 
     // Whether two words may mean the same thing: the same base form, a sense in common, or a sense of
