@@ -5,12 +5,14 @@
 // (sharing words with the answer, saying it in other words, asking by a person's or project's name)
 // prints recall@5 (the share of questions with a right entry among the first five matches) and the
 // mean reciprocal rank of the first right match within the 14 a question gets, for the search and for
-// a plain BM25 ranking of the same chunks under the same per-entry cap. The search's overall recall@5
-// is printed last.
+// a plain BM25 ranking of the same chunks under the same per-entry cap, and the search's overall
+// recall@5. Then does the same for the held-out set, tests/fixtures/recall/heldout.json, written over
+// another journal by someone who had not read the search's code; its overall recall@5 is printed last,
+// and its misses never, since the search is not to be tuned against it.
 //
-// Arguments: "--set FILE" to read another question set (its journal, its questions), "--dump" to
+// Arguments: "--set FILE" to read only another question set (its journal, its questions), "--dump" to
 // print the seeded journal's chunks by day for reading, "--misses" to print each question's first
-// five matches too.
+// five matches too (of the project's own set, or of the set given).
 #include "features/SearchIndex.h"
 #include "model/QuorvelSchemaV7.h"
 #include "model/SearchChunk.h"
@@ -150,23 +152,11 @@ QJsonObject readQuestions(const QString& path)
     return document.object();
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// Seeds the set's journal, asks its questions and prints its figures under `name`; with `misses`, each
+// question's first five matches too; with `dump`, the journal's chunks instead.
+void measure(const QJsonObject& set, const QString& name, bool dump, bool misses)
 {
-    // The index keeps its state in the user defaults: those of a home of the benchmark's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qunsetenv("XDG_CONFIG_HOME");
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    const qsizetype setArgument = arguments.indexOf(QStringLiteral("--set"));
-    const QJsonObject set = readQuestions(setArgument > 0 && setArgument + 1 < arguments.size()
-                                              ? arguments.at(setArgument + 1)
-                                              : QStringLiteral(QUORVEL_RECALL_QUESTIONS));
     const QJsonObject journal = set.value(QStringLiteral("journal")).toObject();
-
     QTemporaryDir dir;
     const store::SchemaVersion& schema = QuorvelSchemaV7::schema();
     auto container = store::Container::open({dir.filePath(QStringLiteral("Quorvel.store")), false}, schema,
@@ -179,7 +169,7 @@ int main(int argc, char* argv[])
     SearchIndex::update(context);
     const QList<SearchChunk*> chunks = context.fetch<SearchChunk>();
 
-    if (arguments.contains(QStringLiteral("--dump"))) {
+    if (dump) {
         std::map<QString, QStringList> byDay;
         for (SearchChunk* chunk : chunks)
             byDay[chunk->day().date().toString(Qt::ISODate) + QLatin1Char(' ') +
@@ -187,7 +177,7 @@ int main(int argc, char* argv[])
                 .append(chunk->kindRaw() + QStringLiteral(": ") + chunk->text());
         for (const auto& [day, texts] : byDay)
             std::printf("%s\n  %s\n", qPrintable(day), qPrintable(texts.join(QStringLiteral("\n  "))));
-        return 0;
+        return;
     }
 
     QList<Question> questions;
@@ -202,7 +192,6 @@ int main(int argc, char* argv[])
     }
 
     const Bm25 bm25(chunks);
-    const bool misses = arguments.contains(QStringLiteral("--misses"));
     const QStringList kinds = {QStringLiteral("words"), QStringLiteral("paraphrase"), QStringLiteral("name")};
     std::map<QString, Tally> search;
     std::map<QString, Tally> baseline;
@@ -235,14 +224,46 @@ int main(int argc, char* argv[])
         }
     }
 
-    std::printf("questions %lld over %lld chunks\n", static_cast<long long>(questions.size()),
-                static_cast<long long>(chunks.size()));
+    std::printf("%s: questions %lld over %lld chunks\n", qPrintable(name),
+                static_cast<long long>(questions.size()), static_cast<long long>(chunks.size()));
     for (const QString& kind : kinds + QStringList{QStringLiteral("all")}) {
-        std::printf("%s: BM25 recall@5 %.2f, MRR %.2f (%d questions)\n", qPrintable(kind),
-                    baseline[kind].recall(), baseline[kind].mrr(), baseline[kind].questions);
-        std::printf("%s: search recall@5 %.2f, MRR %.2f\n", qPrintable(kind), search[kind].recall(),
-                    search[kind].mrr());
+        std::printf("%s %s: BM25 recall@5 %.2f, MRR %.2f (%d questions)\n", qPrintable(name),
+                    qPrintable(kind), baseline[kind].recall(), baseline[kind].mrr(),
+                    baseline[kind].questions);
+        std::printf("%s %s: search recall@5 %.2f, MRR %.2f\n", qPrintable(name), qPrintable(kind),
+                    search[kind].recall(), search[kind].mrr());
     }
-    std::printf("search recall@5 %.2f\n", search["all"].recall());
+    std::printf("%s search recall@5 %.2f\n", qPrintable(name), search["all"].recall());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The index keeps its state in the user defaults: those of a home of the benchmark's own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const bool dump = arguments.contains(QStringLiteral("--dump"));
+    const bool misses = arguments.contains(QStringLiteral("--misses"));
+    const qsizetype setArgument = arguments.indexOf(QStringLiteral("--set"));
+    if (setArgument > 0 && setArgument + 1 < arguments.size()) {
+        measure(readQuestions(arguments.at(setArgument + 1)), QStringLiteral("set"), dump, misses);
+        return 0;
+    }
+    measure(readQuestions(QStringLiteral(QUORVEL_RECALL_QUESTIONS)), QStringLiteral("own"), dump, misses);
+    if (dump)
+        return 0;
+    // The held-out set was written apart from the search and is not tuned against: its misses are
+    // never printed.
+    const QString heldOut = QStringLiteral(QUORVEL_RECALL_HELD_OUT);
+    if (!QFile::exists(heldOut)) {
+        std::printf("held-out: no %s, skipped\n", qPrintable(heldOut));
+        return 0;
+    }
+    measure(readQuestions(heldOut), QStringLiteral("held-out"), false, false);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/embedding/SentenceEmbedding.h"
 
 #include "platform/embedding/FeatureHash.h"
+#include "platform/embedding/TimeWords.h"
 #include "platform/embedding/WordNet.h"
 
 #include <QSet>
@@ -10,9 +11,17 @@ namespace {
 
 constexpr double kWordWeight = 1.0;
 constexpr double kSenseWeight = 1.5; // all senses of a word together, broader ones included
+constexpr double kNarrowerWeight = 0.25;
+constexpr double kDerivedWeight = 1.0;
+constexpr double kLemmaPairWeight = 1.5; // the senses of two words WordNet lists as one
 constexpr double kPairWeight = 0.5;
 constexpr double kTrigramWeight = 0.25;
+constexpr double kTimeWeight = 1.0;
 constexpr double kFunctionWordFactor = 0.15;
+// How fast a word weighs less the more often WordNet's tagged texts use it, so that the few telling
+// words of a long text are not drowned by its common ones: a word met 600 times ("go") weighs about
+// half as much as one never met ("canal"), one met 30 times ("dinner") about two thirds.
+constexpr double kCommonWordScale = 6.0;
 
 } // namespace
 
@@ -80,7 +89,7 @@ const SentenceEmbedding* SentenceEmbedding::english()
 
 QString SentenceEmbedding::version() const
 {
-    return m_lexicon.isAvailable() ? QStringLiteral("2 wordnet-3.0") : QStringLiteral("2");
+    return m_lexicon.isAvailable() ? QStringLiteral("3 wordnet-3.0") : QStringLiteral("3");
 }
 
 QStringList SentenceEmbedding::words(const QString& text)
@@ -101,9 +110,40 @@ QStringList SentenceEmbedding::words(const QString& text)
     return result;
 }
 
+namespace {
+
+// How much a word WordNet met `occurrences` times says, from 1 down.
+double specificity(int occurrences)
+{
+    return 1.0 / (1.0 + std::log1p(double(occurrences)) / kCommonWordScale);
+}
+
+// One group of senses, together weighing `total` (their squares summed), each in proportion to its
+// own weight.
+void addSenses(std::vector<double>& components, const QList<WordNet::Sense>& senses, double total)
+{
+    double squares = 0;
+    for (const WordNet::Sense& sense : senses)
+        squares += sense.weight * sense.weight;
+    if (!(squares > 0))
+        return;
+    const double scale = total / std::sqrt(squares);
+    for (const WordNet::Sense& sense : senses)
+        addFeature(components, "s:" + sense.id, sense.weight * scale);
+}
+
+void addAllSenses(std::vector<double>& components, const WordNet::Senses& senses, double total)
+{
+    addSenses(components, senses.senses + senses.broader, total);
+    addSenses(components, senses.narrower, total * kNarrowerWeight / kSenseWeight);
+    addSenses(components, senses.derived, total * kDerivedWeight / kSenseWeight);
+}
+
+} // namespace
+
 std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text) const
 {
-    const QStringList tokens = words(text);
+    const QStringList tokens = TimeWords::withDaysMeant(words(text));
     if (tokens.isEmpty())
         return std::nullopt;
 
@@ -111,27 +151,33 @@ std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const QString& word = tokens[i];
         const bool function = isFunctionWord(word);
-        const double factor = function ? kFunctionWordFactor : 1.0;
+        const WordNet::Senses senses = function ? WordNet::Senses{} : m_lexicon.senses(word);
+        const double factor = function ? kFunctionWordFactor : specificity(senses.occurrences);
         const QByteArray utf8 = word.toUtf8();
         addFeature(components, "w:" + utf8, kWordWeight * factor);
+        for (const QByteArray& time : TimeWords::timesNamed(tokens, i))
+            addFeature(components, "d:" + time, kTimeWeight);
         if (i + 1 < tokens.size()) {
-            const double pairFactor = isFunctionWord(tokens[i + 1]) ? factor * kFunctionWordFactor : factor;
-            addFeature(components, "p:" + utf8 + ' ' + tokens[i + 1].toUtf8(), kPairWeight * pairFactor);
+            const QString& next = tokens[i + 1];
+            const bool nextFunction = isFunctionWord(next);
+            const double pairFactor = nextFunction ? factor * kFunctionWordFactor : factor;
+            addFeature(components, "p:" + utf8 + ' ' + next.toUtf8(), kPairWeight * pairFactor);
+            // Two words that are one lemma ("living room") mean what the lemma means.
+            if (!function && !nextFunction) {
+                const WordNet::Senses pair = m_lexicon.senses(word, next);
+                if (!pair.senses.isEmpty())
+                    addAllSenses(components, pair, kLemmaPairWeight * specificity(pair.occurrences));
+            }
         }
-        // A word WordNet knows meets its other forms, its synonyms and the words just above it
-        // through its base forms and senses; any other word meets its neighbours through trigrams.
-        const WordNet::Senses senses = function ? WordNet::Senses{} : m_lexicon.senses(word);
+        // A word WordNet knows meets its other forms, its synonyms, the words just above and below
+        // it and those derived from it through its base forms and senses; any other word meets its
+        // neighbours through trigrams.
         if (!senses.lemmas.isEmpty()) {
             for (const QString& lemma : senses.lemmas) {
                 if (lemma != word)
-                    addFeature(components, "w:" + lemma.toUtf8(), kWordWeight);
+                    addFeature(components, "w:" + lemma.toUtf8(), kWordWeight * factor);
             }
-            double squares = 0;
-            for (const WordNet::Sense& sense : senses.senses + senses.broader)
-                squares += sense.weight * sense.weight;
-            const double scale = squares > 0 ? kSenseWeight / std::sqrt(squares) : 0;
-            for (const WordNet::Sense& sense : senses.senses + senses.broader)
-                addFeature(components, "s:" + sense.id, sense.weight * scale);
+            addAllSenses(components, senses, kSenseWeight * factor);
             continue;
         }
         // Trigrams over code points, so a character outside the basic plane is never split.

@@ -8,6 +8,12 @@ namespace {
 constexpr int kSensesPerPart = 5;
 constexpr int kBroaderPerSense = 3;
 constexpr double kBroaderFactor = 0.5;
+// Below a sense lie many (every kind of coffee): a few of the first senses' are enough to meet a
+// more specific word, and each weighs little.
+constexpr int kNarrowedSenses = 2;
+constexpr int kNarrowerPerSense = 12;
+constexpr double kNarrowerFactor = 0.3;
+constexpr double kDerivedFactor = 0.6;
 // Words remembered at most: a journal's vocabulary fits many times over, and a look-up costs a few
 // binary searches, so an odd flood of new words (a pasted text) only forgets, never grows for good.
 constexpr qsizetype kRememberedWords = 50000;
@@ -103,7 +109,7 @@ QByteArrayView mapFile(std::unique_ptr<QFile>& file, const QString& path)
 
 } // namespace
 
-WordNet::WordNet(const QString& folder)
+WordNet::WordNet(const QString& folder) : m_folder(folder)
 {
     const QDir dir(folder);
     bool complete = true;
@@ -184,9 +190,25 @@ QList<QByteArray> WordNet::baseForms(const Part& part, const QByteArray& word) c
     return found;
 }
 
+// Whether a word of a synset line ("Canal", "living_room", "able(a)") is this base form.
+static bool isWordOf(QByteArrayView listed, const QByteArray& form)
+{
+    if (const qsizetype marker = listed.indexOf('('); marker >= 0)
+        listed = listed.first(marker);
+    if (listed.size() != form.size())
+        return false;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        if (QChar::toLower(uint(uchar(listed[i]))) != uint(uchar(form[i])))
+            return false;
+    }
+    return true;
+}
+
 WordNet::Senses WordNet::lookUp(const QByteArray& word) const
 {
+    readCounts();
     Senses result;
+    QList<QByteArray> allForms;
     for (const Part& part : m_parts) {
         const QList<QByteArray> forms = baseForms(part, word);
         if (forms.isEmpty())
@@ -194,9 +216,12 @@ WordNet::Senses WordNet::lookUp(const QByteArray& word) const
         for (const QByteArray& form : forms) {
             if (!result.lemmas.contains(QLatin1String(form)))
                 result.lemmas.append(QString::fromLatin1(form));
+            if (!allForms.contains(form))
+                allForms.append(form);
         }
         // lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt synset_offset...
-        const QList<QByteArrayView> index = fields(indexLine(part, forms.first()));
+        const QByteArray& form = forms.first();
+        const QList<QByteArrayView> index = fields(indexLine(part, form));
         if (index.size() < 4)
             continue;
         const qsizetype synsets = index[2].toLongLong();
@@ -216,25 +241,91 @@ WordNet::Senses WordNet::lookUp(const QByteArray& word) const
             const QList<QByteArrayView> synset = fields(lineAt(part.data, at));
             if (synset.size() < 4)
                 continue;
-            const qsizetype pointersAt = 4 + 2 * synset[3].toLongLong(nullptr, 16);
+            const qsizetype wordCount = synset[3].toLongLong(nullptr, 16);
+            const qsizetype pointersAt = 4 + 2 * wordCount;
             if (pointersAt >= synset.size())
                 continue;
+            // Derived forms are links between single words of two synsets: only this word's count.
+            int wordNumber = 0;
+            for (qsizetype w = 0; w < wordCount && 4 + 2 * w < pointersAt; ++w) {
+                if (isWordOf(synset[4 + 2 * w], form)) {
+                    wordNumber = int(w + 1);
+                    break;
+                }
+            }
             const qsizetype pointers = synset[pointersAt].toLongLong();
-            int taken = 0;
-            for (qsizetype p = 0; p < pointers && taken < kBroaderPerSense; ++p) {
+            int broaderTaken = 0;
+            int narrowerTaken = 0;
+            for (qsizetype p = 0; p < pointers; ++p) {
                 const qsizetype field = pointersAt + 1 + 4 * p;
-                if (field + 2 >= synset.size())
+                if (field + 3 >= synset.size())
                     break;
                 const QByteArrayView symbol = synset[field];
-                const bool broader = symbol == "@" || symbol == "@i" || (part.letter == 'a' && symbol == "&");
-                if (!broader)
-                    continue;
                 const char letter = synset[field + 2] == "s" ? 'a' : synset[field + 2].front();
-                result.broader.append({letter + synset[field + 1].toByteArray(), weight * kBroaderFactor});
-                ++taken;
+                if (letter == 'r')
+                    continue; // adverbs are not read
+                const QByteArray id = letter + synset[field + 1].toByteArray();
+                const bool broader = symbol == "@" || symbol == "@i" || (part.letter == 'a' && symbol == "&");
+                if (broader) {
+                    if (broaderTaken++ < kBroaderPerSense)
+                        result.broader.append({id, weight * kBroaderFactor});
+                    continue;
+                }
+                if (symbol == "~" || symbol == "~i") {
+                    if (i < kNarrowedSenses && narrowerTaken++ < kNarrowerPerSense)
+                        result.narrower.append({id, weight * kNarrowerFactor});
+                    continue;
+                }
+                // A derived word ("restlessness" of "restless"), a pertainym ("spine" of "spinal")
+                // or the attribute an adjective gives a value of ("pride" of "proud").
+                const bool attribute = symbol == "=";
+                if (symbol == "+" || symbol == "\\" || attribute) {
+                    const int source = int(synset[field + 3].first(2).toInt(nullptr, 16));
+                    if (source != wordNumber && !attribute)
+                        continue;
+                    result.derived.append({id, weight * kDerivedFactor});
+                }
             }
         }
     }
+    result.occurrences = occurrences(allForms);
+    return result;
+}
+
+// How often WordNet's tagged texts used each word, from cntlist.rev ("sense_key sense_number
+// tag_count", the key beginning "lemma%"), read once.
+void WordNet::readCounts() const
+{
+    std::call_once(m_countsRead, [this] {
+        QFile file(QDir(m_folder).filePath(QStringLiteral("cntlist.rev")));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const qsizetype percent = line.indexOf('%');
+            const qsizetype space = line.lastIndexOf(' ');
+            if (percent > 0 && space > percent)
+                m_counts[line.first(percent)] += line.sliced(space + 1).toInt();
+        }
+    });
+}
+
+int WordNet::occurrences(const QList<QByteArray>& lemmas) const
+{
+    int most = 0;
+    for (const QByteArray& lemma : lemmas)
+        most = std::max(most, m_counts.value(lemma));
+    return most;
+}
+
+WordNet::Senses WordNet::remembered(const QString& key, const QByteArray& word) const
+{
+    std::lock_guard guard(m_lock);
+    if (const auto found = m_known.constFind(key); found != m_known.cend())
+        return *found;
+    Senses result = lookUp(word);
+    if (m_known.size() >= kRememberedWords)
+        m_known.clear();
+    m_known.insert(key, result);
     return result;
 }
 
@@ -242,14 +333,14 @@ WordNet::Senses WordNet::senses(const QString& word) const
 {
     if (!m_available || !isPlainWord(word))
         return {};
-    std::lock_guard guard(m_lock);
-    if (const auto found = m_known.constFind(word); found != m_known.cend())
-        return *found;
-    Senses result = lookUp(word.toLatin1());
-    if (m_known.size() >= kRememberedWords)
-        m_known.clear();
-    m_known.insert(word, result);
-    return result;
+    return remembered(word, word.toLatin1());
+}
+
+WordNet::Senses WordNet::senses(const QString& first, const QString& second) const
+{
+    if (!m_available || !isPlainWord(first) || !isPlainWord(second))
+        return {};
+    return remembered(first + QLatin1Char(' ') + second, first.toLatin1() + '_' + second.toLatin1());
 }
 
 bool WordNet::related(const QString& a, const QString& b) const

@@ -46,7 +46,7 @@ const char* const kPrintVector = "QUORVEL_TEST_PRINT_VECTOR";
 
 const QString kQuery = QStringLiteral("When did I cycle beside the waterway with Mum?");
 // SHA-256 of the hexadecimal bytes of kQuery's vector.
-const QByteArray kQueryDigest = "c417d92d9d2d072cd1b52f9a0f2e722d49f0d89b1a269798ed972dfa24ecb4d1";
+const QByteArray kQueryDigest = "99c779ac41337666fff28073b1b999ba99c3ca19236d960dd5e55fd58364bf1d";
 
 } // namespace
 
@@ -70,7 +70,7 @@ private slots:
     {
         const std::vector<double> vector = embed(kQuery);
         QCOMPARE(int(vector.size()), SentenceEmbedding::kDimension);
-        QCOMPARE(SentenceEmbedding::english()->version(), QStringLiteral("2 wordnet-3.0"));
+        QCOMPARE(SentenceEmbedding::english()->version(), QStringLiteral("3 wordnet-3.0"));
         QCOMPARE(QCryptographicHash::hash(vectorBytes(vector), QCryptographicHash::Sha256).toHex(),
                  kQueryDigest);
         QCOMPARE(embed(kQuery), vector);
@@ -170,6 +170,43 @@ private slots:
         QTest::newRow("supper") << QStringLiteral("cooked noodles for supper")
                                 << QStringLiteral("made pasta for dinner")
                                 << QStringLiteral("fixed the gate after lunch");
+        // A more specific word meets the more general one, asked either way.
+        QTest::newRow("a kind of coffee")
+            << QStringLiteral("When did I have an espresso?") << QStringLiteral("Had coffee with Jonas")
+            << QStringLiteral("Had lunch with Jonas");
+        QTest::newRow("coffee of a kind")
+            << QStringLiteral("When did I drink coffee with Jonas?")
+            << QStringLiteral("Had an espresso with Jonas") << QStringLiteral("Had a sandwich with Jonas");
+        QTest::newRow("a kind of stream")
+            << QStringLiteral("a walk by the stream") << QStringLiteral("a walk by the river")
+            << QStringLiteral("a walk by the shop");
+        // A word meets the words derived from it, the noun it pertains to and the attribute it values.
+        QTest::newRow("a feeling as a noun")
+            << QStringLiteral("When did I feel restlessness?") << QStringLiteral("Felt restless after lunch")
+            << QStringLiteral("Felt hungry after lunch");
+        QTest::newRow("the attribute of an adjective")
+            << QStringLiteral("When was I full of pride?") << QStringLiteral("Felt proud after lunch")
+            << QStringLiteral("Felt sleepy after lunch");
+        QTest::newRow("the noun of an adjective")
+            << QStringLiteral("my spinal surgery") << QStringLiteral("an operation on my spine")
+            << QStringLiteral("an operation on my knee");
+        // Two words WordNet lists as one lemma mean what it means.
+        QTest::newRow("two words for one room")
+            << QStringLiteral("we sat in the living room") << QStringLiteral("we sat in the parlour")
+            << QStringLiteral("we sat in the garden");
+        // Days and parts of the day as a person means them.
+        QTest::newRow("a day of the weekend")
+            << QStringLiteral("plans for the weekend") << QStringLiteral("plans for Saturday")
+            << QStringLiteral("plans for Tuesday");
+        QTest::newRow("the day after")
+            << QStringLiteral("What did I eat the day after Wednesday?")
+            << QStringLiteral("Pasta on Thursday") << QStringLiteral("Pasta on Monday");
+        QTest::newRow("an evening meal")
+            << QStringLiteral("What did I do in the evening?") << QStringLiteral("Went out after dinner")
+            << QStringLiteral("Went out after breakfast");
+        QTest::newRow("before work") << QStringLiteral("When did I go out before work?")
+                                     << QStringLiteral("Went out in the morning")
+                                     << QStringLiteral("Went out in the evening");
     }
 
     void relatedTextsLieCloserThanUnrelated()

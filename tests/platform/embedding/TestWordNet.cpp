@@ -113,11 +113,84 @@ private slots:
             }));
     }
 
+    // The links beyond a word's own senses: the senses of a more specific word and those of the words
+    // derived from it, and a neighbouring pair listed as one lemma.
+    void linkedSenses_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("linked");
+        QTest::addColumn<QString>("relation");
+        QTest::newRow("a kind below") << "coffee"
+                                      << "espresso"
+                                      << "narrower";
+        QTest::newRow("a noun from an adjective") << "restless"
+                                                  << "restlessness"
+                                                  << "derived";
+        QTest::newRow("an adjective from a noun") << "restlessness"
+                                                  << "restless"
+                                                  << "derived";
+        QTest::newRow("a pertainym") << "spinal"
+                                     << "spine"
+                                     << "derived";
+        QTest::newRow("an attribute") << "proud"
+                                      << "pride"
+                                      << "derived";
+    }
+
+    void linkedSenses()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, linked);
+        QFETCH(QString, relation);
+        const WordNet::Senses senses = WordNet::shared().senses(word);
+        const QList<WordNet::Sense>& links =
+            relation == QLatin1String("narrower") ? senses.narrower : senses.derived;
+        const QList<WordNet::Sense> own = WordNet::shared().senses(linked).senses;
+        QVERIFY(std::any_of(links.cbegin(), links.cend(), [&](const WordNet::Sense& link) {
+            return std::any_of(own.cbegin(), own.cend(),
+                               [&](const WordNet::Sense& sense) { return sense.id == link.id; });
+        }));
+    }
+
+    void twoWordLemmas_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("a room") << "living"
+                                << "room" << true;
+        QTest::newRow("a plural") << "railway"
+                                  << "lines" << true;
+        QTest::newRow("two words only") << "canal"
+                                        << "budget" << false;
+        QTest::newRow("not plain letters") << "café"
+                                           << "society" << false;
+    }
+
+    void twoWordLemmas()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, known);
+        QCOMPARE(!WordNet::shared().senses(first, second).senses.isEmpty(), known);
+    }
+
+    // Common words were met far more often than rare ones; a word never met counts none.
+    void occurrences()
+    {
+        const WordNet& lexicon = WordNet::shared();
+        QVERIFY(lexicon.senses(QStringLiteral("went")).occurrences >
+                10 * lexicon.senses(QStringLiteral("canal")).occurrences);
+        QVERIFY(lexicon.senses(QStringLiteral("dinner")).occurrences > 0);
+        QCOMPARE(lexicon.senses(QStringLiteral("qzxvw")).occurrences, 0);
+    }
+
     void withoutItsFilesEveryWordIsUnknown()
     {
         const WordNet missing(QStringLiteral("/nonexistent/wordnet"));
         QVERIFY(!missing.isAvailable());
         QVERIFY(missing.senses(QStringLiteral("bike")).lemmas.isEmpty());
+        QVERIFY(missing.senses(QStringLiteral("living"), QStringLiteral("room")).senses.isEmpty());
         QVERIFY(!missing.related(QStringLiteral("bike"), QStringLiteral("bicycle")));
         QVERIFY(missing.related(QStringLiteral("bike"), QStringLiteral("bike")));
     }
