@@ -6,6 +6,7 @@
 #include "kit/Theme.h"
 #include "model/Entity.h"
 #include "model/TodoItem.h"
+#include "screens/LazyRowList.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -37,17 +38,21 @@ TaskQueuePanel::TaskQueuePanel(QWidget* parent) : TitledPanel(QStringLiteral("Ta
     connect(bar, &QScrollBar::actionTriggered, this, [this] { m_keptScroll.reset(); });
     m_scroll->viewport()->installEventFilter(this);
     auto* list = new QWidget;
-    m_list = new QVBoxLayout(list);
-    m_list->setContentsMargins(2, 8, 2, 8);
+    auto* listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(2, 8, 2, 8);
+    listColumn->setSpacing(0);
+    // Only the rows in and near the view are made: a day can hold thousands.
+    m_list = new LazyRowList(*m_scroll);
     m_list->setSpacing(2);
+    listColumn->addWidget(m_list);
     m_empty = SheetText::label(
         QStringLiteral("Nothing queued yet. Talk to Quorvel in the morning and today's tasks land here."),
         SheetText::systemFont(13), Theme::ink3());
     m_empty->setObjectName(QStringLiteral("emptyText"));
     m_empty->setContentsMargins(TitledPanel::kInset, TitledPanel::kInset, TitledPanel::kInset,
                                 TitledPanel::kInset);
-    m_list->addWidget(m_empty);
-    m_list->addStretch(1);
+    listColumn->addWidget(m_empty);
+    listColumn->addStretch(1);
     m_scroll->setWidget(list);
     // The scroll area fills its widget with the window colour; the rows sit on the panel's own fill.
     list->setAutoFillBackground(false);
@@ -92,6 +97,7 @@ void TaskQueuePanel::setItems(const QList<TodoItem*>& items, const std::optional
     const std::optional<QUuid> selectedBefore = m_selectedID;
     m_selectedID = selectedID;
     QList<TaskRow::Data> shownRows;
+    shownRows.reserve(items.size());
     int index = 0;
     for (const TodoItem* item : items) {
         TaskRow::Data shown;
@@ -107,37 +113,19 @@ void TaskQueuePanel::setItems(const QList<TodoItem*>& items, const std::optional
         shownRows.append(shown);
     }
     // Only the rows that changed are made anew, in their places: the list keeps its height and the
-    // person's scroll position. A row's own click can lead here: a replaced row goes once its event
-    // is over.
-    for (qsizetype i = m_rows.size() - 1; i >= shownRows.size(); --i) {
-        TaskRow* row = m_rows.takeAt(i);
-        m_list->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    for (qsizetype i = 0; i < shownRows.size(); ++i) {
-        if (i < m_rows.size() && m_rows[i]->data() == shownRows[i])
-            continue;
-        auto* row = new TaskRow(shownRows[i], m_list->parentWidget());
-        connect(row, &TaskRow::clicked, this, [this](const QUuid& id) {
-            // A row the person clicked is in view already.
-            m_clickedID = id;
-            emit selectRequested(id);
-        });
-        connect(row, &TaskRow::toggleRequested, this, &TaskQueuePanel::toggleRequested);
-        if (i < m_rows.size()) {
-            TaskRow* old = m_rows[i];
-            delete m_list->replaceWidget(old, row);
-            old->hide();
-            old->deleteLater();
-            m_rows[i] = row;
-        } else {
-            m_list->insertWidget(int(i), row);
-            m_rows.append(row);
+    // person's scroll position.
+    const QList<TaskRow::Data> before = std::exchange(m_shown, shownRows);
+    if (before.size() != m_shown.size()) {
+        m_list->reset(
+            m_shown.size(), [this](qsizetype i) { return makeRow(i); },
+            [this](qsizetype i, int width) { return TaskRow::heightFor(m_shown[i], width); });
+    } else {
+        QList<qsizetype> changed;
+        for (qsizetype i = 0; i < m_shown.size(); ++i) {
+            if (before[i] != m_shown[i])
+                changed.append(i);
         }
-        // Shown at once, not when the layout gets round to it: a list laid out without it would
-        // shrink for a moment and lose its scroll position.
-        row->show();
+        m_list->replace(changed);
     }
     m_empty->setVisible(items.isEmpty());
     // A selection that moved (a tick passing it on to the next open to-do) is brought into view once
@@ -154,12 +142,32 @@ bool TaskQueuePanel::eventFilter(QObject* watched, QEvent* event)
     return TitledPanel::eventFilter(watched, event);
 }
 
+TaskRow* TaskQueuePanel::makeRow(qsizetype index)
+{
+    auto* row = new TaskRow(m_shown[index]);
+    connect(row, &TaskRow::clicked, this, [this](const QUuid& id) {
+        // A row the person clicked is in view already.
+        m_clickedID = id;
+        emit selectRequested(id);
+    });
+    connect(row, &TaskRow::toggleRequested, this, &TaskQueuePanel::toggleRequested);
+    return row;
+}
+
+QList<TaskRow*> TaskQueuePanel::rows() const
+{
+    QList<TaskRow*> rows;
+    for (QWidget* row : m_list->madeRows())
+        rows.append(static_cast<TaskRow*>(row));
+    return rows;
+}
+
 void TaskQueuePanel::showSelectedRow()
 {
     m_keptScroll.reset();
-    for (TaskRow* row : std::as_const(m_rows)) {
-        if (row->data().selected) {
-            m_scroll->ensureWidgetVisible(row, 0, 0);
+    for (qsizetype i = 0; i < m_shown.size(); ++i) {
+        if (m_shown[i].selected) {
+            m_list->ensureRowVisible(i);
             return;
         }
     }

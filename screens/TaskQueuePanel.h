@@ -10,6 +10,7 @@
 #include <optional>
 
 class HUDButton;
+class LazyRowList;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -36,7 +37,10 @@ public:
     // While building, the build button reads "Building…" and cannot be pressed.
     void setBuilding(bool building);
 
-    QList<TaskRow*> rows() const { return m_rows; }
+    // The rows made: those in and near the view, in list order.
+    QList<TaskRow*> rows() const;
+    // Every row's values, in list order.
+    const QList<TaskRow::Data>& rowData() const { return m_shown; }
     QScrollArea* scrollArea() const { return m_scroll; }
     HUDButton* buildButton() const { return m_build; }
     HUDButton* copyButton() const { return m_copy; }
@@ -55,11 +59,12 @@ private:
     void copyDay();
     void showCopied();
     void showSelectedRow();
+    TaskRow* makeRow(qsizetype index);
 
     QScrollArea* m_scroll;
-    QVBoxLayout* m_list;
+    LazyRowList* m_list;
     QLabel* m_empty;
-    QList<TaskRow*> m_rows;
+    QList<TaskRow::Data> m_shown;
     std::optional<QUuid> m_selectedID;
     std::optional<QUuid> m_clickedID;
     // The scroll position to keep while the rows of a change settle.

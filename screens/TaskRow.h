@@ -30,9 +30,14 @@ public:
 
     explicit TaskRow(const Data& data, QWidget* parent = nullptr);
 
+    // The height a row of `data` lays itself out in at `width`, found without making the row: a list
+    // of thousands places its rows before it makes the few in view.
+    static int heightFor(const Data& data, int width);
+
     const Data& data() const { return m_data; }
     // "01", "02", … "10", "100".
-    QString number() const;
+    QString number() const { return numberOf(m_data.index); }
+    static QString numberOf(int index);
     // The meta line as written, before the display puts it in capitals: "[YOU]", the project,
     // "· carried" when carried over.
     QStringList metaPieces() const;
