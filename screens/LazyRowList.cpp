@@ -20,7 +20,8 @@ constexpr int kLazyRowListUnshownBand = 1200;
 LazyRowList::LazyRowList(QScrollArea& scroll, QWidget* parent) : QWidget(parent), m_scroll(scroll)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    connect(m_scroll.verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyRowList::schedulePlace);
+    // At once: whoever scrolled finds the rows of the new place there.
+    connect(m_scroll.verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyRowList::place);
     m_scroll.viewport()->installEventFilter(this);
     // The keyboard reaching a row (Tab onto the one at the view's edge) shows it, and so makes the
     // rows beyond it.

@@ -96,33 +96,29 @@ void TaskQueuePanel::setItems(const QList<TodoItem*>& items, const std::optional
     m_keptScroll = m_scroll->verticalScrollBar()->value();
     const std::optional<QUuid> selectedBefore = m_selectedID;
     m_selectedID = selectedID;
-    QList<TaskRow::Data> shownRows;
-    shownRows.reserve(items.size());
-    int index = 0;
-    for (const TodoItem* item : items) {
-        TaskRow::Data shown;
-        shown.id = item->id();
-        shown.index = ++index;
-        shown.title = item->title();
-        shown.owner = ownerOf ? ownerOf(*item) : QString();
-        if (const Entity* project = item->project())
-            shown.project = project->name();
-        shown.carried = item->carriedOverCount() >= 1;
-        shown.done = item->isDone();
-        shown.selected = selectedID && item->id() == *selectedID;
-        shownRows.append(shown);
-    }
-    // Only the rows that changed are made anew, in their places: the list keeps its height and the
-    // person's scroll position.
-    const QList<TaskRow::Data> before = std::exchange(m_shown, shownRows);
-    if (before.size() != m_shown.size()) {
+    m_ownerOf = ownerOf;
+    // A row's values are read when it is made; of the rest only what places them (the id and the
+    // title, which sets the height) is read now.
+    QList<Shown> shown;
+    shown.reserve(items.size());
+    for (TodoItem* item : items)
+        shown.append({item, item->id(), item->title()});
+    const QList<Shown> before = std::exchange(m_shown, shown);
+    const bool sameRows = before.size() == m_shown.size() &&
+                          std::equal(before.begin(), before.end(), m_shown.begin(),
+                                     [](const Shown& a, const Shown& b) { return a.id == b.id; });
+    if (!sameRows) {
         m_list->reset(
             m_shown.size(), [this](qsizetype i) { return makeRow(i); },
-            [this](qsizetype i, int width) { return TaskRow::heightFor(m_shown[i], width); });
+            [this](qsizetype i, int width) { return m_sizer.height(int(i) + 1, m_shown[i].title, width); });
     } else {
+        // Only the rows that changed are made anew, in their places: the list keeps its height and
+        // the person's scroll position.
         QList<qsizetype> changed;
         for (qsizetype i = 0; i < m_shown.size(); ++i) {
-            if (before[i] != m_shown[i])
+            if (before[i].title != m_shown[i].title)
+                changed.append(i);
+            else if (auto* row = static_cast<TaskRow*>(m_list->rowAt(i)); row && row->data() != dataAt(i))
                 changed.append(i);
         }
         m_list->replace(changed);
@@ -142,9 +138,25 @@ bool TaskQueuePanel::eventFilter(QObject* watched, QEvent* event)
     return TitledPanel::eventFilter(watched, event);
 }
 
+TaskRow::Data TaskQueuePanel::dataAt(qsizetype index) const
+{
+    const TodoItem& item = *m_shown[index].item;
+    TaskRow::Data row;
+    row.id = m_shown[index].id;
+    row.index = int(index) + 1;
+    row.title = m_shown[index].title;
+    row.owner = m_ownerOf ? m_ownerOf(item) : QString();
+    if (const Entity* project = item.project())
+        row.project = project->name();
+    row.carried = item.carriedOverCount() >= 1;
+    row.done = item.isDone();
+    row.selected = m_selectedID && row.id == *m_selectedID;
+    return row;
+}
+
 TaskRow* TaskQueuePanel::makeRow(qsizetype index)
 {
-    auto* row = new TaskRow(m_shown[index]);
+    auto* row = new TaskRow(dataAt(index));
     connect(row, &TaskRow::clicked, this, [this](const QUuid& id) {
         // A row the person clicked is in view already.
         m_clickedID = id;
@@ -165,8 +177,8 @@ QList<TaskRow*> TaskQueuePanel::rows() const
 void TaskQueuePanel::showSelectedRow()
 {
     m_keptScroll.reset();
-    for (qsizetype i = 0; i < m_shown.size(); ++i) {
-        if (m_shown[i].selected) {
+    for (qsizetype i = 0; m_selectedID && i < m_shown.size(); ++i) {
+        if (m_shown[i].id == *m_selectedID) {
             m_list->ensureRowVisible(i);
             return;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TodoItem.h"
+#include "platform/store/Held.h"
 #include "screens/TaskRow.h"
 #include "screens/TitledPanel.h"
 
@@ -14,7 +16,6 @@ class LazyRowList;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
-class TodoItem;
 
 // Today's to-dos as a numbered queue, with "Build out all" and "Copy day" for the whole day. The
 // panel decides nothing about the day: the home screen gives it the rows and the selection and acts
@@ -39,8 +40,9 @@ public:
 
     // The rows made: those in and near the view, in list order.
     QList<TaskRow*> rows() const;
-    // Every row's values, in list order.
-    const QList<TaskRow::Data>& rowData() const { return m_shown; }
+    // How many rows the list holds, made or not, and the values of row `index` (from 0).
+    qsizetype rowCount() const { return m_shown.size(); }
+    TaskRow::Data dataAt(qsizetype index) const;
     QScrollArea* scrollArea() const { return m_scroll; }
     HUDButton* buildButton() const { return m_build; }
     HUDButton* copyButton() const { return m_copy; }
@@ -62,9 +64,18 @@ private:
     TaskRow* makeRow(qsizetype index);
 
     QScrollArea* m_scroll;
+    // A row of the list: its to-do, and what places its row.
+    struct Shown {
+        store::Held<TodoItem> item;
+        QUuid id;
+        QString title;
+    };
+
     LazyRowList* m_list;
     QLabel* m_empty;
-    QList<TaskRow::Data> m_shown;
+    QList<Shown> m_shown;
+    OwnerOf m_ownerOf;
+    TaskRow::Sizer m_sizer;
     std::optional<QUuid> m_selectedID;
     std::optional<QUuid> m_clickedID;
     // The scroll position to keep while the rows of a change settle.

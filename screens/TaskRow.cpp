@@ -56,19 +56,6 @@ int taskRowMetaHeight()
     return int(std::ceil(QFontMetricsF(taskRowMetaFont()).height()));
 }
 
-// The lines the title takes at `width`, as its LineClampText lays it out: a title that plainly fits
-// on one line is not laid out at all.
-int taskRowTitleLines(const QString& title, const QFont& font, int width)
-{
-    if (title.isEmpty() || width <= 0)
-        return 0;
-    const bool breaks = title.contains(QLatin1Char('\n')) || title.contains(QChar::LineSeparator) ||
-                        title.contains(QChar::ParagraphSeparator);
-    if (!breaks && ClampedText::oneLineWidth(QFontMetricsF(font), title) < width - 1)
-        return 1;
-    return int(ClampedText::lines(title, font, width, kTaskRowTitleLines).size());
-}
-
 // The number in the row's leading column, 3 below the row's top like the title's first line.
 class RowNumber : public QWidget {
 public:
@@ -206,16 +193,45 @@ QString TaskRow::numberOf(int index)
     return QString::asprintf("%02d", index);
 }
 
-int TaskRow::heightFor(const Data& data, int width)
+TaskRow::Sizer::Sizer()
+    : m_titleFont(taskRowTitleFont(false)),
+      m_lineHeight(int(std::ceil(QFontMetricsF(m_titleFont).lineSpacing()))),
+      m_metaHeight(taskRowMetaHeight())
 {
-    const QSize number = taskRowNumberSize(numberOf(data.index));
+}
+
+int TaskRow::Sizer::height(int index, const QString& title, int width)
+{
+    const QString number = numberOf(index);
+    auto size = m_numbers.constFind(number.size());
+    if (size == m_numbers.cend())
+        size = m_numbers.insert(number.size(), taskRowNumberSize(number));
     const int dot = kTaskRowDot + 2 * kDotPadding;
-    const int titleWidth = width - 2 * kTaskRowSide - number.width() - 2 * kTaskRowSpacing - dot;
-    const QFont title = taskRowTitleFont(data.done);
-    const int lineHeight = int(std::ceil(QFontMetricsF(title).lineSpacing()));
-    const int titleHeight = std::max(1, taskRowTitleLines(data.title, title, titleWidth)) * lineHeight;
-    const int column = titleHeight + kTaskRowColumnSpacing + taskRowMetaHeight();
-    return 2 * kTaskRowTopBottom + std::max({number.height(), column, dot});
+    const int titleWidth = width - 2 * kTaskRowSide - size->width() - 2 * kTaskRowSpacing - dot;
+    const int titleHeight = std::max(1, titleLines(title, titleWidth)) * m_lineHeight;
+    const int column = titleHeight + kTaskRowColumnSpacing + m_metaHeight;
+    return 2 * kTaskRowTopBottom + std::max({size->height(), column, dot});
+}
+
+int TaskRow::Sizer::titleLines(const QString& title, int width)
+{
+    if (title.isEmpty() || width <= 0)
+        return 0;
+    // A title that plainly fits takes one line and one that plainly does not takes both (it wraps,
+    // and the second line is elided); only one near the edge, or with breaks of its own or trailing
+    // spaces (which a line does not count), is laid out as its LineClampText lays it out.
+    const bool plain = !title.contains(QLatin1Char('\n')) && !title.contains(QChar::LineSeparator) &&
+                       !title.contains(QChar::ParagraphSeparator) && !title.back().isSpace();
+    if (plain) {
+        auto known = m_titleWidths.constFind(title);
+        if (known == m_titleWidths.cend())
+            known = m_titleWidths.insert(title, ClampedText::oneLineWidth(QFontMetricsF(m_titleFont), title));
+        if (*known < width - 1)
+            return 1;
+        if (*known > width + 1 && kTaskRowTitleLines == 2)
+            return 2;
+    }
+    return int(ClampedText::lines(title, m_titleFont, width, kTaskRowTitleLines).size());
 }
 
 QStringList TaskRow::metaPieces() const

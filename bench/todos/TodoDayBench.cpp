@@ -1,14 +1,18 @@
 // A journal whose last day holds ten thousand to-dos, against the same journal with an ordinary
-// morning's to-dos: the window's start (built, shown and settled on Home), the To-do space and Home
-// again, each timed as the longest the main thread goes without coming back to its event loop (the
-// step's own call, or the longest event handled while the window settles after it). Prints each
-// step for both journals (and the main thread's whole time in it, as busy), then each step's stall
-// ratio, the worst last. Build in Release to measure.
+// morning's to-dos: the window's start (built, shown and settled on Home), the To-do space, a tick
+// there, Home, a tick and a pick in its queue and the To-do space again, each timed as the longest the main
+// thread goes without coming back to its event loop (the step's own call, or the longest event handled while
+// the window settles after it). Prints each step for both journals (and the main thread's whole time in it,
+// as busy), then each step's stall ratio, the worst last. Build in Release to measure.
 #include "app/BootSequence.h"
 #include "app/MacRootView.h"
 #include "model/QuorvelSchemaV7.h"
+#include "model/TodoItem.h"
 #include "platform/store/Container.h"
 #include "platform/store/Context.h"
+#include "screens/CommandCentreView.h"
+#include "screens/TaskQueuePanel.h"
+#include "screens/TodoSpaceView.h"
 #include "state/MacAppState.h"
 #include "state/MacSpace.h"
 #include "tools/JournalSeeder.h"
@@ -100,8 +104,26 @@ std::vector<Step> walk(TodoDayApplication& app, const QString& path)
         root->resize(1440, 900);
         root->show();
     });
+    // A tick in the table, then a tick and a pick in the queue: the fourth row each time.
+    const auto tickInTable = [&] {
+        if (auto* space = qobject_cast<TodoSpaceView*>(root->spaceContent()))
+            space->toggle(*space->todayList().at(3));
+    };
+    const auto queue = [&] {
+        auto* home = qobject_cast<CommandCentreView*>(root->spaceContent());
+        return home ? home->taskQueue() : nullptr;
+    };
     step(QStringLiteral("to-do"), [&] { state->setSpace(MacSpace::todo); });
+    step(QStringLiteral("to-do tick"), tickInTable);
     step(QStringLiteral("home"), [&] { state->setSpace(MacSpace::home); });
+    step(QStringLiteral("home tick"), [&] {
+        if (TaskQueuePanel* panel = queue())
+            emit panel->toggleRequested(panel->dataAt(3).id);
+    });
+    step(QStringLiteral("home pick"), [&] {
+        if (TaskQueuePanel* panel = queue())
+            emit panel->selectRequested(panel->dataAt(3).id);
+    });
     step(QStringLiteral("to-do again"), [&] { state->setSpace(MacSpace::todo); });
     step(QStringLiteral("window closed"), [&] { root.reset(); });
     return steps;

@@ -10,8 +10,10 @@
 #include "screens/TodoSpaceView.h"
 #include "screens/TodoTableRow.h"
 #include "tests/app/RootWindowFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -119,6 +121,11 @@ private slots:
         QTest::newRow("no word breaks")
             << QStringLiteral("x").repeated(5000) << false << QString() << 7 << 300;
         QTest::newRow("narrow") << QStringLiteral("Call mum") << false << QString() << 1 << 90;
+        QTest::newRow("trailing spaces")
+            << QStringLiteral("Call mum ").repeated(6) << false << QString() << 4 << 340;
+        // Every width from one line to two: the edge where the title stops fitting.
+        QTest::newRow("every width near the edge")
+            << QStringLiteral("Email Jonas about school runs") << false << QString() << 2 << 0;
     }
 
     void queueRowHeightIsItsLayouts()
@@ -136,7 +143,19 @@ private slots:
         data.project = project;
         data.done = done;
         TaskRow row(data);
-        QCOMPARE(TaskRow::heightFor(data, width), row.layout()->heightForWidth(width));
+        TaskRow::Sizer sizer;
+        QList<int> widths{width};
+        if (width == 0) {
+            widths.clear();
+            for (int each = 150; each <= 450; ++each)
+                widths.append(each);
+        }
+        for (int each : widths) {
+            const int laidOut = row.layout()->heightForWidth(each);
+            QCOMPARE(sizer.height(index, title, each), laidOut);
+            // Measured again, from the title's width it keeps.
+            QCOMPARE(sizer.height(index, title, each), laidOut);
+        }
     }
 
     void homeQueueShowsTheWholeDay_data()
@@ -154,11 +173,11 @@ private slots:
         auto* view = qobject_cast<CommandCentreView*>(m_root->spaceContent());
         QVERIFY(view);
         TaskQueuePanel* queue = view->taskQueue();
-        QTRY_COMPARE(queue->rowData().size(), m_today.size());
+        QTRY_COMPARE(queue->rowCount(), m_today.size());
         QCOMPARE(queue->header()->meta(), QStringLiteral("// today · %1").arg(m_today.size()));
         for (qsizetype i : {qsizetype(0), m_today.size() / 2, m_today.size() - 1}) {
-            QCOMPARE(queue->rowData()[i].id, m_today[i]);
-            QCOMPARE(queue->rowData()[i].index, i + 1);
+            QCOMPARE(queue->dataAt(i).id, m_today[i]);
+            QCOMPARE(queue->dataAt(i).index, i + 1);
         }
 
         scrollTo(*queue->scrollArea(), where);
