@@ -26,7 +26,8 @@ LazyRowList::LazyRowList(QScrollArea& scroll, QWidget* parent) : QWidget(parent)
     // The keyboard reaching a row (Tab onto the one at the view's edge) shows it, and so makes the
     // rows beyond it.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!now || !isAncestorOf(now))
+        // A click gives focus where the person is looking already.
+        if (!now || !isAncestorOf(now) || QGuiApplication::mouseButtons() != Qt::NoButton)
             return;
         for (auto it = m_made.cbegin(); it != m_made.cend(); ++it) {
             if (it.value() && (it.value() == now || it.value()->isAncestorOf(now))) {

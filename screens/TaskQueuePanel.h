@@ -31,8 +31,9 @@ public:
 
     explicit TaskQueuePanel(QWidget* parent = nullptr);
 
-    // The rows of `items` in their order, `ownerOf` giving each one's owner raw value. The values are
-    // read now; the home screen gives the items again when they change.
+    // The rows of `items` in their order, `ownerOf` giving each one's owner raw value. A row's values
+    // are read when the row is made, as it comes near the view; the home screen gives the items again
+    // when they change.
     void setItems(const QList<TodoItem*>& items, const std::optional<QUuid>& selectedID,
                   const OwnerOf& ownerOf);
     // While building, the build button reads "Building…" and cannot be pressed.

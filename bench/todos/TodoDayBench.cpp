@@ -1,9 +1,9 @@
 // A journal whose last day holds ten thousand to-dos, against the same journal with an ordinary
 // morning's to-dos: the window's start (built, shown and settled on Home), the To-do space, a tick
-// there, Home, a tick and a pick in its queue and the To-do space again, each timed as the longest the main
-// thread goes without coming back to its event loop (the step's own call, or the longest event handled while
-// the window settles after it). Prints each step for both journals (and the main thread's whole time in it,
-// as busy), then each step's stall ratio, the worst last. Build in Release to measure.
+// there, its filter, Home, a tick and a pick in its queue and the To-do space again, each timed as the
+// longest the main thread goes without coming back to its event loop (the step's own call, or the longest
+// event handled while the window settles after it). Prints each step for both journals (and the main thread's
+// whole time in it, as busy), then each step's stall ratio, the worst last. Build in Release to measure.
 #include "app/BootSequence.h"
 #include "app/MacRootView.h"
 #include "model/QuorvelSchemaV7.h"
@@ -115,6 +115,10 @@ std::vector<Step> walk(TodoDayApplication& app, const QString& path)
     };
     step(QStringLiteral("to-do"), [&] { state->setSpace(MacSpace::todo); });
     step(QStringLiteral("to-do tick"), tickInTable);
+    step(QStringLiteral("to-do filter"), [&] {
+        if (auto* space = qobject_cast<TodoSpaceView*>(root->spaceContent()))
+            space->setFilter(TaskOwner(TaskOwner::you));
+    });
     step(QStringLiteral("home"), [&] { state->setSpace(MacSpace::home); });
     step(QStringLiteral("home tick"), [&] {
         if (TaskQueuePanel* panel = queue())
