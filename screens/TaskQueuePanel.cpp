@@ -6,6 +6,7 @@
 #include "kit/Theme.h"
 #include "model/Entity.h"
 #include "model/TodoItem.h"
+#include "screens/LazyRowList.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -37,17 +38,21 @@ TaskQueuePanel::TaskQueuePanel(QWidget* parent) : TitledPanel(QStringLiteral("Ta
     connect(bar, &QScrollBar::actionTriggered, this, [this] { m_keptScroll.reset(); });
     m_scroll->viewport()->installEventFilter(this);
     auto* list = new QWidget;
-    m_list = new QVBoxLayout(list);
-    m_list->setContentsMargins(2, 8, 2, 8);
+    auto* listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(2, 8, 2, 8);
+    listColumn->setSpacing(0);
+    // Only the rows in and near the view are made: a day can hold thousands.
+    m_list = new LazyRowList(*m_scroll);
     m_list->setSpacing(2);
+    listColumn->addWidget(m_list);
     m_empty = SheetText::label(
         QStringLiteral("Nothing queued yet. Talk to Quorvel in the morning and today's tasks land here."),
         SheetText::systemFont(13), Theme::ink3());
     m_empty->setObjectName(QStringLiteral("emptyText"));
     m_empty->setContentsMargins(TitledPanel::kInset, TitledPanel::kInset, TitledPanel::kInset,
                                 TitledPanel::kInset);
-    m_list->addWidget(m_empty);
-    m_list->addStretch(1);
+    listColumn->addWidget(m_empty);
+    listColumn->addStretch(1);
     m_scroll->setWidget(list);
     // The scroll area fills its widget with the window colour; the rows sit on the panel's own fill.
     list->setAutoFillBackground(false);
@@ -91,53 +96,32 @@ void TaskQueuePanel::setItems(const QList<TodoItem*>& items, const std::optional
     m_keptScroll = m_scroll->verticalScrollBar()->value();
     const std::optional<QUuid> selectedBefore = m_selectedID;
     m_selectedID = selectedID;
-    QList<TaskRow::Data> shownRows;
-    int index = 0;
-    for (const TodoItem* item : items) {
-        TaskRow::Data shown;
-        shown.id = item->id();
-        shown.index = ++index;
-        shown.title = item->title();
-        shown.owner = ownerOf ? ownerOf(*item) : QString();
-        if (const Entity* project = item->project())
-            shown.project = project->name();
-        shown.carried = item->carriedOverCount() >= 1;
-        shown.done = item->isDone();
-        shown.selected = selectedID && item->id() == *selectedID;
-        shownRows.append(shown);
-    }
-    // Only the rows that changed are made anew, in their places: the list keeps its height and the
-    // person's scroll position. A row's own click can lead here: a replaced row goes once its event
-    // is over.
-    for (qsizetype i = m_rows.size() - 1; i >= shownRows.size(); --i) {
-        TaskRow* row = m_rows.takeAt(i);
-        m_list->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    for (qsizetype i = 0; i < shownRows.size(); ++i) {
-        if (i < m_rows.size() && m_rows[i]->data() == shownRows[i])
-            continue;
-        auto* row = new TaskRow(shownRows[i], m_list->parentWidget());
-        connect(row, &TaskRow::clicked, this, [this](const QUuid& id) {
-            // A row the person clicked is in view already.
-            m_clickedID = id;
-            emit selectRequested(id);
-        });
-        connect(row, &TaskRow::toggleRequested, this, &TaskQueuePanel::toggleRequested);
-        if (i < m_rows.size()) {
-            TaskRow* old = m_rows[i];
-            delete m_list->replaceWidget(old, row);
-            old->hide();
-            old->deleteLater();
-            m_rows[i] = row;
-        } else {
-            m_list->insertWidget(int(i), row);
-            m_rows.append(row);
+    m_ownerOf = ownerOf;
+    // A row's values are read when it is made; of the rest only what places them (the id and the
+    // title, which sets the height) is read now.
+    QList<Shown> shown;
+    shown.reserve(items.size());
+    for (TodoItem* item : items)
+        shown.append({item, item->id(), item->title()});
+    const QList<Shown> before = std::exchange(m_shown, shown);
+    const bool sameRows = before.size() == m_shown.size() &&
+                          std::equal(before.begin(), before.end(), m_shown.begin(),
+                                     [](const Shown& a, const Shown& b) { return a.id == b.id; });
+    if (!sameRows) {
+        m_list->reset(
+            m_shown.size(), [this](qsizetype i) { return makeRow(i); },
+            [this](qsizetype i, int width) { return m_sizer.height(int(i) + 1, m_shown[i].title, width); });
+    } else {
+        // Only the rows that changed are made anew, in their places: the list keeps its height and
+        // the person's scroll position.
+        QList<qsizetype> changed;
+        for (qsizetype i = 0; i < m_shown.size(); ++i) {
+            if (before[i].title != m_shown[i].title)
+                changed.append(i);
+            else if (auto* row = static_cast<TaskRow*>(m_list->rowAt(i)); row && row->data() != dataAt(i))
+                changed.append(i);
         }
-        // Shown at once, not when the layout gets round to it: a list laid out without it would
-        // shrink for a moment and lose its scroll position.
-        row->show();
+        m_list->replace(changed);
     }
     m_empty->setVisible(items.isEmpty());
     // A selection that moved (a tick passing it on to the next open to-do) is brought into view once
@@ -154,12 +138,48 @@ bool TaskQueuePanel::eventFilter(QObject* watched, QEvent* event)
     return TitledPanel::eventFilter(watched, event);
 }
 
+TaskRow::Data TaskQueuePanel::dataAt(qsizetype index) const
+{
+    const TodoItem& item = *m_shown[index].item;
+    TaskRow::Data row;
+    row.id = m_shown[index].id;
+    row.index = int(index) + 1;
+    row.title = m_shown[index].title;
+    row.owner = m_ownerOf ? m_ownerOf(item) : QString();
+    if (const Entity* project = item.project())
+        row.project = project->name();
+    row.carried = item.carriedOverCount() >= 1;
+    row.done = item.isDone();
+    row.selected = m_selectedID && row.id == *m_selectedID;
+    return row;
+}
+
+TaskRow* TaskQueuePanel::makeRow(qsizetype index)
+{
+    auto* row = new TaskRow(dataAt(index));
+    connect(row, &TaskRow::clicked, this, [this](const QUuid& id) {
+        // A row the person clicked is in view already.
+        m_clickedID = id;
+        emit selectRequested(id);
+    });
+    connect(row, &TaskRow::toggleRequested, this, &TaskQueuePanel::toggleRequested);
+    return row;
+}
+
+QList<TaskRow*> TaskQueuePanel::rows() const
+{
+    QList<TaskRow*> rows;
+    for (QWidget* row : m_list->madeRows())
+        rows.append(static_cast<TaskRow*>(row));
+    return rows;
+}
+
 void TaskQueuePanel::showSelectedRow()
 {
     m_keptScroll.reset();
-    for (TaskRow* row : std::as_const(m_rows)) {
-        if (row->data().selected) {
-            m_scroll->ensureWidgetVisible(row, 0, 0);
+    for (qsizetype i = 0; m_selectedID && i < m_shown.size(); ++i) {
+        if (m_shown[i].id == *m_selectedID) {
+            m_list->ensureRowVisible(i);
             return;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TodoItem.h"
+#include "platform/store/Held.h"
 #include "screens/TaskRow.h"
 #include "screens/TitledPanel.h"
 
@@ -10,10 +12,10 @@
 #include <optional>
 
 class HUDButton;
+class LazyRowList;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
-class TodoItem;
 
 // Today's to-dos as a numbered queue, with "Build out all" and "Copy day" for the whole day. The
 // panel decides nothing about the day: the home screen gives it the rows and the selection and acts
@@ -29,14 +31,19 @@ public:
 
     explicit TaskQueuePanel(QWidget* parent = nullptr);
 
-    // The rows of `items` in their order, `ownerOf` giving each one's owner raw value. The values are
-    // read now; the home screen gives the items again when they change.
+    // The rows of `items` in their order, `ownerOf` giving each one's owner raw value. A row's values
+    // are read when the row is made, as it comes near the view; the home screen gives the items again
+    // when they change.
     void setItems(const QList<TodoItem*>& items, const std::optional<QUuid>& selectedID,
                   const OwnerOf& ownerOf);
     // While building, the build button reads "Building…" and cannot be pressed.
     void setBuilding(bool building);
 
-    QList<TaskRow*> rows() const { return m_rows; }
+    // The rows made: those in and near the view, in list order.
+    QList<TaskRow*> rows() const;
+    // How many rows the list holds, made or not, and the values of row `index` (from 0).
+    qsizetype rowCount() const { return m_shown.size(); }
+    TaskRow::Data dataAt(qsizetype index) const;
     QScrollArea* scrollArea() const { return m_scroll; }
     HUDButton* buildButton() const { return m_build; }
     HUDButton* copyButton() const { return m_copy; }
@@ -55,11 +62,21 @@ private:
     void copyDay();
     void showCopied();
     void showSelectedRow();
+    TaskRow* makeRow(qsizetype index);
 
     QScrollArea* m_scroll;
-    QVBoxLayout* m_list;
+    // A row of the list: its to-do, and what places its row.
+    struct Shown {
+        store::Held<TodoItem> item;
+        QUuid id;
+        QString title;
+    };
+
+    LazyRowList* m_list;
     QLabel* m_empty;
-    QList<TaskRow*> m_rows;
+    QList<Shown> m_shown;
+    OwnerOf m_ownerOf;
+    TaskRow::Sizer m_sizer;
     std::optional<QUuid> m_selectedID;
     std::optional<QUuid> m_clickedID;
     // The scroll position to keep while the rows of a change settle.

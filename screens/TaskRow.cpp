@@ -22,6 +22,11 @@ constexpr int kDotPadding = 6;
 constexpr qreal kBarWidth = 2;
 constexpr qreal kTaskRowBarGlow = 5;
 constexpr qreal kMetaSpacing = 6;
+constexpr int kTaskRowSide = 14;
+constexpr int kTaskRowTopBottom = 10;
+constexpr int kTaskRowSpacing = 12;
+constexpr int kTaskRowColumnSpacing = 4;
+constexpr int kTaskRowTitleLines = 2;
 
 QFont taskRowNumberFont()
 {
@@ -33,14 +38,31 @@ QFont taskRowMetaFont()
     return withTracking(monoFont(9.5, 500), 1.0);
 }
 
+QFont taskRowTitleFont(bool done)
+{
+    QFont font = SheetText::systemFont(14.5, QFont::Medium);
+    font.setStrikeOut(done);
+    return font;
+}
+
+QSize taskRowNumberSize(const QString& text)
+{
+    const QSizeF size = SizedText::size(taskRowNumberFont(), text);
+    return QSize(int(std::ceil(size.width())) + 1, int(std::ceil(size.height())) + 3);
+}
+
+int taskRowMetaHeight()
+{
+    return int(std::ceil(QFontMetricsF(taskRowMetaFont()).height()));
+}
+
 // The number in the row's leading column, 3 below the row's top like the title's first line.
 class RowNumber : public QWidget {
 public:
     RowNumber(const QString& text, const QColor& color, QWidget* parent)
         : QWidget(parent), m_text(text), m_color(color)
     {
-        const QSizeF size = SizedText::size(taskRowNumberFont(), text);
-        setFixedSize(int(std::ceil(size.width())) + 1, int(std::ceil(size.height())) + 3);
+        setFixedSize(taskRowNumberSize(text));
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -70,7 +92,7 @@ public:
     MetaLine(QList<Piece> pieces, QWidget* parent) : QWidget(parent), m_pieces(std::move(pieces))
     {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(int(std::ceil(QFontMetricsF(taskRowMetaFont()).height())));
+        setFixedHeight(taskRowMetaHeight());
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -132,16 +154,15 @@ TaskRow::TaskRow(const Data& data, QWidget* parent) : QWidget(parent), m_data(da
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(12);
+    row->setContentsMargins(kTaskRowSide, kTaskRowTopBottom, kTaskRowSide, kTaskRowTopBottom);
+    row->setSpacing(kTaskRowSpacing);
     row->addWidget(new RowNumber(number(), m_data.selected ? Theme::cyan() : Theme::ink3(), this), 0,
                    Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
-    column->setSpacing(4);
-    QFont titleFont = SheetText::systemFont(14.5, QFont::Medium);
-    titleFont.setStrikeOut(m_data.done);
-    auto* title = new LineClampText(titleFont, m_data.done ? Theme::ink3() : Theme::ink(), 2, this);
+    column->setSpacing(kTaskRowColumnSpacing);
+    auto* title = new LineClampText(taskRowTitleFont(m_data.done), m_data.done ? Theme::ink3() : Theme::ink(),
+                                    kTaskRowTitleLines, this);
     title->setObjectName(QStringLiteral("taskTitle"));
     title->setText(m_data.title);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -167,9 +188,50 @@ TaskRow::TaskRow(const Data& data, QWidget* parent) : QWidget(parent), m_data(da
     connect(m_dot, &QAbstractButton::clicked, this, [this] { emit toggleRequested(m_data.id); });
 }
 
-QString TaskRow::number() const
+QString TaskRow::numberOf(int index)
 {
-    return QString::asprintf("%02d", m_data.index);
+    return QString::asprintf("%02d", index);
+}
+
+TaskRow::Sizer::Sizer()
+    : m_titleFont(taskRowTitleFont(false)),
+      m_lineHeight(int(std::ceil(QFontMetricsF(m_titleFont).lineSpacing()))),
+      m_metaHeight(taskRowMetaHeight())
+{
+}
+
+int TaskRow::Sizer::height(int index, const QString& title, int width)
+{
+    const QString number = numberOf(index);
+    auto size = m_numbers.constFind(number.size());
+    if (size == m_numbers.cend())
+        size = m_numbers.insert(number.size(), taskRowNumberSize(number));
+    const int dot = kTaskRowDot + 2 * kDotPadding;
+    const int titleWidth = width - 2 * kTaskRowSide - size->width() - 2 * kTaskRowSpacing - dot;
+    const int titleHeight = std::max(1, titleLines(title, titleWidth)) * m_lineHeight;
+    const int column = titleHeight + kTaskRowColumnSpacing + m_metaHeight;
+    return 2 * kTaskRowTopBottom + std::max({size->height(), column, dot});
+}
+
+int TaskRow::Sizer::titleLines(const QString& title, int width)
+{
+    if (title.isEmpty() || width <= 0)
+        return 0;
+    // A title that plainly fits takes one line and one that plainly does not takes both (it wraps,
+    // and the second line is elided); only one near the edge, or with breaks of its own or trailing
+    // spaces (which a line does not count), is laid out as its LineClampText lays it out.
+    const bool plain = !title.contains(QLatin1Char('\n')) && !title.contains(QChar::LineSeparator) &&
+                       !title.contains(QChar::ParagraphSeparator) && !title.back().isSpace();
+    if (plain) {
+        auto known = m_titleWidths.constFind(title);
+        if (known == m_titleWidths.cend())
+            known = m_titleWidths.insert(title, ClampedText::oneLineWidth(QFontMetricsF(m_titleFont), title));
+        if (*known < width - 1)
+            return 1;
+        if (*known > width + 1 && kTaskRowTitleLines == 2)
+            return 2;
+    }
+    return int(ClampedText::lines(title, m_titleFont, width, kTaskRowTitleLines).size());
 }
 
 QStringList TaskRow::metaPieces() const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFont>
+#include <QHash>
 #include <QString>
 #include <QUuid>
 #include <QWidget>
@@ -30,9 +32,29 @@ public:
 
     explicit TaskRow(const Data& data, QWidget* parent = nullptr);
 
+    // The heights rows lay themselves out in, found without making them: a list of thousands places
+    // its rows before it makes the few in view. It keeps each title's width on one line, which does
+    // not change with the row's.
+    class Sizer {
+    public:
+        Sizer();
+        // A row numbered `index`, of `title`, done or not, at `width`.
+        int height(int index, const QString& title, int width);
+
+    private:
+        int titleLines(const QString& title, int width);
+
+        QFont m_titleFont;
+        int m_lineHeight;
+        int m_metaHeight;
+        QHash<qsizetype, QSize> m_numbers; // by the number's length
+        QHash<QString, qreal> m_titleWidths;
+    };
+
     const Data& data() const { return m_data; }
     // "01", "02", … "10", "100".
-    QString number() const;
+    QString number() const { return numberOf(m_data.index); }
+    static QString numberOf(int index);
     // The meta line as written, before the display puts it in capitals: "[YOU]", the project,
     // "· carried" when carried over.
     QStringList metaPieces() const;

@@ -18,6 +18,7 @@
 #include "screens/BriefPanel.h"
 #include "screens/BriefSheet.h"
 #include "screens/FilterChip.h"
+#include "screens/LazyRowList.h"
 #include "screens/OwnerSorting.h"
 #include "screens/ScreenSave.h"
 #include "screens/SpaceSheet.h"
@@ -217,9 +218,9 @@ QWidget* TodoSpaceView::buildTable()
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(0);
-    m_rows = new QVBoxLayout;
-    m_rows->setSpacing(0);
-    bodyColumn->addLayout(m_rows);
+    // Only the rows in and near the view are made: a day can hold thousands.
+    m_rows = new LazyRowList(*scroll);
+    bodyColumn->addWidget(m_rows);
     m_emptyText = SheetText::label({}, SheetText::systemFont(13), Theme::ink3());
     m_emptyText->setObjectName(QStringLiteral("emptyToday"));
     m_emptyText->setContentsMargins(kTodoSpaceViewInset, kTodoSpaceViewInset, kTodoSpaceViewInset,
@@ -349,10 +350,17 @@ BriefSheet* TodoSpaceView::briefSheet() const
 QList<TodoTableRow*> TodoSpaceView::rows() const
 {
     QList<TodoTableRow*> list;
-    for (int i = 0; i < m_rows->count(); ++i) {
-        if (auto* row = qobject_cast<TodoTableRow*>(m_rows->itemAt(i)->widget()))
-            list.append(row);
-    }
+    for (QWidget* row : m_rows->madeRows())
+        list.append(static_cast<TodoTableRow*>(row));
+    return list;
+}
+
+QList<TodoItem*> TodoSpaceView::todayList() const
+{
+    QList<TodoItem*> list;
+    list.reserve(m_today.size());
+    for (const store::Held<TodoItem>& todo : m_today)
+        list.append(todo.get());
     return list;
 }
 
@@ -403,29 +411,31 @@ void TodoSpaceView::showToday(const QList<TodoItem*>& todos, const QDateTime& to
     for (qsizetype i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setOn(m_chipFilters[i] == m_filter);
 
-    const MacAICache::Briefs& briefs = MacAICache::shared().briefs();
-    clearLayout(m_rows);
+    m_today.clear();
+    m_today.reserve(list.size());
+    for (TodoItem* todo : list)
+        m_today.append(todo);
     // The to-dos' own changes reach the space through its query; what a row reads beyond them (its
-    // project's name and colour) through the tracker.
+    // project's name and colour) through the tracker, as each row is made.
     m_tracker->reset();
-    m_tracker->track([&] {
-        int index = 0;
-        for (TodoItem* todo : list) {
-            ++index;
-            store::Held<TodoItem> held(todo);
-            auto* row = new TodoTableRow(
-                index, *todo, briefs.contains(MacAI::todoKey(todo->id())), [this, held] { toggle(*held); },
-                [this, held] { setBriefFor(held); });
-            m_rows->addWidget(row);
-            // Shown now, so that the table is never laid out without its rows (which would drop the
-            // scroll position to the top).
-            row->show();
-        }
-    });
+    m_rows->reset(
+        m_today.size(), [this](qsizetype i) { return makeRow(i); },
+        [height = TodoTableRow::rowHeight()](qsizetype, int) { return height; });
     m_emptyText->setText(TodoSpace::emptyTodayText(m_filter));
     m_emptyText->setVisible(list.isEmpty());
     // The ids as listed: a change of filter, day or owner that changes them sorts again.
     m_sorting->setKey(idsOf(list));
+}
+
+TodoTableRow* TodoSpaceView::makeRow(qsizetype index)
+{
+    const store::Held<TodoItem> held = m_today[index];
+    const bool hasBrief = MacAICache::shared().briefs().contains(MacAI::todoKey(held->id()));
+    return m_tracker->track([&] {
+        return new TodoTableRow(
+            int(index) + 1, *held, hasBrief, [this, held] { toggle(*held); },
+            [this, held] { setBriefFor(held); });
+    });
 }
 
 void TodoSpaceView::showUpcoming(const QList<TodoItem*>& todos, const QDateTime& today)

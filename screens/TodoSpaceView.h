@@ -11,6 +11,7 @@ class BriefSheet;
 class Entry;
 class FilterChip;
 class HUDLabel;
+class LazyRowList;
 class MacAppState;
 class OwnerSorting;
 class QLabel;
@@ -57,7 +58,10 @@ public:
     HUDLabel* todayLabel() const { return m_todayLabel; }
     HUDLabel* upcomingLabel() const { return m_upcomingLabel; }
     QList<FilterChip*> chips() const { return m_chips; }
+    // The rows of today's table made: those in and near the view, in table order.
     QList<TodoTableRow*> rows() const;
+    // Every to-do today's table lists, in its order.
+    QList<TodoItem*> todayList() const;
     QLabel* emptyText() const { return m_emptyText; }
     QLineEdit* addField() const { return m_addField; }
     WeekBars* weekBars() const { return m_weekBars; }
@@ -74,6 +78,7 @@ private:
     void refresh();
     void showToday(const QList<TodoItem*>& todos, const QDateTime& today);
     void showUpcoming(const QList<TodoItem*>& todos, const QDateTime& today);
+    TodoTableRow* makeRow(qsizetype index);
     Entry* newestEntry() const;
 
     store::Context& m_context;
@@ -90,7 +95,9 @@ private:
     HUDLabel* m_todayLabel = nullptr;
     QList<FilterChip*> m_chips;
     QList<std::optional<TaskOwner>> m_chipFilters; // what each chip sets: none for All
-    QVBoxLayout* m_rows = nullptr;
+    // Today's table as listed; its rows are made as they come into view.
+    QList<store::Held<TodoItem>> m_today;
+    LazyRowList* m_rows = nullptr;
     QLabel* m_emptyText = nullptr;
     QLineEdit* m_addField = nullptr;
     HUDLabel* m_upcomingLabel = nullptr;

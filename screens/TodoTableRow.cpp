@@ -152,13 +152,18 @@ TodoTableRow::TodoTableRow(int index, const TodoItem& item, bool hasBrief, std::
     }
 }
 
-QSize TodoTableRow::sizeHint() const
+int TodoTableRow::rowHeight()
 {
     const qreal line = std::max({QFontMetricsF(todoTableRowTitleFont(false)).height(),
                                  QFontMetricsF(projectFont()).height(), qreal(kCheckSize)});
+    return int(std::ceil(line)) + 2 * kTodoTableRowVerticalMargin;
+}
+
+QSize TodoTableRow::sizeHint() const
+{
     const int width = 2 * Columns::sideMargin + Columns::number + kCheckSize + kCheckSpacing + 120 +
                       Columns::project + Columns::fit + Columns::status;
-    return QSize(width, int(std::ceil(line)) + 2 * kTodoTableRowVerticalMargin);
+    return QSize(width, rowHeight());
 }
 
 QSize TodoTableRow::minimumSizeHint() const

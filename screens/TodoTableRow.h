@@ -36,6 +36,9 @@ public:
     // Only for the assistant's open to-dos; nullptr otherwise.
     QAbstractButton* briefButton() const { return m_briefButton; }
 
+    // Every row's height: one line of the tallest of its fonts, or the checkbox, with margins.
+    static int rowHeight();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

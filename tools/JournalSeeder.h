@@ -14,6 +14,9 @@ struct SeedOptions {
     int days = 365;
     // The day the journal ends on; an invalid date means the current local date.
     QDate today;
+    // Fresh to-dos written for the last day (beside those carried over and an idea's first step);
+    // below 1, as many as the phone writes on a usual morning.
+    int todayTodos = 0;
 };
 
 struct SeedSummary {

@@ -77,7 +77,7 @@ void SeedWriter::writeTodos(const QDate& day, Entry* entry, DayStats& stats)
     m_carried.clear();
 
     const bool isToday = day == m_today;
-    const int fresh = isToday ? 5 : m_random.chance(0.75) ? m_random.between(1, 4) : 0;
+    const int fresh = isToday ? m_freshToday : m_random.chance(0.75) ? m_random.between(1, 4) : 0;
     for (int i = 0; i < fresh; ++i) {
         const double roll = m_random.unit();
         const TodoSource source = entry && roll < 0.4 ? TodoSource::Session

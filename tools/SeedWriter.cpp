@@ -18,13 +18,16 @@ QString seedWriterSha256Hex(const QByteArray& bytes)
 
 // Evenings are when most people talk about their day, mornings about the night before.
 const QStringList kMorningBehaviours{"poorSleep", "meditation"};
+// Enough for any journal a person keeps by hand, and for a benchmark of a very full day.
+constexpr int kMostTodayTodos = 100000;
 
 } // namespace
 
 SeedWriter::SeedWriter(store::Context& context, const SeedOptions& options)
     : m_context(context), m_random(options.seed),
       m_today(options.today.isValid() ? options.today : QDate::currentDate()),
-      m_first(m_today.addDays(1 - std::clamp(options.days, 1, 36500)))
+      m_first(m_today.addDays(1 - std::clamp(options.days, 1, 36500))),
+      m_freshToday(options.todayTodos >= 1 ? std::min(options.todayTodos, kMostTodayTodos) : 5)
 {
 }
 

@@ -77,6 +77,7 @@ private:
     SeedRandom m_random;
     QDate m_today;
     QDate m_first;
+    int m_freshToday;
     QList<Entity*> m_people;
     QList<Project> m_projects;
     QList<Idea*> m_ideas;

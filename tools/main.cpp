@@ -70,7 +70,11 @@ int main(int argc, char* argv[])
         QStringLiteral("schema-version"),
         QStringLiteral("Write the store a build of this older schema version (1 to 6) would have written."),
         QStringLiteral("N"), QStringLiteral("7"));
-    parser.addOptions({seedOption, daysOption, outOption, todayOption, versionOption});
+    const QCommandLineOption todayTodosOption(
+        QStringLiteral("today-todos"),
+        QStringLiteral("Fresh to-dos on the last day (default: a usual morning's five; at most 100000)."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({seedOption, daysOption, outOption, todayOption, versionOption, todayTodosOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -79,12 +83,14 @@ int main(int argc, char* argv[])
     SeedOptions options;
     options.seed = parser.value(seedOption).toULongLong(&seedOk);
     options.days = parser.value(daysOption).toInt(&daysOk);
+    bool todayTodosOk = false;
+    options.todayTodos = parser.value(todayTodosOption).toInt(&todayTodosOk);
     if (parser.isSet(todayOption))
         options.today = QDate::fromString(parser.value(todayOption), Qt::ISODate);
     const QString path = parser.value(outOption);
     const std::optional<store::SchemaVersion> schema = schemaOfVersion(parser.value(versionOption).toInt());
-    if (!seedOk || !daysOk || options.days < 1 || path.isEmpty() || !schema ||
-        (parser.isSet(todayOption) && !options.today.isValid())) {
+    if (!seedOk || !daysOk || options.days < 1 || !todayTodosOk || options.todayTodos < 0 || path.isEmpty() ||
+        !schema || (parser.isSet(todayOption) && !options.today.isValid())) {
         err << parser.helpText();
         return 2;
     }

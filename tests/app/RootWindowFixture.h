@@ -20,7 +20,9 @@ public:
     static constexpr QSize kWindowSize{1440, 900};
 
     // The journal ends today.
-    explicit RootWindowFixture(int days = 60)
+    explicit RootWindowFixture(int days = 60) : RootWindowFixture(seedOptions(days)) {}
+
+    explicit RootWindowFixture(const SeedOptions& options)
     {
         updates.setDefault(
             "/latest.json",
@@ -31,9 +33,6 @@ public:
             [](std::chrono::milliseconds, QObject* context, std::function<void()> step) {
                 QTimer::singleShot(0, context, std::move(step));
             });
-        SeedOptions options;
-        options.seed = 7;
-        options.days = days;
         JournalSeeder::seed(store.context(), options);
     }
 
@@ -45,6 +44,14 @@ public:
     }
 
     store::Context& context() { return store.context(); }
+
+    static SeedOptions seedOptions(int days)
+    {
+        SeedOptions options;
+        options.seed = 7;
+        options.days = days;
+        return options;
+    }
 
     // A shown window of the usual size whose boot sequence has finished and faded; nullptr when it
     // does not get there.

@@ -199,6 +199,41 @@ private slots:
         QVERIFY(!waiting[0]->entry());
     }
 
+    // The last day holds as many fresh to-dos as asked (a usual morning's five when not asked), each
+    // with a sort order of its own, beside those carried over, an idea's first step and an insight's habit.
+    void freshToDosOnTheLastDay_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("fresh");
+        QTest::newRow("not asked") << 0 << 5;
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("a full day") << 1500 << 1500;
+    }
+
+    void freshToDosOnTheLastDay()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, fresh);
+        SeedOptions options{11, 20, kToday};
+        options.todayTodos = asked;
+        SeededStore store(options);
+        store.seed();
+        const QDateTime today = kToday.startOfDay();
+        int written = 0;
+        QSet<double> orders;
+        for (TodoItem* todo : store.context().fetch<TodoItem>()) {
+            if (todo->day() != today)
+                continue;
+            QVERIFY(!orders.contains(todo->sortOrder()));
+            orders.insert(todo->sortOrder());
+            const bool other = todo->sourceRaw() == toRaw(TodoSource::Idea) ||
+                               todo->sourceRaw() == toRaw(TodoSource::Insight);
+            if (todo->carriedOverCount() == 0 && !other)
+                ++written;
+        }
+        QCOMPARE(written, fresh);
+    }
+
     // A failed save leaves nothing behind: the store holds all of the journal or none of it.
     void failedSaveWritesNothing()
     {
