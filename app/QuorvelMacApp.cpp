@@ -6,6 +6,7 @@
 #include "app/StoreFailedView.h"
 #include "assistant/ServerSession.h"
 #include "features/SearchIndex.h"
+#include "features/SearchWorker.h"
 #include "kit/HUDBackground.h"
 #include "kit/Theme.h"
 #include "platform/store/Container.h"
@@ -121,6 +122,10 @@ private:
         }
         connect(root, &MacRootView::contentFailed, this, &QuorvelWindow::showBuildFailure);
         replaceContent(root, Content::root);
+        // The search index reads its memory and catches up with the journal on its own thread, so that
+        // the first question finds it ready.
+        whenFirstFramePainted(root,
+                              [&context = container.mainContext()] { SearchWorker::of(context).start(); });
     }
 
     void showBuildFailure(const QString& error)

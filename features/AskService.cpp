@@ -3,6 +3,7 @@
 #include "assistant/PromptLibrary.h"
 #include "features/RequestFailure.h"
 #include "features/SearchIndex.h"
+#include "features/SearchWorker.h"
 #include "features/StructuredRequest.h"
 #include "model/Entry.h"
 #include "platform/format/DateFormatter.h"
@@ -12,6 +13,8 @@
 #include <QMap>
 #include <algorithm>
 #include <charconv>
+#include <future>
+#include <variant>
 
 namespace AskService {
 namespace {
@@ -162,6 +165,12 @@ Request prepare(const QString& question, const QList<AskTurn>& earlier, const QS
                 store::Context& context, const QDateTime& now, const QString& promptFolder)
 {
     SearchIndex::update(context);
+    return compose(question, earlier, firstName, context, now, promptFolder);
+}
+
+Request compose(const QString& question, const QList<AskTurn>& earlier, const QString& firstName,
+                store::Context& context, const QDateTime& now, const QString& promptFolder)
+{
     const QString query =
         earlier.isEmpty() ? question : earlier.last().question + QLatin1Char(' ') + question;
     const QList<SearchIndex::Match> matches =
@@ -216,20 +225,44 @@ Task ask(QObject* receiver, const QString& question, const QList<AskTurn>& earli
          store::Context& context, const ClaudeClient& client, std::function<void(Outcome)> done,
          const QString& promptFolder)
 {
-    std::optional<Request> request;
-    QString failure;
-    try {
-        request = prepare(question, earlier, firstName, context, QDateTime::currentDateTime(), promptFolder);
-    } catch (const PromptLibrary::PromptError& error) {
-        failure = error.description();
-    }
+    // The request, or the sentence of why there is none.
+    using Prepared = std::variant<Request, QString>;
+    auto promise = std::make_shared<std::promise<Prepared>>();
+    std::shared_future<Prepared> prepared = promise->get_future().share();
+    SearchWorker& worker = SearchWorker::of(context);
+    worker.catchUp();
+    worker.post([promise, question, earlier, firstName, now = QDateTime::currentDateTime(),
+                 promptFolder](store::Context* own) {
+        try {
+            if (!own)
+                throw store::StoreError(store::StoreError::Kind::Open,
+                                        QStringLiteral("the search index has no connection to the store"));
+            promise->set_value(compose(question, earlier, firstName, *own, now, promptFolder));
+        } catch (const PromptLibrary::PromptError& error) {
+            promise->set_value(error.description());
+        } catch (const store::StoreError& error) {
+            promise->set_value(error.description());
+        }
+    });
     return Task::run(
         receiver,
-        [request = std::move(request), failure, client](std::stop_token stop) -> std::optional<Outcome> {
-            if (!request)
-                return Outcome{std::nullopt, failure};
+        [prepared, client](std::stop_token stop) -> std::optional<Outcome> {
+            // The index may be catching up with a journal never indexed: wait for it, not for ever
+            // after a stop.
+            while (prepared.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+                if (stop.stop_requested())
+                    return std::nullopt;
+            }
+            Prepared request;
             try {
-                return Outcome{send(*request, client, stop), std::nullopt};
+                request = prepared.get();
+            } catch (const std::future_error&) {
+                return std::nullopt; // the worker ended before the question's turn
+            }
+            if (const QString* failure = std::get_if<QString>(&request))
+                return Outcome{std::nullopt, *failure};
+            try {
+                return Outcome{send(std::get<Request>(request), client, stop), std::nullopt};
             } catch (...) {
                 // The client's errors and any other failure as it stands; nothing when cancelled.
                 const std::optional<RequestFailure> sendFailure =

@@ -65,13 +65,17 @@ QString scoreHistory(store::Context& context);
 // searched for placeholders again, and other keys stay as written.
 QString fillPlaceholders(const QString& text, const QHash<QString, QString>& values);
 
-// The main-thread half: brings the index up to date, searches, fills the templates and builds the
-// body. `earlier` holds the conversation's earlier turns, oldest first. Throws PromptLibrary::PromptError
-// when a template is missing or unreadable (the index update has run and been saved by then).
-// The templates come from the program's own prompts unless a test names another folder.
+// The first half, on one context: brings the index up to date, searches, fills the templates and
+// builds the body. `earlier` holds the conversation's earlier turns, oldest first. Throws
+// PromptLibrary::PromptError when a template is missing or unreadable (the index update has run and been
+// saved by then). The templates come from the program's own prompts unless a test names another folder.
 Request prepare(const QString& question, const QList<AskTurn>& earlier, const QString& firstName,
                 store::Context& context, const QDateTime& now = QDateTime::currentDateTime(),
                 const QString& promptFolder = PromptLibrary::defaultFolder());
+
+// prepare() without the index update, for a context whose index is up to date.
+Request compose(const QString& question, const QList<AskTurn>& earlier, const QString& firstName,
+                store::Context& context, const QDateTime& now, const QString& promptFolder);
 
 // The blocking half: sends the body and reads the reply. Throws what the client throws unchanged
 // (ClaudeError; TransportError when `stop` is requested) and ClaudeError refused, truncated,
@@ -81,10 +85,11 @@ AskAnswer send(const Request& request, const ClaudeClient& client, std::stop_tok
 // The entries of `cited` that are among `retrieved`, in the assistant's order, each once.
 QStringList filteredSourceDates(const QStringList& cited, const QStringList& retrieved);
 
-// A whole question: prepare() at once on the main thread, send() on a worker thread, `done` on the
-// receiver's thread unless the task was cancelled or the receiver is gone. A template failure is
-// delivered as well (through the event loop, never from inside this call), and nothing is sent then.
-// Any failure of the send that is not the client's keeps its own sentence (RequestFailure).
+// A whole question: prepare()'s work on the search index's thread (SearchWorker), after the index has
+// caught up with the journal as saved, send() on a worker thread, `done` on the receiver's thread
+// unless the task was cancelled or the receiver is gone; the main thread only hands the question on.
+// A template failure is delivered as well, and nothing is sent then. Any failure of the send that is
+// not the client's keeps its own sentence (RequestFailure).
 [[nodiscard]] Task ask(QObject* receiver, const QString& question, const QList<AskTurn>& earlier,
                        const QString& firstName, store::Context& context, const ClaudeClient& client,
                        std::function<void(Outcome)> done,

@@ -6,6 +6,8 @@
 #include "platform/store/Context.h"
 
 #include <QVariantMap>
+#include <algorithm>
+#include <utility>
 
 const QString SearchChanges::kDefaultsKey = QStringLiteral("search.index");
 
@@ -55,6 +57,7 @@ SearchChanges::SearchChanges(store::Context& context) : QObject(&context), m_con
     for (const QString& id : state.value(QStringLiteral("pending")).toStringList())
         m_entries.insert(QUuid::fromString(id));
     m_everything = state.value(QStringLiteral("everything")).toBool();
+    m_startedEmpty = context.largestKey(SearchChunk::entityDescription()->name) == 0;
 }
 
 SearchChanges& SearchChanges::of(store::Context& context)
@@ -128,10 +131,28 @@ bool SearchChanges::storedEmbeddingIs(const QString& embedding) const
     return state.value(QStringLiteral("embedding")).toString() == embedding;
 }
 
-void SearchChanges::caughtUp(int format, const QString& embedding)
+SearchChanges::Batch SearchChanges::take(bool reembed)
 {
-    m_entries.clear();
-    m_everything = false;
+    Batch batch{++m_lastBatch, std::exchange(m_entries, {}), std::exchange(m_everything, false), reembed};
+    m_taken.append(batch);
+    return batch;
+}
+
+bool SearchChanges::reembedding() const
+{
+    return std::any_of(m_taken.cbegin(), m_taken.cend(), [](const Batch& batch) { return batch.reembed; });
+}
+
+void SearchChanges::giveBack(const Batch& batch)
+{
+    m_taken.removeIf([&](const Batch& taken) { return taken.id == batch.id; });
+    m_entries.unite(batch.entries);
+    m_everything = m_everything || batch.everything;
+}
+
+void SearchChanges::caughtUp(const Batch& batch, int format, const QString& embedding)
+{
+    m_taken.removeIf([&](const Batch& taken) { return taken.id == batch.id; });
     m_persisted = false;
     m_countsChanged = true;
     UserDefaults& defaults = UserDefaults::standard();
@@ -158,12 +179,19 @@ void SearchChanges::saved()
         state.insert(QStringLiteral("journal"), mark);
         m_countsChanged = false;
     }
+    // What passes took stays pending in the defaults until they succeed.
+    QSet<QUuid> pending = m_entries;
+    bool everything = m_everything;
+    for (const Batch& batch : std::as_const(m_taken)) {
+        pending.unite(batch.entries);
+        everything = everything || batch.everything;
+    }
     QStringList ids;
-    for (const QUuid& id : std::as_const(m_entries))
+    for (const QUuid& id : std::as_const(pending))
         ids.append(id.toString(QUuid::WithoutBraces));
     ids.sort();
     state.insert(QStringLiteral("pending"), ids);
-    state.insert(QStringLiteral("everything"), m_everything);
+    state.insert(QStringLiteral("everything"), everything);
     defaults.setValue(kDefaultsKey, state);
     m_persisted = true;
 }

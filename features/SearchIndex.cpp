@@ -105,7 +105,7 @@ struct StoredChunk {
 // having changed nothing, when the entries cannot be read. Throws StoreError when a chunk cannot be.
 // With `reembed`, every chunk is embedded again, also where its text did not change.
 bool catchUp(store::Context& context, const Embedding& model, const SearchMemory& memory,
-             const QSet<QUuid>* only, bool reembed)
+             const QSet<QUuid>* only, bool reembed, const std::function<void()>& between)
 {
     QList<Entry*> entries;
     try {
@@ -188,6 +188,8 @@ bool catchUp(store::Context& context, const Embedding& model, const SearchMemory
                 existing.insert(pending.key, {chunk->persistentIdentifier().key, entry->id(), hash});
             }
         }
+        if (between)
+            between();
     }
 
     for (const qint64 record : std::as_const(unwanted)) {
@@ -298,46 +300,80 @@ void watch(store::Context& context)
     SearchChanges::of(context);
 }
 
-void update(store::Context& context)
+std::optional<Pass> plan(store::Context& main)
 {
     const Embedding* const model = embedding();
     if (!model)
-        return;
-    SearchChanges& changes = SearchChanges::of(context);
-    SearchMemory& memory = SearchMemory::of(context);
-
-    bool worked = false;
-    try {
-        // Vectors of another embedding cannot be compared with this one's: all are made again, once.
-        // Until a pass that did so has been saved, the next update does it again.
-        const bool reembed = !changes.storedEmbeddingIs(model->version());
-        const bool whole = reembed || changes.everything() ||
-                           (!changes.checked() && !changes.storedIndexIsCurrent(kIndexFormat));
-        if (whole || !changes.entries().isEmpty()) {
-            memory.load(model->dimension());
-            // Going on without the entries or the chunks would take the journal or the index for
-            // empty: delete every chunk or write every chunk twice. Leave everything as it is until
-            // the next question.
-            if (!catchUp(context, *model, memory, whole ? nullptr : &changes.entries(), reembed))
-                return;
-            worked = true;
+        return std::nullopt;
+    SearchChanges& changes = SearchChanges::of(main);
+    Pass pass;
+    pass.embedding = model->version();
+    // Vectors of another embedding cannot be compared with this one's: all are made again, once. Until
+    // a pass that did so has been saved, the next one does it again, unless every stored vector was
+    // made in this run.
+    const bool reembed =
+        !changes.storedEmbeddingIs(pass.embedding) && !changes.reembedding() && !changes.startedEmpty();
+    bool whole = reembed;
+    if (!changes.checked() && !reembed) {
+        try {
+            whole = !changes.storedIndexIsCurrent(kIndexFormat);
+        } catch (const store::StoreError&) {
+            whole = true;
         }
-    } catch (const store::StoreError&) {
-        qCWarning(logStore, "Search index update skipped: the store could not be read");
-        return;
     }
     changes.setChecked();
+    pass.batch = changes.take(reembed);
+    // A whole pass that fails leaves the next one whole.
+    pass.batch.everything = pass.batch.everything || whole;
+    return pass;
+}
 
+bool run(store::Context& context, const Pass& pass, const std::function<void()>& between)
+{
+    const Embedding* const model = embedding();
+    if (!model || model->version() != pass.embedding)
+        return false;
+    SearchMemory& memory = SearchMemory::of(context);
+    try {
+        memory.load(model->dimension());
+        if (pass.batch.everything || !pass.batch.entries.isEmpty()) {
+            // Going on without the entries or the chunks would take the journal or the index for
+            // empty: delete every chunk or write every chunk twice. Leave everything as it is until
+            // the next pass.
+            if (!catchUp(context, *model, memory, pass.batch.everything ? nullptr : &pass.batch.entries,
+                         pass.batch.reembed, between))
+                return false;
+        }
+    } catch (const store::StoreError&) {
+        // A chunk that could not be read, or a save in between that failed: what was not saved stays
+        // pending in the context, and the next pass writes it.
+        qCWarning(logStore, "Search index update stopped: the store could not be read or written");
+        return false;
+    }
     try {
         context.save();
     } catch (const store::StoreError&) {
-        // The changes stay pending in the context, and the entries stay marked: the next update
-        // writes them.
+        // The changes stay pending in the context, and the entries stay marked: the next pass writes
+        // them.
         qCWarning(logStore, "Search index could not be saved");
-        return;
+        return false;
     }
-    if (worked)
-        changes.caughtUp(kIndexFormat, model->version());
+    return true;
+}
+
+void finish(store::Context& main, const Pass& pass, bool saved)
+{
+    SearchChanges& changes = SearchChanges::of(main);
+    if (saved)
+        changes.caughtUp(pass.batch, kIndexFormat, pass.embedding);
+    else
+        changes.giveBack(pass.batch);
+}
+
+void update(store::Context& context)
+{
+    if (const std::optional<Pass> pass = plan(context))
+        finish(context, *pass, run(context, *pass));
 }
 
 QList<Match> search(const QString& query, store::Context& context, int limit, int perEntryCap)

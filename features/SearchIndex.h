@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/SearchChanges.h"
 #include "model/SearchChunkFormat.h"
 
 #include <QByteArray>
@@ -9,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class Embedding;
@@ -28,8 +31,9 @@ class Context;
 // the last one (SearchChanges); a whole pass runs when the index is empty, was written in another
 // format, or another program changed the journal.
 //
-// Main thread only: the update and the search read and write the store synchronously. SearchIndex is
-// the only writer of SearchChunk records.
+// The program brings the index up to date and searches it on a thread of its own (SearchWorker), over
+// a context of that thread; what changed is learnt on the main context. update() and search() do the
+// same on one context, synchronously. SearchIndex is the only writer of SearchChunk records.
 namespace SearchIndex {
 
 struct Match {
@@ -57,6 +61,22 @@ void watch(store::Context& context);
 // the current embedding's, every chunk is embedded again, once (again at the next update until that
 // pass has been saved).
 void update(store::Context& context);
+
+// One update in three steps: planned on the context the journal is edited in (the main context), run
+// on any context of the store, finished on the first again. update() is the three in a row.
+struct Pass {
+    SearchChanges::Batch batch; // what it catches up with; batch.everything when it is a whole pass
+    QString embedding;          // the version of the embedding it runs with
+};
+// Takes what is pending for a pass. None when there is no embedding.
+std::optional<Pass> plan(store::Context& main);
+// Brings the chunks of `context` in step with its journal as the pass says, then saves; `between`
+// runs after each entry (it may save, or throw to abandon the pass). The memory of the context is read
+// first in any case. Returns whether the pass ended saved: false, with any change left pending in the
+// context, when the store could not be read or saved, or the embedding is another by now.
+bool run(store::Context& context, const Pass& pass, const std::function<void()>& between = {});
+// Records the end of a pass: caught up when it was saved, or its batch pending again.
+void finish(store::Context& main, const Pass& pass, bool saved);
 
 // At most `limit` matches, best first, and at most `perEntryCap` of any one entry. The query's vector
 // also carries the names and aliases of the people and projects it means (QuestionNames); its

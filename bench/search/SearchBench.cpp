@@ -1,11 +1,15 @@
 // Seeds journals of five and fifty years, builds the search index over each, and measures what a
-// question pays (and, last, what a new embedding costs once: every chunk embedded again, then nothing): the
-// update before it when nothing changed (in a context opened afresh, and again in the same context), the
-// resident memory the first search adds, and the median search against a bare scan of the same vectors
-// already in memory (one cosine per chunk, then a sort), which is what any search without a vector index must
-// pay. Prints one figure a line, the ratio at fifty years last. Build in Release to measure.
+// question pays: on the index's own thread as the program runs it (the cold read of the index's memory
+// there when the window opens, the first search as a person meets it, from the question to the ranking,
+// both once that read is done and asked as the window opens), and on one context alone (and, last, what a new
+// embedding costs once: every chunk embedded again, then nothing): the update before it when nothing changed
+// (in a context opened afresh, and again in the same context), the resident memory the first search adds, and
+// the median search against a bare scan of the same vectors already in memory (one cosine per chunk, then a
+// sort), which is what any search without a vector index must pay. Prints one figure a line, the ratio at
+// fifty years last. Build in Release to measure.
 #include "bench/BenchYears.h"
 #include "features/SearchIndex.h"
+#include "features/SearchWorker.h"
 #include "model/QuorvelSchemaV7.h"
 #include "model/SearchChunk.h"
 #include "platform/embedding/SentenceEmbedding.h"
@@ -19,7 +23,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <malloc.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -95,6 +101,49 @@ double measure(int years)
     SearchIndex::update(context);
     const double nextUpdateMs = milliseconds(timer);
 
+    // As the program runs it: the index's thread reads its memory and checks the journal as the window
+    // opens; a question's search is handed to it and its ranking handed back.
+    const auto searchOnWorker = [](SearchWorker& worker, const QString& query) {
+        auto ranking = std::make_shared<std::promise<qsizetype>>();
+        std::future<qsizetype> done = ranking->get_future();
+        worker.post([ranking, query](store::Context* own) {
+            ranking->set_value(own ? SearchIndex::search(query, *own, 14, 3).size() : 0);
+        });
+        return done.get();
+    };
+    malloc_trim(0);
+    const auto beforeWorker = residentMegabytes();
+    double coldLoadMs = 0;
+    double readySearchMs = 0;
+    double workerAdded = 0;
+    double workerAddedOwn = 0;
+    {
+        auto opened = store::Container::open({path, false}, schema, plan);
+        SearchWorker& worker = SearchWorker::of(opened->mainContext());
+        timer.restart();
+        worker.start();
+        while (worker.passing())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        coldLoadMs = milliseconds(timer);
+        const auto afterWorker = residentMegabytes();
+        workerAdded = afterWorker.first - beforeWorker.first;
+        workerAddedOwn = afterWorker.second - beforeWorker.second;
+        timer.restart();
+        searchOnWorker(worker, kQueries.first());
+        readySearchMs = milliseconds(timer);
+    }
+    double openingSearchMs = 0;
+    {
+        auto opened = store::Container::open({path, false}, schema, plan);
+        SearchWorker& worker = SearchWorker::of(opened->mainContext());
+        timer.restart();
+        worker.start();
+        searchOnWorker(worker, kQueries.first());
+        openingSearchMs = milliseconds(timer);
+        while (worker.passing())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
     // What seeding and indexing freed goes back first, so the figure is what the search's memory adds,
     // not the reuse of freed pages.
     malloc_trim(0);
@@ -158,7 +207,15 @@ double measure(int years)
     std::printf("%d years: update before a question, unchanged, fresh context ms %.2f\n", years,
                 firstUpdateMs);
     std::printf("%d years: update before a question, unchanged, same context ms %.3f\n", years, nextUpdateMs);
-    std::printf("%d years: first search ms %.1f\n", years, firstSearchMs);
+    std::printf("%d years: index thread, cold read of the index as the window opens ms %.0f\n", years,
+                coldLoadMs);
+    std::printf("%d years: index thread, resident memory it adds MB %.1f (not the mapped store file %.1f)\n",
+                years, workerAdded, workerAddedOwn);
+    std::printf("%d years: first search as met, question to ranking, index read ms %.1f\n", years,
+                readySearchMs);
+    std::printf("%d years: first search as met, asked as the window opens ms %.0f\n", years, openingSearchMs);
+    std::printf("%d years: first search on one context, reading the index first ms %.1f\n", years,
+                firstSearchMs);
     std::printf("%d years: resident memory the first search adds MB %.1f\n", years, added);
     std::printf("%d years: of which not the mapped store file MB %.1f\n", years, addedOwn);
     std::printf("%d years: search median ms %.3f\n", years, searchMs);

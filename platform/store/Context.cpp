@@ -58,6 +58,7 @@ int compareStorage(const QVariant& a, const QVariant& b, const PropertyDescripti
 
 void KeyAllocator::load(Database& db, const QByteArray& table, const QString& name)
 {
+    const std::lock_guard lock(m_mutex);
     if (!m_last.contains(name)) {
         // AUTOINCREMENT remembers the largest key a table ever had; keys of rows written with an
         // explicit key are included, so a deleted row's key never comes back.
@@ -84,6 +85,33 @@ Context::Context(Database& db, std::shared_ptr<const SchemaModel> model, std::sh
         const auto& info = m_model->entity(e);
         m_keys->load(m_db, info.table, info.description->name);
     }
+}
+
+Context::Context(std::unique_ptr<Database> connection, std::shared_ptr<const SchemaModel> model,
+                 std::shared_ptr<KeyAllocator> keys)
+    : QObject(nullptr), m_connection(std::move(connection)), m_db(*m_connection), m_model(std::move(model)),
+      m_keys(std::move(keys)), m_identity(size_t(m_model->entityCount()))
+{
+    for (int e = 0; e < m_model->entityCount(); ++e) {
+        const auto& info = m_model->entity(e);
+        m_keys->load(m_db, info.table, info.description->name);
+    }
+}
+
+std::function<std::unique_ptr<Context>()> Context::workerOpener() const
+{
+    return [path = m_db.path(), model = m_model, keys = m_keys] {
+        std::unique_ptr<Database> connection = Database::open(path);
+        try {
+            connection->exec("PRAGMA synchronous = FULL");
+            // Its reads are whole-table scans that the memory map serves; a small page cache of its own.
+            connection->exec("PRAGMA cache_size = -8192");
+            connection->exec("PRAGMA mmap_size = 1073741824");
+        } catch (const StoreError& error) {
+            throw StoreError(StoreError::Kind::Open, error.message(), error.sqliteCode(), error.path());
+        }
+        return std::unique_ptr<Context>(new Context(std::move(connection), model, keys));
+    };
 }
 
 Context::~Context()

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace store {
@@ -90,6 +91,14 @@ public:
     // the preferences) is never recorded for changes that were rolled back. Hooks must not throw.
     void afterCommit(std::function<void()> hook);
 
+    // Opens, on the thread that calls it, a context of its own over a second connection to the same
+    // store file, for work off the main thread: it is then used and destroyed on that thread only.
+    // The returned function may be called on any thread, also after this context is gone. The new
+    // context sees what any context has saved, never another's pending changes, and hands out keys
+    // from the same allocator, so that records either one inserts keep keys of their own. Calling it
+    // throws StoreError (Open) when the connection cannot be made.
+    std::function<std::unique_ptr<Context>()> workerOpener() const;
+
     // Releases the records that are not in use and returns how many went.
     int trim();
     // The record objects this context has in memory.
@@ -113,6 +122,8 @@ private:
 
     Context(Database& db, std::shared_ptr<const SchemaModel> model, std::shared_ptr<KeyAllocator> keys,
             QObject* parent = nullptr);
+    Context(std::unique_ptr<Database> connection, std::shared_ptr<const SchemaModel> model,
+            std::shared_ptr<KeyAllocator> keys);
 
     int entityIndex(const Record* record) const;
     void checkTyped(const EntityDescription* entity) const;
@@ -145,6 +156,7 @@ private:
     void markSaved();
     static void bindColumn(class Statement& statement, int position, const Record* record, int property);
 
+    std::unique_ptr<Database> m_connection; // a worker context's own; closed after its records
     Database& m_db;
     std::shared_ptr<const SchemaModel> m_model;
     std::shared_ptr<KeyAllocator> m_keys;
@@ -158,14 +170,24 @@ private:
     bool m_destroying = false;
 };
 
-// Hands out row keys: after the largest the table ever had, so a key is never reused.
+// Hands out row keys: after the largest the table ever had, so a key is never reused. Shared by the
+// contexts of one store, on any thread.
 class KeyAllocator {
 public:
     void load(Database& db, const QByteArray& table, const QString& name);
-    qint64 next(const QString& name) { return ++m_last[name]; }
-    qint64 last(const QString& name) const { return m_last.value(name); }
+    qint64 next(const QString& name)
+    {
+        const std::lock_guard lock(m_mutex);
+        return ++m_last[name];
+    }
+    qint64 last(const QString& name) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_last.value(name);
+    }
 
 private:
+    mutable std::mutex m_mutex;
     QHash<QString, qint64> m_last;
 };
 

@@ -101,8 +101,8 @@ QVariant Record::defaultStorage(int index) const
 
 void Record::reportUndecodable(int index) const
 {
-    // Once per property and process: a damaged value is read often, and its text stays out of the log.
-    static QSet<QString> reported;
+    // Once per property and thread: a damaged value is read often, and its text stays out of the log.
+    static thread_local QSet<QString> reported;
     const QString key = m_entity->name + QLatin1Char('.') + m_entity->properties[index].name;
     if (reported.contains(key))
         return;

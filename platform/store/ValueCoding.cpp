@@ -196,7 +196,7 @@ void noteFailedKey(const QString& key)
 
 QString& failedKey()
 {
-    static QString key;
+    static thread_local QString key; // a context on another thread decodes values of its own
     return key;
 }
 

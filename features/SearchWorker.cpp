@@ -1,0 +1,155 @@
+#include "features/SearchWorker.h"
+
+#include "features/SearchChanges.h"
+#include "features/SearchIndex.h"
+#include "platform/embedding/Embedding.h"
+#include "platform/log/Log.h"
+#include "platform/store/Context.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+namespace {
+
+// A pass saves what it wrote at least this often, so that each save's transaction, which keeps the
+// main context from saving meanwhile, stays short.
+constexpr qint64 kSearchWorkerSaveEveryMs = 100;
+
+// Thrown between two entries to leave a pass when the worker ends.
+struct SearchWorkerEnding {};
+
+} // namespace
+
+SearchWorker::SearchWorker(store::Context& main) : QObject(&main), m_main(main)
+{
+    // A save of the journal is what a pass can read: catch up with it.
+    connect(&main, &store::Context::saved, this, [this] {
+        if (m_thread.joinable() && !SearchChanges::of(m_main).isEmpty())
+            catchUp();
+    });
+}
+
+SearchWorker& SearchWorker::of(store::Context& main)
+{
+    if (auto* worker = main.findChild<SearchWorker*>(QString(), Qt::FindDirectChildrenOnly))
+        return *worker;
+    return *new SearchWorker(main);
+}
+
+SearchWorker::~SearchWorker()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void SearchWorker::ensureThread()
+{
+    if (m_thread.joinable())
+        return;
+    SearchChanges::of(m_main); // watching from now on, if it was not yet
+    m_thread = std::thread(&SearchWorker::loop, this, m_main.workerOpener());
+}
+
+void SearchWorker::start()
+{
+    if (m_thread.joinable())
+        return;
+    ensureThread();
+    catchUp();
+}
+
+void SearchWorker::catchUp()
+{
+    ensureThread();
+    const Embedding* model = SearchIndex::embedding();
+    SearchChanges& changes = SearchChanges::of(m_main);
+    const bool due = !changes.checked() || !changes.isEmpty() || m_retry ||
+                     (model && !changes.storedEmbeddingIs(model->version()) && !changes.reembedding());
+    if (!model || !due || m_main.hasChanges())
+        return;
+    const std::optional<SearchIndex::Pass> pass = SearchIndex::plan(m_main);
+    if (!pass)
+        return;
+    m_retry = false;
+    ++m_passes;
+    post([this, pass = *pass](store::Context* context) {
+        bool saved = false;
+        if (context) {
+            // Records read by an earlier pass may have changed since: read them again.
+            context->trim();
+            QElapsedTimer sinceSave;
+            sinceSave.start();
+            const auto between = [&] {
+                if (m_stopping)
+                    throw SearchWorkerEnding();
+                if (sinceSave.elapsed() >= kSearchWorkerSaveEveryMs && context->hasChanges()) {
+                    context->save();
+                    sinceSave.restart();
+                }
+            };
+            try {
+                saved = SearchIndex::run(*context, pass, between);
+            } catch (const SearchWorkerEnding&) {
+                return; // the worker goes, and the pass with it: what was taken stays in the defaults
+            }
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, pass, saved] {
+                --m_passes;
+                SearchIndex::finish(m_main, pass, saved);
+                m_retry = !saved;
+                emit passEnded(saved);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SearchWorker::post(Job job)
+{
+    ensureThread();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void SearchWorker::loop(std::function<std::unique_ptr<store::Context>()> open)
+{
+    std::unique_ptr<store::Context> context;
+    try {
+        context = open();
+    } catch (const store::StoreError& error) {
+        qCWarning(logStore) << "The search index cannot open the store on its thread:" << error.description();
+    }
+    while (true) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_stopping)
+                break;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        try {
+            job(context.get());
+        } catch (...) {
+            qCWarning(logStore, "A search index job failed");
+        }
+    }
+    // Dropped unrun, here on the thread, before the context they may refer to.
+    std::deque<Job> dropped;
+    {
+        const std::lock_guard lock(m_mutex);
+        dropped.swap(m_jobs);
+    }
+    dropped.clear();
+    context.reset();
+}
