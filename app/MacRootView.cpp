@@ -7,6 +7,7 @@
 #include "app/NoticeBanner.h"
 #include "app/TopBar.h"
 #include "app/storage/MacStoreLoader.h"
+#include "kit/FocusRing.h"
 #include "kit/HUDBackground.h"
 #include "kit/ReadingOrder.h"
 #include "kit/SheetLayer.h"
@@ -170,6 +171,8 @@ void MacRootView::showEvent(QShowEvent* event)
     if (m_everShown)
         return;
     m_everShown = true;
+    // Over the whole window, so that it marks controls in layers the window holds beside this view.
+    m_focusRing = new FocusRing(*window());
     // The first frame shows the boot overlay alone. Building the space under it (its queries read the
     // store) and opening the HTTP stack for the first update check (the loader's lock included) would
     // only delay that frame, so both come right after it.

@@ -13,6 +13,7 @@
 class BootSequence;
 class Dock;
 class Entry;
+class FocusRing;
 class MacAppState;
 class NoticeBanner;
 class QTimer;
@@ -63,6 +64,8 @@ public:
     BootSequence* bootSequence() const;
     SheetLayer* sheet(RootSheet sheet) const { return m_sheets.at(sheet); }
     SheetLayer* digInSheet() const { return m_digInSheet; }
+    // The mark around the control that has the keyboard; made when the view is first shown.
+    FocusRing* focusRing() const { return m_focusRing; }
     // The entry the dig-in sheet shows; nullptr while it is closed.
     Entry* digInEntry() const { return m_digInEntry.get(); }
 
@@ -113,6 +116,7 @@ private:
     QPointer<BootSequence> m_boot;
     std::map<RootSheet, SheetLayer*> m_sheets;
     SheetLayer* m_digInSheet;
+    FocusRing* m_focusRing = nullptr;
     store::Held<Entry> m_digInEntry;
     QTimer* m_release; // runs releaseUnused()'s work once the window has been left alone a moment
     UpdateSchedule* m_updates = nullptr;

@@ -1,6 +1,7 @@
 #include "kit/ReadingOrder.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
 
@@ -71,7 +72,14 @@ bool focusNext(QWidget* scope, bool next)
     const qsizetype at = order.indexOf(QApplication::focusWidget());
     const qsizetype count = order.size();
     const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
-    order[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    QWidget* reached = order[to];
+    reached->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // Qt scrolls a control into view only when its own focus chain moved there.
+    for (QWidget* w = reached->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w);
+            area && area->widget() && area->widget()->isAncestorOf(reached))
+            area->ensureWidgetVisible(reached);
+    }
     return true;
 }
 

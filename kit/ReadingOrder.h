@@ -15,7 +15,7 @@ namespace ReadingOrder {
 QList<QWidget*> focusables(const QWidget* scope);
 
 // Moves the keyboard focus to the next (or previous) of focusables(scope) after the focus widget,
-// wrapping around; to `scope` itself when there is none. Returns true.
+// wrapping around, and scrolls it into view; to `scope` itself when there is none. Returns true.
 bool focusNext(QWidget* scope, bool next);
 
 } // namespace ReadingOrder

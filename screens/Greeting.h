@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 #include <functional>
 
@@ -7,7 +8,8 @@ class LineClampText;
 class SheetTitle;
 
 // The home screen's heading: the greeting for the time of day with the person's first name, glowing,
-// in capitals, and under it one line of day facts, cut at the end when it does not fit.
+// in capitals (cut at a word end when the column is narrower), and under it one line of day facts, cut
+// at the end when it does not fit.
 class Greeting : public QWidget {
     Q_OBJECT
 
@@ -29,11 +31,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refreshGreeting();
+    // The greeting in capitals, cut after its last whole word that fits the width.
+    void showGreeting();
 
     QString m_greeting;
+    QFont m_titleFont;
     SheetTitle* m_title;
     LineClampText* m_subtitle;
     QString m_subtitleText;

@@ -76,6 +76,9 @@ void JournalEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5));
     }
+    // The row the arrow keys are on while the list has the keyboard.
+    if (option.state & QStyle::State_HasFocus)
+        painter->fillRect(QRect(row.left(), row.bottom() - 1, row.width(), 2), Theme::cyan());
     const QRect text = row.adjusted(kInset, kInset, -kInset, -kInset);
     const int dateHeight = m_dateHeight;
     painter->setFont(m_dateFont);

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,7 +52,10 @@ JournalSpaceView::JournalSpaceView(store::Context& context, MacAppState& state, 
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the list; the arrow keys then go from entry to entry.
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    // The list scrolls only where this view says (see showEntries), never on its own.
+    m_list->setAutoScroll(false);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setMouseTracking(false);
@@ -75,6 +79,12 @@ JournalSpaceView::JournalSpaceView(store::Context& context, MacAppState& state, 
         if (Entry* entry = m_model->entryAt(index))
             m_state.setSelectedEntryID(entry->id());
     });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) {
+                Entry* entry = m_model->entryAt(index);
+                if (entry && m_list->hasFocus() && !m_placingCurrent)
+                    m_state.setSelectedEntryID(entry->id());
+            });
     connect(m_page, &JournalPage::digIn, this,
             [this](Entry* entry) { m_state.setDigInEntryID(entry->id()); });
     connect(&m_entries, &store::LiveQuery::changed, this, &JournalSpaceView::showEntries);
@@ -100,6 +110,10 @@ bool JournalSpaceView::eventFilter(QObject* watched, QEvent* event)
 void JournalSpaceView::revealShown(QAbstractItemView::ScrollHint hint)
 {
     const QModelIndex index = m_model->indexOf(m_page->entry());
+    // The arrow keys go on from the entry shown.
+    m_placingCurrent = true;
+    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_placingCurrent = false;
     if (index.isValid())
         m_list->scrollTo(index, hint);
 }
@@ -114,8 +128,39 @@ void JournalSpaceView::showEntries()
     const QList<Entry*> entries = m_entries.results();
     m_label->setMeta(JournalSpace::entriesMeta(entries.size()));
     Entry* shown = JournalSpace::selectedEntry(entries, m_state.selectedEntryID());
+    // An entry arriving or going keeps the rows the person is reading where they are on screen; at
+    // the top of the list the newest entry shows. The selected row stays in view if it was.
+    QScrollBar* bar = m_list->verticalScrollBar();
+    const QRect viewport = m_list->viewport()->rect();
+    const QModelIndex top = bar->value() > bar->minimum() ? m_list->indexAt(QPoint(0, 0)) : QModelIndex();
+    Entry* anchor = m_model->entryAt(top);
+    const int anchorY = top.isValid() ? m_list->visualRect(top).top() : 0;
+    const QModelIndex selectedBefore = m_model->indexOf(shown);
+    const bool selectedShown =
+        selectedBefore.isValid() && viewport.intersects(m_list->visualRect(selectedBefore));
     m_model->setEntries(entries, shown);
     m_page->showEntry(shown);
+    m_placingCurrent = true;
+    m_list->selectionModel()->setCurrentIndex(m_model->indexOf(shown), QItemSelectionModel::NoUpdate);
+    m_placingCurrent = false;
+    if (anchor) {
+        // Now, and again once the list has laid out its new rows (which moves them by what was added).
+        keepRowAt(anchor, anchorY);
+        QTimer::singleShot(0, this, [this, anchor, anchorY] { keepRowAt(anchor, anchorY); });
+    }
+    if (selectedShown)
+        revealShown(QAbstractItemView::EnsureVisible);
+}
+
+void JournalSpaceView::keepRowAt(Entry* entry, int y)
+{
+    // The entry is only compared, never read: it may be gone by now.
+    const QModelIndex index = m_model->indexOf(entry);
+    if (!index.isValid())
+        return;
+    m_list->doItemsLayout();
+    QScrollBar* bar = m_list->verticalScrollBar();
+    bar->setValue(bar->value() + m_list->visualRect(index).top() - y);
 }
 
 void JournalSpaceView::showSelection()

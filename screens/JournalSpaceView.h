@@ -33,6 +33,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Scrolls the list so that the row of `entry` starts at `y` in the list's viewport, if it is listed.
+    void keepRowAt(Entry* entry, int y);
     void showEntries();
     void showSelection();
     void revealShown(QAbstractItemView::ScrollHint hint);
@@ -44,4 +46,6 @@ private:
     JournalEntryModel* m_model;
     JournalPage* m_page;
     bool m_revealPending = false;
+    // The view moves the list's current row itself: not the person choosing an entry.
+    bool m_placingCurrent = false;
 };

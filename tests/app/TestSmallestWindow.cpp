@@ -8,6 +8,7 @@
 #include "screens/ScoreDial.h"
 #include "screens/WeekBars.h"
 #include "tests/app/RootWindowFixture.h"
+#include "tests/app/ShownViews.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -19,8 +20,6 @@ namespace {
 
 // The window's content at its smallest.
 constexpr QSize kSmallest{1180, 760};
-
-enum class Shown { Home, Journal, Todo, Ideas, Insights, Ask, Settings, LifeMap, DigIn };
 
 QString path(const QWidget* widget, const QWidget* root)
 {
@@ -81,7 +80,8 @@ QRect textRect(const QWidget* widget, const QWidget* root)
 }
 
 // What breaks a layout that does not fit: a child cut by its parent, a button shorter than its label,
-// texts drawn over each other. Scrolled content is left to its scroll area, which is itself checked.
+// a heading cut at its sides, texts drawn over each other. Scrolled content is left to its scroll area, which
+// is itself checked.
 QStringList faults(QWidget& root)
 {
     QStringList found;
@@ -112,6 +112,14 @@ QStringList faults(QWidget& root)
                              .arg(button->sizeHint().width())
                              .arg(line);
         }
+        // A heading draws its one line centred in its rect (its glow may spill past it): narrower than
+        // the line, it is cut at both sides.
+        if (const auto* title = qobject_cast<const SheetTitle*>(widget);
+            title && title->width() < title->sizeHint().width() - 2 * title->glowPadding())
+            found << QStringLiteral("%1 \"%2\" is %3 wide, its line needs %4")
+                         .arg(path(widget, &root), title->text())
+                         .arg(title->width())
+                         .arg(title->sizeHint().width() - 2 * title->glowPadding());
         if (!scrolled) {
             const QRect text = textRect(widget, &root);
             if (!text.isEmpty())
@@ -132,9 +140,7 @@ QStringList faults(QWidget& root)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Shown)
-
-// Every space and window sheet at the window's smallest size: laid out whole, every label readable.
+// Every space and sheet at the window's smallest size: laid out whole, every label readable.
 class TestSmallestWindow : public QObject {
     Q_OBJECT
 
@@ -152,15 +158,8 @@ private slots:
         for (const QSize size : {kSmallest, RootWindowFixture::kWindowSize}) {
             const QByteArray at =
                 " at " + QByteArray::number(size.width()) + "x" + QByteArray::number(size.height());
-            QTest::newRow("Home" + at) << Shown::Home << size;
-            QTest::newRow("Journal" + at) << Shown::Journal << size;
-            QTest::newRow("To-do" + at) << Shown::Todo << size;
-            QTest::newRow("Ideas" + at) << Shown::Ideas << size;
-            QTest::newRow("Insights" + at) << Shown::Insights << size;
-            QTest::newRow("ask sheet" + at) << Shown::Ask << size;
-            QTest::newRow("settings sheet" + at) << Shown::Settings << size;
-            QTest::newRow("life map" + at) << Shown::LifeMap << size;
-            QTest::newRow("dig-in sheet" + at) << Shown::DigIn << size;
+            for (const auto& [name, shown] : ShownViews::all())
+                QTest::newRow(name + at) << shown << size;
         }
     }
 
@@ -172,43 +171,10 @@ private slots:
         auto root = fixture.bootedWindow();
         QVERIFY(root);
         root->resize(size);
-        MacAppState& state = fixture.state;
-        QWidget* checked = root.get();
-        switch (shown) {
-        case Shown::Home:
-            break;
-        case Shown::Journal:
-            state.setSpace(MacSpace::journal);
-            break;
-        case Shown::Todo:
-            state.setSpace(MacSpace::todo);
-            break;
-        case Shown::Ideas:
-            state.setSpace(MacSpace::ideas);
-            break;
-        case Shown::Insights:
-            state.setSpace(MacSpace::insights);
-            break;
-        case Shown::Ask:
-            state.setShowAsk(true);
-            checked = root->sheet(RootSheet::ask);
-            break;
-        case Shown::Settings:
-            state.setShowSettings(true);
-            checked = root->sheet(RootSheet::settings);
-            break;
-        case Shown::LifeMap:
-            state.setShowLifeMap(true);
-            checked = root->sheet(RootSheet::lifeMap);
-            break;
-        case Shown::DigIn: {
-            const QList<Entry*> entries = fixture.context().fetch<Entry>();
-            QVERIFY(!entries.isEmpty());
-            state.setDigInEntryID(entries.first()->id());
-            checked = root->digInSheet();
-            break;
-        }
-        }
+        QWidget* shownIn = ShownViews::open(shown, fixture, *root);
+        QVERIFY(shownIn && shownIn->isVisible());
+        // A space is checked with the window around it; a sheet on its own.
+        QWidget* checked = qobject_cast<SheetLayer*>(shownIn) ? shownIn : root.get();
         QTest::qWait(100);
         QCOMPARE(root->size(), size);
         const QStringList found = faults(*checked);

@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QListView>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -282,6 +283,90 @@ private slots:
         const QModelIndex shown = list->model()->index(index, 0);
         QVERIFY(shown.data(JournalEntryModel::SelectedRole).toBool());
         QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(shown)));
+    }
+
+    // The list takes the keyboard: the arrow keys open the entry below or above the one shown.
+    void arrowKeysGoFromEntryToEntry()
+    {
+        RootWindowFixture fixture;
+        auto root = fixture.bootedWindow();
+        QVERIFY(root);
+        const QList<Entry*> entries = newestFirst(fixture.context());
+        fixture.state.openEntry(entries[4]->id());
+        JournalSpaceView* space = journalSpace(*root);
+        QVERIFY(space);
+        space->list()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(space->list(), Qt::Key_Down);
+        QCOMPARE(space->shownEntry(), entries[5]);
+        QTest::keyClick(space->list(), Qt::Key_Up);
+        QTest::keyClick(space->list(), Qt::Key_Up);
+        QCOMPARE(space->shownEntry(), entries[3]);
+        QCOMPARE(fixture.state.selectedEntryID(), std::optional<QUuid>(entries[3]->id()));
+    }
+
+    void arrivingEntryKeepsTheListWhereItIs_data()
+    {
+        QTest::addColumn<int>("selected");  // the row picked before the entry arrives; -1 for none
+        QTest::addColumn<bool>("scrolled"); // else at the top of the list
+        QTest::newRow("scrolled down, a row picked") << 60 << true;
+        QTest::newRow("scrolled down, nothing picked") << -1 << true;
+        QTest::newRow("at the top, a row picked") << 2 << false;
+    }
+
+    // A new entry (the phone's, arriving through the store) neither sends the list back to the top
+    // nor moves the rows the person is reading; at the top the newest shows.
+    void arrivingEntryKeepsTheListWhereItIs()
+    {
+        QFETCH(int, selected);
+        QFETCH(bool, scrolled);
+        RootWindowFixture fixture(200);
+        auto root = fixture.bootedWindow();
+        QVERIFY(root);
+        const QList<Entry*> entries = newestFirst(fixture.context());
+        if (selected >= 0)
+            fixture.state.openEntry(entries[selected]->id());
+        else
+            fixture.state.setSpace(MacSpace::journal);
+        JournalSpaceView* space = journalSpace(*root);
+        QVERIFY(space);
+        QListView* list = space->list();
+        settle();
+        if (scrolled) {
+            // Once the list has shown the entry it opened on, which scrolls it.
+            QScrollBar* bar = list->verticalScrollBar();
+            QTRY_VERIFY(bar->maximum() > 0);
+            settle();
+            bar->setValue(bar->maximum() / 3);
+            settle();
+            QCOMPARE(bar->value(), bar->maximum() / 3);
+        }
+        const QModelIndex top = list->indexAt(QPoint(0, 0));
+        QVERIFY(top.isValid());
+        const int topY = list->visualRect(top).top();
+
+        auto* arrived = new Entry;
+        arrived->setId(QUuid::createUuid());
+        arrived->setTitle(QStringLiteral("Arrived"));
+        arrived->setDay(entries.first()->day().addDays(1));
+        fixture.context().insert(arrived);
+        fixture.context().save();
+        QTRY_COMPARE(list->model()->rowCount(), entries.size() + 1);
+        settle();
+
+        const QModelIndex newest = list->model()->index(0, 0);
+        QCOMPARE(newest.data().toString(), QStringLiteral("Arrived"));
+        if (scrolled) {
+            const QModelIndex topNow = list->model()->index(top.row() + 1, 0);
+            QCOMPARE(list->visualRect(topNow).top(), topY);
+        } else {
+            QVERIFY(list->viewport()->rect().contains(list->visualRect(newest)));
+        }
+        if (selected >= 0) {
+            const QModelIndex picked = list->model()->index(selected + 1, 0);
+            QVERIFY(picked.data(JournalEntryModel::SelectedRole).toBool());
+            QVERIFY(list->viewport()->rect().contains(list->visualRect(picked)));
+        }
+        QCOMPARE(space->shownEntry() == arrived, selected < 0);
     }
 
     void escapeClosesTheLifeMap()
