@@ -1,10 +1,15 @@
 #include "app/FirstFrame.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#ifdef QUORVEL_HAS_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -57,4 +62,19 @@ void whenFirstFramePainted(QWidget* widget, std::function<void()> then, std::chr
     else
         QTimer::singleShot(0, watch, &FirstFrameWatch::fire);
     QTimer::singleShot(atTheLatest, watch, &FirstFrameWatch::fire);
+}
+
+void fillUnpaintedWithWindowColour(QWidget* window)
+{
+#ifdef QUORVEL_HAS_XCB
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !window || !window->isWindow())
+        return;
+    // A true-colour window's pixel is its red, green and blue in the low three bytes; the top byte is
+    // the alpha of a window with one, and ignored by one without.
+    const uint32_t pixel = 0xff000000u | window->palette().color(QPalette::Window).rgb();
+    xcb_change_window_attributes(x11->connection(), xcb_window_t(window->winId()), XCB_CW_BACK_PIXEL, &pixel);
+#else
+    Q_UNUSED(window);
+#endif
 }

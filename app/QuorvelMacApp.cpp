@@ -35,6 +35,7 @@ public:
         setPalette(QuorvelMacApp::darkPalette());
         buildMenus();
         resize(QuorvelMacApp::kDefaultWindowSize);
+        fillUnpaintedWithWindowColour(this);
         // The first frame shows the boot sequence alone, which needs nothing of the store: opening the
         // store and building the window on it come right after that frame, and the root view takes the
         // sequence over where it is.

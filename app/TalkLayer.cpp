@@ -41,6 +41,10 @@ TalkLayer::TalkLayer(std::function<void()> onEscape, QWidget* parent)
 {
     setObjectName(QStringLiteral("talkOverlay"));
     setFocusPolicy(Qt::StrongFocus);
+    // Opaque: its content has a backdrop of its own and fills it, and the cover paints all of it over
+    // that. Qt then takes the window beneath as hidden, so nothing there is repainted with the overlay's
+    // frames and the cores beneath draw none of their own.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_cover = new FadeCover(m_beneath, m_opacity, this);

@@ -9,7 +9,8 @@
 
 class QVariantAnimation;
 
-// The layer that holds the talk overlay over the whole window. It fades its content in and out, keeps
+// The layer that holds the talk overlay over the whole window; the content fills it and paints all of
+// it. It fades its content in and out, keeps
 // clicks and Tab from the window beneath, and asks to be closed on Escape. Once hidden it gives the
 // keyboard back to where it was before it opened.
 //

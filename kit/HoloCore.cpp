@@ -137,11 +137,24 @@ void HoloCore::updateTimer()
     if (isVisible() && !m_reduceMotion) {
         const QScreen* display = screen();
         const qreal rate = display && display->refreshRate() > 1 ? display->refreshRate() : 60.0;
-        const int interval = qMax(1, int(std::floor(1000.0 / rate)));
+        m_framePeriodMs = 1000.0 / rate;
+        m_nextFrame = 1;
+        m_frameClock.start();
+        const int interval = qMax(1, int(std::floor(m_framePeriodMs)));
         m_timer.start(m_hidden ? std::max(interval, kHiddenPollMs) : interval);
     } else {
         m_timer.stop();
     }
+}
+
+void HoloCore::timeNextFrame()
+{
+    // Whole milliseconds apart, frames would come a little faster than the display shows them (62.5 a
+    // second for 60): each wait lasts until the next display frame is due. Frames missed while the
+    // program was busy are not made up.
+    const double now = double(m_frameClock.nsecsElapsed()) / 1e6;
+    m_nextFrame = std::max(m_nextFrame + 1, qint64(now / m_framePeriodMs) + 1);
+    m_timer.setInterval(std::max(1, int(std::lround(double(m_nextFrame) * m_framePeriodMs - now))));
 }
 
 bool HoloCore::canShow() const
@@ -163,6 +176,8 @@ void HoloCore::nextFrame()
     if (shows == m_hidden) {
         m_hidden = !shows;
         updateTimer();
+    } else if (shows) {
+        timeNextFrame();
     }
     if (shows)
         update();

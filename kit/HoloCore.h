@@ -2,6 +2,7 @@
 
 #include "kit/HoloRenderer.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -62,6 +63,7 @@ protected:
 
 private:
     void updateTimer();
+    void timeNextFrame();
     void nextFrame();
     bool canShow() const;
     bool isWindowExposedAndCovered() const;
@@ -72,6 +74,9 @@ private:
     double m_energy;
     bool m_reduceMotion;
     QTimer m_timer;
+    QElapsedTimer m_frameClock; // since the timer started
+    double m_framePeriodMs = 1000.0 / 60;
+    qint64 m_nextFrame = 1; // the display frame the timer waits for, counted from its start
     HoloRenderer m_renderer;
     double m_opacity = 1;
     bool m_painted = false;

@@ -1,5 +1,6 @@
 // CPU of the program left alone, as a share of one core: at rest on each space, with another window
-// in front, with the talk overlay open, and minimised; against, in the same run, a bare Qt window and
+// in front, with the talk overlay open (still, and with the level moving as while recording), and
+// minimised; against, in the same run, a bare Qt window and
 // a window showing only a particle core of the size Home gives its own. Each figure is the process's
 // user and system time over a stretch of wall time (/proc/<pid>/stat); the rounds interleave program
 // and baselines, and each figure is given as min/median/max over the rounds. Runs its own X server
@@ -179,6 +180,10 @@ int main(int argc, char** argv)
             showPaints = true;
     }
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments[i] == QStringLiteral("--paints")) {
+            --i; // a flag without a value
+            continue;
+        }
         const QString& key = arguments[i];
         const QString& value = arguments[i + 1];
         if (key == QStringLiteral("--rounds"))
@@ -284,6 +289,12 @@ int main(int argc, char** argv)
         record(QStringLiteral("program with the talk overlay open"), cpuPercent(quorvel.pid(), seconds));
         if (round == 0 && showPaints)
             out() << "talk overlay: " << quorvel.command("paints") << Qt::endl;
+        // Recording moves the core's energy with the microphone's level.
+        quorvel.command("level on");
+        settle();
+        record(QStringLiteral("program with the talk overlay open, the level moving"),
+               cpuPercent(quorvel.pid(), seconds));
+        quorvel.command("level off");
         quorvel.command("click closeButton");
         settle();
         quorvel.command("minimise");

@@ -6,13 +6,17 @@
 //   resize W H  resizes the main window
 //   minimise / restore   the main window
 //   paints       answers "paints" and the widgets painted since the last time it was asked, by class
+//   level on / level off   moves the energy of every shown particle core twenty times a second, as a
+//                microphone's level does while the talk overlay records; answers "ok"
 //   quit         quits the ordinary way
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QMap>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -100,6 +104,26 @@ QByteArray run(const QByteArray& line)
             return created;
         }();
         return counter->take();
+    }
+    if (command == "level") {
+        static QTimer* level = [] {
+            auto* timer = new QTimer(QCoreApplication::instance());
+            timer->setInterval(50);
+            QObject::connect(timer, &QTimer::timeout, [] {
+                static int step = 0;
+                const double energy = 0.15 + 0.35 * std::abs(std::sin(0.7 * ++step));
+                for (QWidget* widget : QApplication::allWidgets()) {
+                    if (widget->isVisible() && qstrcmp(widget->metaObject()->className(), "HoloCore") == 0)
+                        widget->setProperty("energy", energy);
+                }
+            });
+            return timer;
+        }();
+        if (words.value(1) == "on")
+            level->start();
+        else
+            level->stop();
+        return "ok";
     }
     if (command == "quit") {
         QCoreApplication::quit();
