@@ -5,6 +5,9 @@
 #include "model/TodoItem.h"
 
 #include <QStringList>
+#include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,25 +27,62 @@ const QStringList assistWords{
     QStringLiteral("organise"), QStringLiteral("organize"),
 };
 
-bool containsAny(const QString& text, const QStringList& words)
-{
-    for (const QString& word : words) {
-        if (text.contains(word))
-            return true;
+// The keywords by their first two letters, so that one pass over a title of any length finds them:
+// at each place only the few keywords starting with its two letters are tried.
+class KeywordIndex {
+public:
+    KeywordIndex()
+    {
+        for (const QString& word : assistantWords)
+            add(word, true);
+        for (const QString& word : assistWords)
+            add(word, false);
     }
-    return false;
-}
+
+    // claude when the text holds an assistant word, else assist when it holds an assist word.
+    TaskOwner find(QStringView text) const
+    {
+        bool assist = false;
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            const char16_t first = text[i].unicode();
+            const char16_t second = text[i + 1].unicode();
+            if (first >= 128 || second >= 128)
+                continue;
+            const quint8 bucket = m_buckets[size_t(first * 128 + second)];
+            if (bucket == 0)
+                continue;
+            for (const auto& [word, assistant] : m_words[bucket - 1]) {
+                if (!text.sliced(i).startsWith(word))
+                    continue;
+                if (assistant)
+                    return TaskOwner::claude;
+                assist = true;
+            }
+        }
+        return assist ? TaskOwner::assist : TaskOwner::you;
+    }
+
+private:
+    void add(const QString& word, bool assistant)
+    {
+        quint8& bucket = m_buckets[size_t(word.at(0).unicode() * 128 + word.at(1).unicode())];
+        if (bucket == 0) {
+            m_words.emplace_back();
+            bucket = quint8(m_words.size());
+        }
+        m_words[bucket - 1].emplace_back(word, assistant);
+    }
+
+    std::array<quint8, 128 * 128> m_buckets{};
+    std::vector<std::vector<std::pair<QString, bool>>> m_words;
+};
 
 } // namespace
 
 TaskOwner TaskOwner::fromKeywords(const QString& title)
 {
-    const QString lowered = title.toLower();
-    if (containsAny(lowered, assistantWords))
-        return claude;
-    if (containsAny(lowered, assistWords))
-        return assist;
-    return you;
+    static const KeywordIndex keywords;
+    return keywords.find(title.toLower());
 }
 
 TaskOwner TaskOwner::of(const TodoItem& todo)

@@ -2,7 +2,8 @@
 // shows a journal whose texts run to a megabyte (an entry's text, titles, names, to-dos, ideas, an
 // insight and a loop, with and without spaces), against the same walk over the same journal with
 // its ordinary texts. The walk: the window's first frames, each space in dock order, the long entries
-// opened on the Journal page, the window resized on that page, the life map and the ask sheet. Each
+// opened on the Journal page, the window resized on that page, the life map, the ask and settings
+// sheets and the dig-in sheet on the long entries. Each
 // step's stall is the longer of the step's own call and the longest event handled while the window
 // settles after it. Prints each step's stall for both journals, then the ratio and the goal last.
 // Build in Release to measure.
@@ -170,6 +171,12 @@ std::vector<Step> walk(TimedApplication& app, const QString& path)
     step(QStringLiteral("life map closed"), [&] { state.setShowLifeMap(false); });
     step(QStringLiteral("ask sheet"), [&] { state.setShowAsk(true); });
     step(QStringLiteral("ask sheet closed"), [&] { state.setShowAsk(false); });
+    step(QStringLiteral("settings sheet"), [&] { state.setShowSettings(true); });
+    step(QStringLiteral("settings sheet closed"), [&] { state.setShowSettings(false); });
+    for (int i = 0; i < 2; ++i) {
+        step(QStringLiteral("dig in on entry %1").arg(i), [&] { state.setDigInEntryID(entries[i]->id()); });
+        step(QStringLiteral("dig in closed"), [&] { state.setDigInEntryID(std::nullopt); });
+    }
     step(QStringLiteral("home again"), [&] { state.setSpace(MacSpace::home); });
     step(QStringLiteral("window closed"), [&] { root.reset(); });
     return steps;

@@ -4,6 +4,7 @@
 #include "platform/store/Database.h"
 #include "platform/store/RecordLink.h"
 #include "platform/store/SchemaModel.h"
+#include "platform/store/UnreadText.h"
 #include "platform/store/ValueCoding.h"
 
 #include <QSet>
@@ -262,8 +263,15 @@ Record* Context::materializeRow(int entity, Statement& statement)
     const auto& properties = description->properties;
     for (size_t c = 0; c < info.columnProperties.size(); ++c) {
         const int p = info.columnProperties[c];
-        record->m_values[size_t(p)] =
-            statement.columnStorage(int(c) + 1, properties[p].kind, properties[p].type);
+        const int column = int(c) + 1;
+        // A long text stays in the store until someone reads it (a migration step reads everything).
+        if (!m_inMigration && properties[p].kind == PropertyKind::Attribute &&
+            properties[p].type == AttributeType::String &&
+            statement.columnTextBytes(column) >= kUnreadTextBytes)
+            record->m_values[size_t(p)] = QVariant::fromValue(UnreadText{});
+        else
+            record->m_values[size_t(p)] =
+                statement.columnStorage(column, properties[p].kind, properties[p].type);
     }
     record->m_context = this;
     record->m_key = key;
@@ -471,9 +479,30 @@ void Context::addPending(int e, const FetchFilter& filter, std::vector<Record*>&
     std::sort(records.begin(), records.end(), [](Record* a, Record* b) { return a->m_key < b->m_key; });
 }
 
+std::optional<QString> Context::readText(const Record* record, int property)
+{
+    const auto& info = m_model->entity(record->m_entityIndex);
+    const QByteArray column = Database::quoted(info.description->properties[property].effectiveStoredName());
+    try {
+        Statement& st = m_db.prepare("SELECT " + column + " FROM " + info.table + " WHERE \"_key\" = ?");
+        st.bindKey(1, record->m_key);
+        std::optional<QString> text;
+        if (st.step() && st.columnTextBytes(0) >= 0)
+            text = st.columnString(0);
+        st.reset();
+        if (!text)
+            qCWarning(logStore).noquote()
+                << "a long text of a" << info.description->name << "is gone from its row";
+        return text;
+    } catch (const StoreError& error) {
+        qCWarning(logStore).noquote() << "reading a long text failed:" << error.description();
+        return std::nullopt;
+    }
+}
+
 QVariant Context::storedValue(const Record* record, int index)
 {
-    const QVariant& slot = record->m_values[size_t(index)];
+    const QVariant& slot = record->storage(index);
     if (slot.metaType() == QMetaType::fromType<RecordLink>())
         return slot.value<RecordLink>().record->m_key;
     if (slot.isNull() && !record->entity().properties[index].optional)
@@ -501,11 +530,10 @@ void Context::sortRecords(std::vector<Record*>& records, const EntityDescription
         for (int i = 0; i < sortKeys.size(); ++i) {
             const int index = sortKeys[i];
             const auto& p = description.properties[index];
-            const bool direct = p.kind == PropertyKind::Attribute && !a->m_values[size_t(index)].isNull() &&
-                                !b->m_values[size_t(index)].isNull();
-            const int order = direct
-                                  ? compareStorage(a->m_values[size_t(index)], b->m_values[size_t(index)], p)
-                                  : compareStorage(storedValue(a, index), storedValue(b, index), p);
+            const bool direct = p.kind == PropertyKind::Attribute && !a->storage(index).isNull() &&
+                                !b->storage(index).isNull();
+            const int order = direct ? compareStorage(a->storage(index), b->storage(index), p)
+                                     : compareStorage(storedValue(a, index), storedValue(b, index), p);
             if (order != 0)
                 return sortBy[i].ascending ? order < 0 : order > 0;
         }
@@ -707,7 +735,8 @@ void Context::bindColumn(Statement& st, int position, const Record* record, int 
         }
         return;
     }
-    st.bind(position, slot, property.type != AttributeType::Data);
+    // A text that could not be read is refused by the binding, so the save fails rather than write it.
+    st.bind(position, record->storage(p), property.type != AttributeType::Data);
 }
 
 void Context::insertRows()
@@ -762,6 +791,9 @@ void Context::deleteRows()
 {
     for (Record* record : m_deleted) {
         const auto& info = m_model->entity(record->m_entityIndex);
+        // A deleted record still reads its values: its long texts are read before the row goes.
+        for (int p : info.columnProperties)
+            record->storage(p);
         Statement& st = m_db.prepare("DELETE FROM " + info.table + " WHERE \"_key\" = ?");
         st.bindKey(1, record->m_key);
         st.run();

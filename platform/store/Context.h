@@ -129,6 +129,8 @@ private:
     void checkTyped(const EntityDescription* entity) const;
     Record* materializeRow(int entity, class Statement& statement);
     Record* recordFor(int entity, qint64 key);
+    // A long text left in its row by materializeRow; nothing when it cannot be read.
+    std::optional<QString> readText(const Record* record, int property);
     QList<Record*> referrers(Record* target, int entity, int toOne);
     void recordWillChange(Record* record, int property);
     void recordWritten(Record* record, int property);

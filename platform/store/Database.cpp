@@ -118,6 +118,11 @@ QString Statement::columnString(int column) const
     return QString::fromUtf8(text, sqlite3_column_bytes(m_handle, column));
 }
 
+int Statement::columnTextBytes(int column) const
+{
+    return sqlite3_column_type(m_handle, column) == SQLITE_TEXT ? sqlite3_column_bytes(m_handle, column) : -1;
+}
+
 QVariant Statement::columnStorage(int column, PropertyKind kind, AttributeType type) const
 {
     const int sqlType = sqlite3_column_type(m_handle, column);

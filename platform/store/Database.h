@@ -33,6 +33,8 @@ public:
     bool isNull(int column) const;
     qint64 columnInt(int column) const;
     QString columnString(int column) const;
+    // The byte length of a TEXT column's UTF-8; -1 for a column of another type.
+    int columnTextBytes(int column) const;
     // The column in the storage form of an attribute type (or a key for a to-one).
     QVariant columnStorage(int column, PropertyKind kind, AttributeType type) const;
 

@@ -4,6 +4,7 @@
 #include "platform/store/Context.h"
 #include "platform/store/RecordLink.h"
 #include "platform/store/SchemaModel.h"
+#include "platform/store/UnreadText.h"
 
 #include <QSet>
 #include <algorithm>
@@ -61,6 +62,17 @@ void Record::initialize()
                 coding::toStorage(p.type, p.defaultValue.isValid() ? p.defaultValue : zeroValue(p.type), &ok);
         }
     }
+}
+
+const QVariant& Record::storage(int index) const
+{
+    QVariant& slot = const_cast<QVariant&>(m_values[size_t(index)]);
+    if (slot.metaType() == QMetaType::fromType<UnreadText>()) [[unlikely]] {
+        // A text that cannot be read stays unread: it reads as undecodable, and a save never writes it.
+        if (std::optional<QString> text = m_context ? m_context->readText(this, index) : std::nullopt)
+            slot = std::move(*text);
+    }
+    return slot;
 }
 
 PersistentIdentifier Record::persistentIdentifier() const
@@ -125,7 +137,7 @@ QVariant Record::value(const QString& property) const
 std::optional<QVariant> Record::decodedValue(const QString& property) const
 {
     const int index = checkedIndex(property, PropertyKind::Attribute);
-    const QVariant& stored = m_values[size_t(index)];
+    const QVariant& stored = storage(index);
     if (!stored.isNull()) {
         bool ok = false;
         coding::fromStorage(m_entity->properties[index].type, stored, &ok);
@@ -152,7 +164,7 @@ QVariant Record::valueAt(int index) const
             return QVariant();
         return p.defaultValue.isValid() ? p.defaultValue : zeroValue(p.type);
     };
-    const QVariant& stored = m_values[size_t(index)];
+    const QVariant& stored = storage(index);
     if (stored.isNull())
         return p.optional ? QVariant() : fallback();
     bool ok = false;

@@ -89,7 +89,7 @@ protected:
     template <typename T> T attributeValue(int index) const
     {
         Observation::access(this, index);
-        const QVariant& stored = m_values[size_t(index)];
+        const QVariant& stored = storage(index);
         if (stored.isNull() && !IsOptional<T>::value)
             return defaultValue<T>(index);
         if (auto decoded = ValueTraits<T>::decode(stored))
@@ -119,6 +119,9 @@ private:
     }
 
     void initialize();
+    // The slot in storage form; a long text not read yet is read from its row first (a read, not a
+    // write: nobody is told).
+    const QVariant& storage(int index) const;
     int checkedIndex(const QString& property, PropertyKind kind) const;
     void checkIndex(int index, PropertyKind kind) const;
     Record* linkedRecord(int index, bool materialize) const;

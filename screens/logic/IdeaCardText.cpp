@@ -4,6 +4,23 @@
 #include "model/IdeaStatus.h"
 #include "platform/format/LocaleDates.h"
 
+namespace {
+
+// The card's project label shows at most this many characters of a name: past them, upper-casing the
+// rest of a name of any length is work nobody sees.
+constexpr qsizetype kIdeaCardLongestName = 600;
+
+QString shownUpper(const QString& name)
+{
+    if (name.size() <= kIdeaCardLongestName)
+        return name.toUpper();
+    const qsizetype count =
+        name.at(kIdeaCardLongestName - 1).isHighSurrogate() ? kIdeaCardLongestName - 1 : kIdeaCardLongestName;
+    return name.left(count).toUpper() + QChar(0x2026);
+}
+
+} // namespace
+
 IdeaCardText IdeaCardText::of(const Idea& idea, bool hasOpenTodo)
 {
     IdeaCardText card;
@@ -17,7 +34,7 @@ IdeaCardText IdeaCardText::of(const Idea& idea, bool hasOpenTodo)
     card.title = idea.title();
     card.text = idea.summary().isEmpty() ? idea.body() : idea.summary();
     if (const Entity* project = idea.project()) {
-        card.project = project->name().toUpper();
+        card.project = shownUpper(project->name());
         card.projectColor = namedProjectColor(project->colorKey());
     }
     if (idea.mentionCount() >= 2)

@@ -18,7 +18,7 @@ struct IdeaCardText {
     QString date;         // last touched, "14 Dec"
     QString title;
     QString text;                   // the summary, else the body
-    std::optional<QString> project; // upper case; none without a project
+    std::optional<QString> project; // upper case, a very long name cut with "…"; none without a project
     ProjectColor projectColor = ProjectColor::White;
     std::optional<QString> mentions; // "× 3 MENTIONS" from two mentions on
     QString todoButton;              // "+ To-do", or "On to-do" while an open to-do links to it

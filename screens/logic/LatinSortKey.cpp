@@ -27,9 +27,15 @@ std::optional<LatinSortKey> LatinSortKey::of(const QString& name)
 {
     // Accented letters are taken apart into a letter and its accents, which are weighed after it.
     const QString decomposed = name.normalized(QString::NormalizationForm_D);
+    // Written in place: a name of any length costs one pass. Each character gives at most one weight
+    // of either kind.
     LatinSortKey key;
-    key.primary.reserve(decomposed.size());
-    key.secondary.reserve(decomposed.size());
+    key.primary.resize(decomposed.size());
+    key.secondary.resize(decomposed.size());
+    char* primary = key.primary.data();
+    char* secondary = key.secondary.data();
+    qsizetype primaryCount = 0;
+    qsizetype secondaryCount = 0;
     bool afterLetter = false; // accents count only on a letter
     for (const QChar c : decomposed) {
         const char16_t u = c.unicode();
@@ -41,7 +47,7 @@ std::optional<LatinSortKey> LatinSortKey::of(const QString& name)
         } else if (const qsizetype accent = kAccents.indexOf(c); accent >= 0) {
             if (!afterLetter)
                 return std::nullopt;
-            key.secondary.append(char(kCommon + 1 + accent));
+            secondary[secondaryCount++] = char(kCommon + 1 + accent);
             continue;
         } else if (u >= u'0' && u <= u'9') {
             weight = char(kFirstDigit + (u - u'0'));
@@ -52,9 +58,11 @@ std::optional<LatinSortKey> LatinSortKey::of(const QString& name)
             weight = char(1 + mark);
         }
         afterLetter = weight >= kFirstLetter;
-        key.primary.append(weight);
-        key.secondary.append(kCommon);
+        primary[primaryCount++] = weight;
+        secondary[secondaryCount++] = kCommon;
     }
+    key.primary.truncate(primaryCount);
+    key.secondary.truncate(secondaryCount);
     return key;
 }
 

@@ -30,6 +30,17 @@ private slots:
         QTest::newRow("assist word") << "Organize the garage" << TaskOwner(TaskOwner::assist);
         QTest::newRow("nothing matches") << "Book the dentist" << TaskOwner(TaskOwner::you);
         QTest::newRow("empty title") << "" << TaskOwner(TaskOwner::you);
+        QTest::newRow("keyword at the very end")
+            << "Book the dentist and WRITE" << TaskOwner(TaskOwner::claude);
+        QTest::newRow("keyword cut by the end") << "Book the dentist and writ" << TaskOwner(TaskOwner::you);
+        QTest::newRow("one letter") << "w" << TaskOwner(TaskOwner::you);
+        QTest::newRow("after other scripts")
+            << "\u6f22\u5b57 \U0001F600 reply" << TaskOwner(TaskOwner::assist);
+        const QString megabyte(1 << 20, QLatin1Char('x'));
+        QTest::newRow("assistant word after a megabyte")
+            << "reply " + megabyte + "research" << TaskOwner(TaskOwner::claude);
+        QTest::newRow("assist word after a megabyte") << megabyte + "invoice" << TaskOwner(TaskOwner::assist);
+        QTest::newRow("a megabyte of nothing") << megabyte << TaskOwner(TaskOwner::you);
     }
 
     void keywords()

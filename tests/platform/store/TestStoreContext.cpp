@@ -255,6 +255,92 @@ private slots:
                                  context().fetch<Journal>(FetchDescriptor().sortedBy("scoresStore")));
     }
 
+    // Long texts stay in the store until read: they read whole, compare and sort as texts, and stay
+    // whole through saves of other changes, with nobody told of the read.
+    void longTextsReadWholeAndStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        const auto repeated = [](const QString& piece, qsizetype bytes) {
+            return piece.repeated(int(bytes / piece.toUtf8().size()));
+        };
+        QTest::newRow("short") << QStringLiteral("a short title");
+        QTest::newRow("just under the long size") << QString(8 * 1024 - 1, QLatin1Char('x'));
+        QTest::newRow("at the long size") << QString(8 * 1024, QLatin1Char('x'));
+        QTest::newRow("a megabyte of multibyte characters")
+            << repeated(QStringLiteral("caf\u00e9 \u6f22\u5b57 \U0001F600 "), 1 << 20);
+    }
+
+    void longTextsReadWholeAndStayWhole()
+    {
+        QFETCH(QString, text);
+        for (const QString& title : {text, QStringLiteral("b")}) {
+            auto* journal = new Journal;
+            journal->setTitle(title);
+            context().insert(journal);
+        }
+        context().save();
+        reopen();
+
+        QSignalSpy changes(&context(), &Context::propertyChanged);
+        QSignalSpy willChange(&context(), &Context::propertyWillChange);
+        auto journals = context().fetch<Journal>();
+        QCOMPARE(journals.size(), 2);
+        // A change to another property is saved without the unread text.
+        journals[0]->setIsReviewed(true);
+        context().save();
+        changes.clear();
+        willChange.clear();
+        QCOMPARE(journals[0]->value("title").toString(), text);
+        QCOMPARE(*journals[0]->decodedValue("title"), QVariant(text));
+        QCOMPARE(journals[0]->title(), text);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(willChange.count(), 0);
+        QVERIFY(!context().hasChanges());
+
+        reopen();
+        journals = context().fetch<Journal>(FetchDescriptor().where("title", text));
+        QCOMPARE(journals.size(), 1);
+        QCOMPARE(journals[0]->title(), text);
+        QCOMPARE(journals[0]->isReviewed(), true);
+        reopen();
+        const auto byTitle = context().fetch<Journal>(FetchDescriptor().sortedBy("title", false));
+        QCOMPARE(byTitle.size(), 2);
+        QCOMPARE(byTitle[0]->title(), text.compare(QStringLiteral("b")) > 0 ? text : QStringLiteral("b"));
+        QStringList scanned;
+        context().scan("Journal", {"title"},
+                       [&](qint64, const QVariantList& values) { scanned.append(values[0].toString()); });
+        QCOMPARE(scanned, (QStringList{text, QStringLiteral("b")}));
+    }
+
+    // A long text that cannot be read when it is first read reads as the default, is never written
+    // back, and reads whole once the store answers again; a deleted record keeps reading it.
+    void unreadableLongTextIsNeverWrittenBack()
+    {
+        const QString text(100'000, QLatin1Char('z'));
+        auto* stored = new Journal;
+        stored->setTitle(text);
+        context().insert(stored);
+        context().save();
+        reopen();
+        Journal* journal = context().fetch<Journal>().value(0);
+        QVERIFY(journal);
+        {
+            ScopedStatementFault fault(QStringLiteral("^SELECT \"title\" FROM"));
+            QCOMPARE(journal->title(), QString());
+            QVERIFY(!journal->decodedValue("title"));
+            QVERIFY(fault.hits() > 0);
+            journal->setIsReviewed(true);
+            context().save();
+        }
+        QCOMPARE(journal->title(), text);
+        reopen();
+        journal = context().fetch<Journal>().value(0);
+        QCOMPARE(journal->isReviewed(), true);
+        context().remove(journal);
+        context().save();
+        QCOMPARE(journal->title(), text);
+    }
+
     // A scan lists what a fetch lists, in the same order, with pending work merged in, and leaves
     // the rows it reads from the store without records.
     void scanReadsLikeAFetchWithoutMakingRecords()

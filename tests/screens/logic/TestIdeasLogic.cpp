@@ -341,6 +341,16 @@ private slots:
         QCOMPARE(full.projectColor, ProjectColor::White);
         QCOMPARE(full.mentions, std::optional<QString>(QStringLiteral("× 2 MENTIONS")));
         QVERIFY(full.revisit);
+
+        // A name longer than the label shows is upper-cased as far as it shows, never halving a
+        // character.
+        project->setName(QString(599, QLatin1Char('a')) + QStringLiteral("\U0001F600") +
+                         QString(1 << 20, QLatin1Char('b')));
+        QCOMPARE(IdeaCardText::of(*ideas[1], false).project,
+                 std::optional<QString>(QString(599, QLatin1Char('A')) + QChar(0x2026)));
+        project->setName(QString(600, QLatin1Char('a')));
+        QCOMPARE(IdeaCardText::of(*ideas[1], false).project,
+                 std::optional<QString>(QString(600, QLatin1Char('A'))));
     }
 };
 
