@@ -24,12 +24,13 @@ class Context;
 // question, earlier answered turns are replayed as conversation, and the assistant answers in the
 // AskAnswer schema. Cited days that match no retrieved excerpt are dropped.
 //
-// A question has a main-thread half (index, store, templates) and a blocking half (the request):
+// A question has a half that reads the store (index, search, templates), run on the search index's
+// thread, and a blocking half (the request), run on a worker thread; the main thread hands it on:
 //
 //     m_task = AskService::ask(this, question, turns, firstName(), context, ClaudeClient(),
 //                              [this](AskService::Outcome outcome) { ... });
 //
-// or, step by step, prepare() on the main thread and send() on a worker thread.
+// or, step by step on one context, prepare() and then send() on a worker thread.
 namespace AskService {
 
 inline const QString kModel = QStringLiteral("claude-sonnet-5-5");

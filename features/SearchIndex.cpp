@@ -335,8 +335,8 @@ bool run(store::Context& context, const Pass& pass, const std::function<void()>&
         return false;
     SearchMemory& memory = SearchMemory::of(context);
     try {
-        memory.load(model->dimension());
         if (pass.batch.everything || !pass.batch.entries.isEmpty()) {
+            memory.load(model->dimension());
             // Going on without the entries or the chunks would take the journal or the index for
             // empty: delete every chunk or write every chunk twice. Leave everything as it is until
             // the next pass.

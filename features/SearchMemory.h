@@ -27,8 +27,8 @@ class SearchChunk;
 // cannot rule out, so the ranking is the one full vectors give. A match's text is read from its
 // record, for the few that are returned. Read from the store with one query the first time it is needed
 // (no chunk records are made), then kept in step by the context's change signals, so chunks written by
-// the index or by anyone else on the context show at the next search. One per context, owned by it.
-// Main thread only.
+// the index or by anyone else on the context show at the next search. One per context, owned by it,
+// and used on that context's thread only.
 class SearchMemory : public QObject {
     Q_OBJECT
 public:

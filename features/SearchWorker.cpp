@@ -2,6 +2,7 @@
 
 #include "features/SearchChanges.h"
 #include "features/SearchIndex.h"
+#include "features/SearchMemory.h"
 #include "platform/embedding/Embedding.h"
 #include "platform/log/Log.h"
 #include "platform/store/Context.h"
@@ -82,6 +83,14 @@ void SearchWorker::catchUp()
         if (context) {
             // Records read by an earlier pass may have changed since: read them again.
             context->trim();
+            // The index's memory is read here, before anyone asks.
+            if (const Embedding* current = SearchIndex::embedding()) {
+                try {
+                    SearchMemory::of(*context).load(current->dimension());
+                } catch (const store::StoreError&) {
+                    // The pass or the next search reads it again.
+                }
+            }
             QElapsedTimer sinceSave;
             sinceSave.start();
             const auto between = [&] {
