@@ -153,6 +153,9 @@ void SearchChanges::giveBack(const Batch& batch)
 void SearchChanges::caughtUp(const Batch& batch, int format, const QString& embedding)
 {
     m_taken.removeIf([&](const Batch& taken) { return taken.id == batch.id; });
+    // A pass that had nothing to catch up with leaves the state of the index as it was.
+    if (batch.entries.isEmpty() && !batch.everything && !batch.reembed)
+        return;
     m_persisted = false;
     m_countsChanged = true;
     UserDefaults& defaults = UserDefaults::standard();

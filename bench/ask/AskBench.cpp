@@ -150,8 +150,8 @@ int main(int argc, char* argv[])
     std::printf("%d years: seed ms %.0f\n", years, seedMs);
     std::printf("%d years: Return to the answer shown ms %.0f (answered: %s; the reply waits %d ms)\n", years,
                 answerMs, answered ? "yes" : "no", kReplyWaitMs);
-    std::printf("%d years: longest main-thread stall from Return to the answer ms %.1f\n", years,
-                app.longest);
+    std::printf("%d years: longest main-thread stall from Return to the answer ms %.1f (%s)\n", years,
+                app.longest, qPrintable(app.longestWhat));
     std::printf("%d years: Return to the spinner painted ms %.1f\n", years, watch.paintedMs);
     std::printf("bound ms %.0f: spinner %s, stall %s\n", kBoundMs,
                 watch.paintedMs >= 0 && watch.paintedMs <= kBoundMs ? "met" : "missed",
