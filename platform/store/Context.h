@@ -106,6 +106,7 @@ signals:
     void saved();
 
 private:
+    friend class Aggregate;
     friend class Container;
     friend class Migrator;
     friend class Record;
