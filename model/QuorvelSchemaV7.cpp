@@ -39,7 +39,12 @@ QList<store::EntityPointer> QuorvelSchemaV7::models()
 const store::SchemaVersion& QuorvelSchemaV7::schema()
 {
     static const store::SchemaVersion schema = [] {
-        store::SchemaVersion version{versionIdentifier(), models()};
+        // The days the home screen and the spaces count, range over and order by.
+        store::SchemaVersion version{versionIdentifier(),
+                                     models(),
+                                     {{QStringLiteral("Entry"), QStringLiteral("day")},
+                                      {QStringLiteral("TodoItem"), QStringLiteral("day")},
+                                      {QStringLiteral("DayRecord"), QStringLiteral("day")}}};
         version.validate();
         return version;
     }();

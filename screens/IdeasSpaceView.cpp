@@ -8,6 +8,7 @@
 #include "kit/Theme.h"
 #include "model/Idea.h"
 #include "model/TodoItem.h"
+#include "platform/log/Log.h"
 #include "screens/FilterChip.h"
 #include "screens/IdeaBuildOutSheet.h"
 #include "screens/IdeaGrid.h"
@@ -31,17 +32,12 @@ store::FetchDescriptor newestTouchedFirst()
     return store::FetchDescriptor().sortedBy(QStringLiteral("lastTouchedAt"), false);
 }
 
-store::FetchDescriptor bySortOrder()
-{
-    return store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder"));
-}
-
 } // namespace
 
 IdeasSpaceView::IdeasSpaceView(store::Context& context, MacAppState& state, QWidget& sheetHost,
                                QWidget* parent)
     : QWidget(parent), m_context(context), m_state(state), m_ideas(context, newestTouchedFirst()),
-      m_todos(context, bySortOrder()), m_sheet(new SpaceSheet(sheetHost, this))
+      m_sheet(new SpaceSheet(sheetHost, this))
 {
     setObjectName(QStringLiteral("ideasSpace"));
     auto* column = new QVBoxLayout(this);
@@ -101,15 +97,39 @@ IdeasSpaceView::IdeasSpaceView(store::Context& context, MacAppState& state, QWid
         m_grid->keepCardsOf(m_ideas.results());
         showIdeas();
     });
-    connect(&m_todos, &store::LiveQuery::changed, this, [this] {
-        m_openTodo = IdeasSpace::openTodoIdeaIDs(m_todos.results());
-        showIdeas();
-    });
-    m_openTodo = IdeasSpace::openTodoIdeaIDs(m_todos.results());
+    // Which ideas have an open to-do follows the to-dos, read again once after a burst of writes.
+    auto todosTouched = [this](const store::Record* record) {
+        if (m_todosPending || record->entity().name != TodoItem::entityDescription()->name)
+            return;
+        m_todosPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_todosPending = false;
+                readOpenTodos();
+                showIdeas();
+            },
+            Qt::QueuedConnection);
+    };
+    connect(&context, &store::Context::recordInserted, this, todosTouched);
+    connect(&context, &store::Context::recordRemoved, this, todosTouched);
+    connect(&context, &store::Context::propertyChanged, this,
+            [todosTouched](store::Record* record, int) { todosTouched(record); });
+    readOpenTodos();
     showIdeas();
 }
 
 IdeasSpaceView::~IdeasSpaceView() = default;
+
+void IdeasSpaceView::readOpenTodos()
+{
+    try {
+        m_openTodo = IdeasSpace::openTodoIdeaIDs(IdeasSpace::openIdeaTodos(m_context));
+    } catch (const store::StoreError& error) {
+        // From the event loop: the marks shown stay rather than the error escaping.
+        qCWarning(logStore).noquote() << "the ideas' to-dos could not be read:" << error.description();
+    }
+}
 
 QList<Idea*> IdeasSpaceView::visibleIdeas() const
 {
@@ -135,8 +155,15 @@ void IdeasSpaceView::showIdeas()
 void IdeasSpaceView::addTodo(Idea& idea)
 {
     const QDateTime now = QDateTime::currentDateTime();
+    QList<TodoItem*> last;
+    try {
+        last = IdeasSpace::lastTodoInOrder(m_context);
+    } catch (const store::StoreError& error) {
+        // The save below meets the same store and says so if it fails.
+        qCWarning(logStore).noquote() << "the to-dos could not be read:" << error.description();
+    }
     auto* todo = new TodoItem(QUuid::createUuid(), idea.title(), TodoSource::Idea, now, now,
-                              IdeasSpace::nextGlobalSortOrder(m_todos.results()));
+                              IdeasSpace::nextGlobalSortOrder(last));
     m_context.insert(todo);
     todo->setIdea(&idea);
     todo->setProject(idea.project());

@@ -56,11 +56,12 @@ public:
 
 private:
     void showIdeas();
+    void readOpenTodos();
 
     store::Context& m_context;
     MacAppState& m_state;
     store::Query<Idea> m_ideas;
-    store::Query<TodoItem> m_todos;
+    bool m_todosPending = false;
     std::optional<IdeaStatus> m_filter;
     QString m_searchText;
     // Kept between to-do changes: a keystroke in the search does not walk every to-do again.

@@ -11,6 +11,7 @@
 #include "model/Entry.h"
 #include "model/Insight.h"
 #include "model/TodoItem.h"
+#include "platform/log/Log.h"
 #include "platform/store/ObservationTracker.h"
 #include "screens/ActionInsightPanel.h"
 #include "screens/AttentionBar.h"
@@ -77,14 +78,24 @@ HUDPanel* lowerPanel(HUDLabel* label, QVBoxLayout*& column)
     return panel;
 }
 
+// Whether the insight's to-do is still there; a store that cannot be read counts it as gone.
+bool insightsSpaceViewHasTodo(store::Context& context, const Insight& insight)
+{
+    const std::optional<QUuid> id = insight.todoID();
+    try {
+        return id && InsightsSpace::todoExists(context, *id);
+    } catch (const store::StoreError& error) {
+        qCWarning(logStore).noquote() << "the insight's to-do could not be looked up:" << error.description();
+        return false;
+    }
+}
+
 } // namespace
 
 InsightsSpaceView::InsightsSpaceView(store::Context& context, MacAppState& state, QWidget* parent)
     : QWidget(parent), m_context(context), m_state(state),
-      m_entries(context, store::FetchDescriptor().sortedBy(QStringLiteral("day"))),
       // No sort: the store's order, which is the order the phone added them in, breaks equal ranks.
-      m_insights(context), m_todos(context, store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder"))),
-      m_tracker(new store::ObservationTracker(this))
+      m_insights(context), m_tracker(new store::ObservationTracker(this))
 {
     setObjectName(QStringLiteral("insightsSpace"));
     auto* outer = new QVBoxLayout(this);
@@ -169,10 +180,11 @@ InsightsSpaceView::InsightsSpaceView(store::Context& context, MacAppState& state
     connect(m_action, &ActionInsightPanel::addTodo, this, &InsightsSpaceView::addTodo);
     connect(m_action, &ActionInsightPanel::snooze, this, &InsightsSpaceView::snooze);
     connect(m_action, &ActionInsightPanel::notUseful, this, &InsightsSpaceView::markNotUseful);
-    for (store::LiveQuery* query :
-         {static_cast<store::LiveQuery*>(&m_entries), static_cast<store::LiveQuery*>(&m_insights),
-          static_cast<store::LiveQuery*>(&m_todos)})
-        connect(query, &store::LiveQuery::changed, this, &InsightsSpaceView::scheduleRefresh);
+    connect(&m_insights, &store::LiveQuery::changed, this, &InsightsSpaceView::scheduleRefresh);
+    connect(&context, &store::Context::recordInserted, this, &InsightsSpaceView::journalTouched);
+    connect(&context, &store::Context::recordRemoved, this, &InsightsSpaceView::journalTouched);
+    connect(&context, &store::Context::propertyChanged, this,
+            [this](store::Record* record, int) { journalTouched(record); });
     connect(m_tracker, &store::ObservationTracker::changed, this, &InsightsSpaceView::scheduleRefresh);
     refresh();
 }
@@ -182,6 +194,14 @@ InsightsSpaceView::~InsightsSpaceView() = default;
 QString InsightsSpaceView::caption() const
 {
     return m_caption->text();
+}
+
+void InsightsSpaceView::journalTouched(const store::Record* record)
+{
+    // Which entries are in the window, and whether the top insight's to-do is there, follow these.
+    const QString& entity = record->entity().name;
+    if (entity == Entry::entityDescription()->name || entity == TodoItem::entityDescription()->name)
+        scheduleRefresh();
 }
 
 void InsightsSpaceView::scheduleRefresh()
@@ -197,7 +217,25 @@ void InsightsSpaceView::refresh()
 {
     m_refreshPending = false;
     const QDateTime now = QDateTime::currentDateTime();
-    const QList<Entry*> recent = InsightsSpace::recentEntries(m_entries.results(), now);
+    QList<Entry*> window;
+    QList<store::Held<Entry>> held;
+    try {
+        for (qint64 key : InsightsSpace::recentEntryKeys(m_context, now)) {
+            if (Entry* entry = m_context.record<Entry>(key)) {
+                window.append(entry);
+                held.append(entry);
+            }
+        }
+    } catch (const store::StoreError& error) {
+        // From the event loop: the entries read last stay rather than the error escaping.
+        qCWarning(logStore).noquote() << "the recent entries could not be read:" << error.description();
+        window.clear();
+        held = m_recent;
+        for (const store::Held<Entry>& entry : std::as_const(held))
+            window.append(entry.get());
+    }
+    m_recent = std::move(held);
+    const QList<Entry*> recent = InsightsSpace::recentEntries(window, now);
     m_caption->setText(InsightsSpace::windowCaption(recent.size()));
 
     // A score or mention changed by the phone reaches the space through what it read here.
@@ -214,7 +252,7 @@ void InsightsSpaceView::refresh()
     const QList<Insight*> visible = InsightsSpace::visibleInsights(m_insights.results(), now);
     m_top = visible.isEmpty() ? nullptr : visible.first();
     if (m_top)
-        m_action->showInsight(*m_top, InsightsSpace::hasTodo(*m_top, m_todos.results()));
+        m_action->showInsight(*m_top, insightsSpaceViewHasTodo(m_context, *m_top));
     m_action->setVisible(m_top != nullptr);
     m_keepJournalling->setVisible(m_top == nullptr);
     showMore(visible);
@@ -272,7 +310,16 @@ void InsightsSpaceView::addTodo()
         return;
     const store::Held<Insight> insight = m_top;
     const QDateTime now = QDateTime::currentDateTime();
-    TodoItem* todo = InsightsSpace::habitTodoFrom(*insight, m_todos.results(), now);
+    // Only the to-do last in the order matters to where the new one goes.
+    QList<TodoItem*> last;
+    try {
+        if (const std::optional<qint64> key = InsightsSpace::lastTodoInOrder(m_context))
+            last.append(m_context.record<TodoItem>(*key));
+    } catch (const store::StoreError& error) {
+        // The save below meets the same store and says so if it fails.
+        qCWarning(logStore).noquote() << "the to-dos could not be read:" << error.description();
+    }
+    TodoItem* todo = InsightsSpace::habitTodoFrom(*insight, last, now);
     m_context.insert(todo);
     const std::optional<QUuid> formerTodo = insight->todoID();
     const std::optional<QDateTime> formerAddedAt = insight->todoAddedAt();

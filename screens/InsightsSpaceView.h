@@ -46,6 +46,7 @@ public:
 
 private:
     void scheduleRefresh();
+    void journalTouched(const store::Record* record);
     void refresh();
     void showMore(const QList<Insight*>& visible);
 
@@ -56,9 +57,9 @@ private:
 
     store::Context& m_context;
     MacAppState& m_state;
-    store::Query<Entry> m_entries;
+    // The entries of the window, read through the day's index; the to-dos are looked up as needed.
+    QList<store::Held<Entry>> m_recent;
     store::Query<Insight> m_insights;
-    store::Query<TodoItem> m_todos;
     // Scores, mentions and the entities they name, read through the entries.
     store::ObservationTracker* m_tracker;
     bool m_refreshPending = false;

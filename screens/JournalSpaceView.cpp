@@ -5,6 +5,7 @@
 #include "kit/HUDPanel.h"
 #include "kit/Theme.h"
 #include "model/Entry.h"
+#include "platform/log/Log.h"
 #include "screens/JournalEntryDelegate.h"
 #include "screens/JournalEntryModel.h"
 #include "screens/JournalPage.h"
@@ -17,6 +18,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -24,15 +27,10 @@ constexpr int kJournalSpaceViewColumnSpacing = 18;
 constexpr int kListInset = 16;
 constexpr int kListSpacing = 10;
 
-store::FetchDescriptor newestFirst()
-{
-    return store::FetchDescriptor().sortedBy(QStringLiteral("day"), false);
-}
-
 } // namespace
 
 JournalSpaceView::JournalSpaceView(store::Context& context, MacAppState& state, QWidget* parent)
-    : QWidget(parent), m_state(state), m_entries(context, newestFirst())
+    : QWidget(parent), m_context(context), m_state(state)
 {
     setObjectName(QStringLiteral("journalSpace"));
     auto* row = new QHBoxLayout(this);
@@ -61,7 +59,7 @@ JournalSpaceView::JournalSpaceView(store::Context& context, MacAppState& state, 
     m_list->setMouseTracking(false);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
-    m_model = new JournalEntryModel(m_list);
+    m_model = new JournalEntryModel(context, m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new JournalEntryDelegate(m_list));
     listColumn->addWidget(m_list, 1);
@@ -87,7 +85,10 @@ JournalSpaceView::JournalSpaceView(store::Context& context, MacAppState& state, 
             });
     connect(m_page, &JournalPage::digIn, this,
             [this](Entry* entry) { m_state.setDigInEntryID(entry->id()); });
-    connect(&m_entries, &store::LiveQuery::changed, this, &JournalSpaceView::showEntries);
+    connect(&context, &store::Context::recordInserted, this, &JournalSpaceView::entriesTouched);
+    connect(&context, &store::Context::recordRemoved, this, &JournalSpaceView::entriesTouched);
+    connect(&context, &store::Context::propertyChanged, this,
+            [this](store::Record* record, int) { entriesTouched(record); });
     connect(&m_state, &MacAppState::selectedEntryIDChanged, this, &JournalSpaceView::showSelection);
     // The entry this space opens on (picked in the life map, a cited day, Home) is brought into view
     // once the list has a size to scroll in.
@@ -123,25 +124,89 @@ Entry* JournalSpaceView::shownEntry() const
     return m_page->entry();
 }
 
+void JournalSpaceView::entriesTouched(const store::Record* record)
+{
+    if (m_entriesPending || record->entity().name != Entry::entityDescription()->name)
+        return;
+    // Read again once after a burst of writes (a sync), as a live query would.
+    m_entriesPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_entriesPending = false;
+            showEntries();
+        },
+        Qt::QueuedConnection);
+}
+
+qint64 JournalSpaceView::shownKey() const
+{
+    if (const std::optional<QUuid> id = m_state.selectedEntryID()) {
+        for (const auto& [key, entryId] : m_ids) {
+            if (entryId == *id)
+                return key;
+        }
+    }
+    return m_ids.isEmpty() ? 0 : m_ids.first().first;
+}
+
+Entry* JournalSpaceView::entryWithKey(qint64 key) const
+{
+    try {
+        return key ? m_context.record<Entry>(key) : nullptr;
+    } catch (const store::StoreError& error) {
+        qCWarning(logStore).noquote() << "the journal's entry could not be read:" << error.description();
+        return nullptr;
+    }
+}
+
 void JournalSpaceView::showEntries()
 {
-    const QList<Entry*> entries = m_entries.results();
-    m_label->setMeta(JournalSpace::entriesMeta(entries.size()));
-    Entry* shown = JournalSpace::selectedEntry(entries, m_state.selectedEntryID());
+    QList<JournalEntryModel::Row> rows;
+    QList<std::pair<qint64, QUuid>> ids;
+    try {
+        // Key order: of entries on one day, the smaller key first, as a fetch sorted by day lists them.
+        m_context.scan(Entry::entityDescription()->name,
+                       {QStringLiteral("day"), QStringLiteral("title"), QStringLiteral("id")},
+                       [&](qint64 key, const QVariantList& values) {
+                           rows.append({key, values[1].toString(), values[0].toDateTime()});
+                           ids.append({key, values[2].toUuid()});
+                       });
+    } catch (const store::StoreError& error) {
+        // From the event loop: the list stays as it was rather than the error escaping.
+        qCWarning(logStore).noquote() << "the journal could not be read:" << error.description();
+        return;
+    }
+    QList<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return rows[a].day > rows[b].day; });
     // An entry arriving or going keeps the rows the person is reading where they are on screen; at
     // the top of the list the newest entry shows. The selected row stays in view if it was.
     QScrollBar* bar = m_list->verticalScrollBar();
     const QRect viewport = m_list->viewport()->rect();
     const QModelIndex top = bar->value() > bar->minimum() ? m_list->indexAt(QPoint(0, 0)) : QModelIndex();
-    Entry* anchor = m_model->entryAt(top);
+    const qint64 anchor = top.isValid() && top.row() < m_ids.size() ? m_ids[top.row()].first : 0;
     const int anchorY = top.isValid() ? m_list->visualRect(top).top() : 0;
-    const QModelIndex selectedBefore = m_model->indexOf(shown);
+    const QModelIndex selectedBefore = m_model->indexOf(m_shown);
     const bool selectedShown =
         selectedBefore.isValid() && viewport.intersects(m_list->visualRect(selectedBefore));
-    m_model->setEntries(entries, shown);
-    m_page->showEntry(shown);
+
+    QList<JournalEntryModel::Row> newestFirst;
+    newestFirst.reserve(rows.size());
+    m_ids.clear();
+    m_ids.reserve(rows.size());
+    for (qsizetype i : std::as_const(order)) {
+        newestFirst.append(std::move(rows[i]));
+        m_ids.append(ids[i]);
+    }
+    m_label->setMeta(JournalSpace::entriesMeta(newestFirst.size()));
+    const qint64 shown = shownKey();
+    m_shown = entryWithKey(shown);
+    m_model->setEntries(std::move(newestFirst), shown);
+    m_page->showEntry(m_shown);
     m_placingCurrent = true;
-    m_list->selectionModel()->setCurrentIndex(m_model->indexOf(shown), QItemSelectionModel::NoUpdate);
+    m_list->selectionModel()->setCurrentIndex(m_model->indexOfKey(shown), QItemSelectionModel::NoUpdate);
     m_placingCurrent = false;
     if (anchor) {
         // Now, and again once the list has laid out its new rows (which moves them by what was added).
@@ -152,10 +217,9 @@ void JournalSpaceView::showEntries()
         revealShown(QAbstractItemView::EnsureVisible);
 }
 
-void JournalSpaceView::keepRowAt(Entry* entry, int y)
+void JournalSpaceView::keepRowAt(qint64 key, int y)
 {
-    // The entry is only compared, never read: it may be gone by now.
-    const QModelIndex index = m_model->indexOf(entry);
+    const QModelIndex index = m_model->indexOfKey(key);
     if (!index.isValid())
         return;
     m_list->doItemsLayout();
@@ -165,8 +229,9 @@ void JournalSpaceView::keepRowAt(Entry* entry, int y)
 
 void JournalSpaceView::showSelection()
 {
-    Entry* shown = JournalSpace::selectedEntry(m_entries.results(), m_state.selectedEntryID());
+    const qint64 shown = shownKey();
+    m_shown = entryWithKey(shown);
     m_model->setSelected(shown);
-    m_page->showEntry(shown);
+    m_page->showEntry(m_shown);
     revealShown(QAbstractItemView::EnsureVisible);
 }

@@ -1,5 +1,6 @@
 #include "platform/store/Container.h"
 
+#include "platform/log/Log.h"
 #include "platform/store/Database.h"
 #include "platform/store/Migrator.h"
 #include "platform/store/SchemaModel.h"
@@ -131,6 +132,21 @@ void createStore(Database& db, const SchemaModel& model)
     transaction.commit();
 }
 
+// A store written before an index was declared gets it now. Its reads are only slower without it, so
+// a failure to make it (a full disk) is logged and the store opens all the same.
+void addIndexes(Database& db, const SchemaModel& model)
+{
+    if (model.schema().indexes.isEmpty())
+        return;
+    try {
+        Database::Transaction transaction(db);
+        model.createIndexes(db);
+        transaction.commit();
+    } catch (const StoreError& error) {
+        qCWarning(logStore).noquote() << "the store's indexes could not be added:" << error.description();
+    }
+}
+
 // One transaction for the whole chain: a failing stage leaves the file as it was. inMigration is true
 // while the stages run, so that the caller passes on what they throw as it stands.
 void migrateStore(Database& db, const SchemaModel& current, const MigrationPlan& plan,
@@ -212,6 +228,7 @@ std::unique_ptr<Container> Container::open(const StoreConfiguration& configurati
             createStore(db, *model);
         else if (*stored < schema.version)
             migrateStore(db, *model, plan, keys, *stored, inMigration);
+        addIndexes(db, *model);
         container->m_main.reset(new Context(db, model, keys));
     } catch (const StoreError& error) {
         // What a migration step threw reaches the caller unchanged; statement failures of the open

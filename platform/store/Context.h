@@ -115,6 +115,7 @@ signals:
     void saved();
 
 private:
+    friend class Aggregate;
     friend class Container;
     friend class Migrator;
     friend class Record;

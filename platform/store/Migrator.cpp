@@ -111,6 +111,7 @@ void dropIndexes(Database& db, const EntityDescription& was)
         const QString column = q.effectiveStoredName();
         db.exec("DROP INDEX IF EXISTS " + SchemaModel::uniqueIndexName(was.name, column));
         db.exec("DROP INDEX IF EXISTS " + SchemaModel::linkIndexName(was.name, column));
+        db.exec("DROP INDEX IF EXISTS " + SchemaModel::plainIndexName(was.name, column));
     }
 }
 

@@ -104,6 +104,7 @@ protected:
     }
 
 private:
+    friend class Aggregate;
     friend class Context;
     friend class Observation;
     friend class ObservationTracker;

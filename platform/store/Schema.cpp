@@ -168,6 +168,14 @@ void SchemaVersion::validate() const
             }
         }
     }
+    for (const IndexDescription& index : indexes) {
+        const EntityDescription* owner = entity(index.entity);
+        const int p = owner ? owner->indexOf(index.property) : -1;
+        if (p < 0 || owner->properties[p].kind != PropertyKind::Attribute)
+            invalid(
+                *this,
+                QStringLiteral("the index on %1.%2 names no attribute").arg(index.entity, index.property));
+    }
 }
 
 QVariant zeroValue(AttributeType type)

@@ -90,9 +90,24 @@ struct Version {
 // One version of the schema: its identifier and its entities in order. Throws StoreError
 // (InvalidSchema) from validate() when names clash, an inverse does not resolve within this version,
 // or a default does not fit its type.
+// A plain index on one attribute, for reads that filter or order by it. It is no part of the layout a
+// store is checked against: the store adds it when it opens (an index is additive, so a store with or
+// without it opens alike) and a migration drops it with its column.
+struct IndexDescription {
+    QString entity;
+    QString property;
+};
+
 struct SchemaVersion {
+    SchemaVersion() = default;
+    SchemaVersion(Version number, QList<EntityPointer> entityList, QList<IndexDescription> indexList = {})
+        : version(number), entities(std::move(entityList)), indexes(std::move(indexList))
+    {
+    }
+
     Version version;
     QList<EntityPointer> entities;
+    QList<IndexDescription> indexes;
 
     const EntityDescription* entity(const QString& name) const;
     void validate() const;

@@ -76,6 +76,23 @@ QByteArray SchemaModel::linkIndexName(const QString& table, const QString& colum
     return Database::quoted(QStringLiteral("_link_%1_%2").arg(table, column));
 }
 
+QByteArray SchemaModel::plainIndexName(const QString& table, const QString& column)
+{
+    return Database::quoted(QStringLiteral("_index_%1_%2").arg(table, column));
+}
+
+void SchemaModel::createIndexes(Database& db) const
+{
+    for (const IndexDescription& index : m_schema.indexes) {
+        const int e = indexOf(index.entity);
+        const EntityInfo& info = m_entities[size_t(e)];
+        const PropertyDescription& p =
+            info.description->properties[info.description->indexOf(index.property)];
+        db.exec("CREATE INDEX IF NOT EXISTS " + plainIndexName(index.entity, p.effectiveStoredName()) +
+                " ON " + info.table + " (" + Database::quoted(p.effectiveStoredName()) + ')');
+    }
+}
+
 void SchemaModel::createTable(Database& db, int e) const
 {
     const EntityInfo& info = m_entities[size_t(e)];
@@ -102,6 +119,7 @@ void SchemaModel::createTables(Database& db) const
 {
     for (int e = 0; e < entityCount(); ++e)
         createTable(db, e);
+    createIndexes(db);
 }
 
 } // namespace store

@@ -44,6 +44,9 @@ public:
     static QByteArray columnType(const PropertyDescription& property);
     static QByteArray uniqueIndexName(const QString& table, const QString& column);
     static QByteArray linkIndexName(const QString& table, const QString& column);
+    static QByteArray plainIndexName(const QString& table, const QString& column);
+    // The schema's plain indexes that the store lacks, made.
+    void createIndexes(Database& db) const;
 
 private:
     SchemaVersion m_schema;

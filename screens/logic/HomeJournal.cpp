@@ -4,7 +4,9 @@
 #include "model/Entry.h"
 #include "model/LocalDay.h"
 #include "model/TodoItem.h"
+#include "platform/store/Aggregate.h"
 #include "platform/store/Context.h"
+#include "platform/store/ValueCoding.h"
 
 #include <QJsonObject>
 #include <QUuid>
@@ -14,17 +16,43 @@ namespace {
 
 const QString kDay = QStringLiteral("day");
 
-void readEntries(store::Context& context, HomeJournal& journal)
+// The first moment of year 1: earlier days are not real days and count for nothing.
+constexpr qint64 kHomeJournalEarliestMSecs = -62135596800000LL;
+
+void readEntries(store::Context& context, HomeJournal& journal, const QDateTime& now)
 {
-    QDateTime newestDay;
-    context.scan(Entry::entityDescription()->name, {kDay}, [&](qint64 key, const QVariantList& values) {
-        const QDateTime day = values[0].toDateTime();
+    const QString entity = Entry::entityDescription()->name;
+    const store::Aggregate entries(context, entity);
+    const QList<qint64> newest = entries.keys({{kDay, false}}, 1);
+    if (!newest.isEmpty())
+        journal.newestEntry = newest.first();
+    const QVariant oldest =
+        store::Aggregate(context, entity,
+                         {{kDay, store::Condition::Op::GreaterOrEqual,
+                           QDateTime::fromMSecsSinceEpoch(kHomeJournalEarliestMSecs, Qt::UTC)}})
+            .minimum(kDay);
+    if (oldest.isValid())
+        journal.entryDays.append(oldest.toDateTime());
+    // A day the store lost reads as the distant past, the first moment of year 1, as the entry gives it.
+    if (store::Aggregate(context, entity, {{kDay, store::Condition::Op::IsNull, {}}}).count() > 0)
+        journal.entryDays.append(store::distantPast());
+
+    // The days a streak is counted over, newest first, from today back to the first day without an entry.
+    const QDate today = now.toLocalTime().date();
+    const store::Aggregate upToToday(
+        context, entity, {{kDay, store::Condition::Op::Less, today.addDays(1).startOfDay(Qt::LocalTime)}});
+    QDate wanted = today; // the day the streak needs next
+    upToToday.visit(kDay, false, [&](qint64, const QVariant& value) {
+        const QDateTime day = value.toDateTime();
         journal.entryDays.append(day);
-        // Rows come in key order, so only a strictly later day displaces the newest found so far.
-        if (!journal.newestEntry || day > newestDay) {
-            journal.newestEntry = key;
-            newestDay = day;
-        }
+        const QDate date = day.toLocalTime().date();
+        // Without an entry today the streak is counted from yesterday.
+        if (wanted == today && date < today)
+            wanted = today.addDays(-1);
+        if (date == wanted)
+            wanted = wanted.addDays(-1);
+        // Rows come latest first; a day of margin for a clock turned back over midnight.
+        return date.isValid() && date >= wanted.addDays(-2);
     });
 }
 
@@ -104,7 +132,7 @@ HomeJournal HomeJournal::readKept(store::Context& context, const QDateTime& now)
 HomeJournal HomeJournal::read(store::Context& context, const QDateTime& now)
 {
     HomeJournal journal;
-    readEntries(context, journal);
+    readEntries(context, journal, now);
     readClosedDays(context, journal);
     readTodos(context, journal, now);
     // Kept by the home screen between refreshes: without the room the list grew into.

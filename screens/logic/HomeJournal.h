@@ -14,9 +14,13 @@ class Context;
 
 // What the home screen's numbers and its newest entry are worked out from, read from the store
 // without making records: over a journal of years, holding every entry (with its text) and every
-// closed day only to count them would keep megabytes in memory.
+// closed day only to count them would keep megabytes in memory. The entries are read through the
+// index on their day, only as far as the figures need.
 struct HomeJournal {
-    // Every entry's day as stored, in key order.
+    // The entries' days the figures are worked out from, without reading every entry: the oldest real
+    // day (year 1 or later; the distant past when a day was lost, as the entry reads it), then the days
+    // up to today, latest first, as far back as the streak goes and a little more. HomeStatistics gives the
+    // same since, day number and streak for them as for every entry's day.
     QList<QDateTime> entryDays;
     // The key of the entry a fetch sorted by day, newest first, lists first: the newest day, and of
     // entries on one day the one with the smallest key (the sort is stable over key order).

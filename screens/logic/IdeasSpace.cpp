@@ -2,6 +2,8 @@
 
 #include "model/Idea.h"
 #include "model/TodoItem.h"
+#include "platform/store/Aggregate.h"
+#include "platform/store/Context.h"
 
 #include <algorithm>
 
@@ -74,6 +76,26 @@ double nextGlobalSortOrder(const QList<TodoItem*>& todos)
     for (TodoItem* todo : todos)
         largest = std::max(largest, todo->sortOrder());
     return largest + 1;
+}
+
+QList<TodoItem*> openIdeaTodos(store::Context& context)
+{
+    const store::Aggregate open(context, TodoItem::entityDescription()->name,
+                                {{QStringLiteral("completedAt"), store::Condition::Op::IsNull, {}},
+                                 {QStringLiteral("idea"), store::Condition::Op::IsNotNull, {}}});
+    QList<TodoItem*> todos;
+    for (qint64 key : open.keys({})) {
+        if (TodoItem* todo = context.record<TodoItem>(key))
+            todos.append(todo);
+    }
+    return todos;
+}
+
+QList<TodoItem*> lastTodoInOrder(store::Context& context)
+{
+    const QList<qint64> last = store::Aggregate(context, TodoItem::entityDescription()->name)
+                                   .keys({{QStringLiteral("sortOrder"), false}}, 1);
+    return last.isEmpty() ? QList<TodoItem*>() : QList<TodoItem*>{context.record<TodoItem>(last.first())};
 }
 
 QString workedOnStatus(const QString& statusRaw)

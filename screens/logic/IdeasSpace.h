@@ -11,6 +11,10 @@
 class Idea;
 class TodoItem;
 
+namespace store {
+class Context;
+}
+
 // What the ideas space shows and writes, apart from its widgets.
 namespace IdeasSpace {
 
@@ -34,6 +38,12 @@ bool hasOpenTodo(const Idea& idea, const QSet<QUuid>& openTodoIdeaIDs);
 // The sort order of a to-do added after every other: one past the largest, done or not, any day;
 // 1 when there is none.
 double nextGlobalSortOrder(const QList<TodoItem*>& todos);
+
+// Of every to-do, those openTodoIdeaIDs() looks at (open, with an idea), and the one nextGlobalSortOrder()
+// finds last in the order (none without to-dos): read from the store without making every to-do,
+// pending changes included. Throw store::StoreError.
+QList<TodoItem*> openIdeaTodos(store::Context& context);
+QList<TodoItem*> lastTodoInOrder(store::Context& context);
 
 // The status an idea takes when it is worked on (a to-do made from it, a plan added): "new" becomes
 // "developing"; every other text stays as it is.

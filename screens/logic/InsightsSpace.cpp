@@ -3,6 +3,7 @@
 #include "model/Entry.h"
 #include "model/Insight.h"
 #include "model/TodoItem.h"
+#include "platform/store/Aggregate.h"
 #include "screens/logic/ScoreCard.h"
 
 #include <QUuid>
@@ -50,15 +51,41 @@ bool isShown(const Insight& insight, const QDateTime& now)
 
 } // namespace
 
+QDateTime windowStart(const QDateTime& now)
+{
+    const QDateTime cutoff = now.addDays(-kWindowDays);
+    return cutoff.isValid() ? cutoff : now;
+}
+
 QList<Entry*> recentEntries(const QList<Entry*>& entries, const QDateTime& now)
 {
-    QDateTime cutoff = now.addDays(-kWindowDays);
-    if (!cutoff.isValid())
-        cutoff = now;
+    const QDateTime cutoff = windowStart(now);
     qsizetype first = entries.size();
     while (first > 0 && entries[first - 1]->day() >= cutoff)
         --first;
     return entries.mid(first);
+}
+
+QList<qint64> recentEntryKeys(store::Context& context, const QDateTime& now)
+{
+    const QString day = QStringLiteral("day");
+    return store::Aggregate(context, Entry::entityDescription()->name,
+                            {{day, store::Condition::Op::GreaterOrEqual, windowStart(now)}})
+        .keys({{day, true}});
+}
+
+bool todoExists(store::Context& context, const QUuid& id)
+{
+    return store::Aggregate(context, TodoItem::entityDescription()->name,
+                            {{QStringLiteral("id"), store::Condition::Op::Equal, id}})
+               .count() > 0;
+}
+
+std::optional<qint64> lastTodoInOrder(store::Context& context)
+{
+    const QList<qint64> last = store::Aggregate(context, TodoItem::entityDescription()->name)
+                                   .keys({{QStringLiteral("sortOrder"), false}}, 1);
+    return last.isEmpty() ? std::nullopt : std::optional(last.first());
 }
 
 QString windowCaption(qsizetype entries)

@@ -6,10 +6,16 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <optional>
 
 class Entry;
 class Insight;
 class TodoItem;
+class QUuid;
+
+namespace store {
+class Context;
+}
 
 // What the insights space reads out of the journal: the entries of the last 30 days, which of the
 // phone's insights to show and in what order, each dimension's scores, and the habit to-do an
@@ -31,6 +37,15 @@ constexpr std::array<ScoreDimension, 6> kCardDimensions{
 // kept, so an entry stored at midnight leaves the window as the clock passes midnight), oldest first.
 // Reads only the days of the window and the one before it, however long the journal.
 QList<Entry*> recentEntries(const QList<Entry*>& entries, const QDateTime& now);
+// The first moment of that window: kWindowDays before `now`, or `now` where that is no date.
+QDateTime windowStart(const QDateTime& now);
+// The keys of the entries recentEntries() keeps, oldest first, read from the store's index on their day
+// (pending changes included) instead of from every entry. Throws store::StoreError.
+QList<qint64> recentEntryKeys(store::Context& context, const QDateTime& now);
+// Whether a to-do with that id exists, and the key of the to-do last in the to-do order (none without
+// to-dos); read without making every to-do. Throw store::StoreError.
+bool todoExists(store::Context& context, const QUuid& id);
+std::optional<qint64> lastTodoInOrder(store::Context& context);
 
 // "// last 30 days · 12 entries": plural for every count.
 QString windowCaption(qsizetype entries);

@@ -2,6 +2,7 @@
 
 #include "model/Entity.h"
 #include "model/Signal.h"
+#include "platform/store/Aggregate.h"
 #include "platform/store/Context.h"
 #include "platform/store/ValueCoding.h"
 
@@ -50,10 +51,13 @@ std::optional<QString> lastEntryTitle(const Entity& person)
 QHash<qint64, LastMention> lastMentions(store::Context& context)
 {
     QHash<qint64, qint64> days; // entry key to its day in milliseconds
-    context.scan(Entry::entityDescription()->name, {QStringLiteral("day")},
-                 [&](qint64 key, const QVariantList& values) {
-                     days.insert(key, values[0].toDateTime().toMSecsSinceEpoch());
-                 });
+    days.reserve(qsizetype(store::Aggregate(context, Entry::entityDescription()->name).count()));
+    // In the order of the day's index, which holds every key and day: the entries' rows stay unread.
+    store::Aggregate(context, Entry::entityDescription()->name)
+        .visit(QStringLiteral("day"), true, [&](qint64 key, const QVariant& day) {
+            days.insert(key, day.toDateTime().toMSecsSinceEpoch());
+            return true;
+        });
     QHash<qint64, std::pair<qint64, qint64>> latest; // entity key to the day and key of its entry
     // Tags come in key order, the order of an entity's mentions: only a strictly later day displaces
     // the mention found so far.

@@ -31,7 +31,8 @@ struct LastMention {
 };
 
 // Every mentioned person's and project's last mention, by the entity's record key, from two reads of
-// the store (the tags' links, the entries' days) without making records. Pending changes included.
+// the store (the tags' links, the entries' days from their index) without making records. Pending
+// changes included.
 // Throws store::StoreError when the store cannot be read.
 QHash<qint64, LastMention> lastMentions(store::Context& context);
 

@@ -9,6 +9,7 @@
 
 #include <QTest>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -63,6 +64,32 @@ QStringList described(const HomeJournal& journal)
     for (qint64 key : journal.fromToday)
         lines << QStringLiteral("from today %1").arg(key);
     return lines;
+}
+
+// Day offsets that stand for an entry dated before year 1, and for one whose day the store lost.
+constexpr int kBeforeYearOne = -1000000;
+constexpr int kNoDay = -1000001;
+
+QList<int> longStreak()
+{
+    QList<int> offsets;
+    for (int offset = 0; offset > -400; --offset)
+        offsets.append(offset);
+    offsets.append(-410);
+    return offsets;
+}
+
+// The figures worked out from the days a read gives are those of every entry's day.
+void compareEntryFigures(store::Context& context, const HomeJournal& journal, const QDateTime& now)
+{
+    QList<QDateTime> every;
+    for (const Entry* entry : context.fetch<Entry>())
+        every.append(entry->day());
+    const CoreStats read = HomeStatistics::coreStats(journal.entryDays, {}, {}, {}, now);
+    const CoreStats all = HomeStatistics::coreStats(every, {}, {}, {}, now);
+    QCOMPARE(read.since, all.since);
+    QCOMPARE(read.dayNumber, all.dayNumber);
+    QCOMPARE(read.streak, all.streak);
 }
 
 // What is done to a journal between two reads.
@@ -132,10 +159,70 @@ private slots:
             context.fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day"), false));
         QCOMPARE(journal.newestEntry,
                  byDay.isEmpty() ? std::nullopt : std::optional(byDay.first()->persistentIdentifier().key));
-        QList<QDateTime> days;
-        for (const Entry* entry : context.fetch<Entry>())
-            days.append(entry->day());
-        QCOMPARE(journal.entryDays, days);
+        compareEntryFigures(context, journal, kNow);
+    }
+
+    // The since, day number and streak of the days read are those of every entry's day, over days around
+    // today, gaps, days long ago or not real, and pending changes.
+    void entryFiguresAreThoseOfEveryEntry_data()
+    {
+        QTest::addColumn<QList<int>>("saved"); // day offsets; kNoDay for an entry whose day the store lost
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<int>("streak");
+
+        QTest::newRow("empty") << QList<int>{} << Change::None << 0;
+        QTest::newRow("one entry today") << QList<int>{0} << Change::None << 1;
+        QTest::newRow("through today") << QList<int>{-5, 0, -1, -2, -2} << Change::None << 3;
+        QTest::newRow("from yesterday") << QList<int>{-3, -1, -2} << Change::None << 3;
+        QTest::newRow("a gap, then long ago") << QList<int>{-1, -40, -41, -3000} << Change::None << 1;
+        QTest::newRow("future days") << QList<int>{3, 1, 0, -1} << Change::None << 2;
+        QTest::newRow("before year 1 and no day")
+            << QList<int>{kBeforeYearOne, kNoDay, -1} << Change::None << 1;
+        QTest::newRow("only days that are not real")
+            << QList<int>{kBeforeYearOne, kNoDay} << Change::None << 0;
+        QTest::newRow("a long streak") << longStreak() << Change::None << 400;
+        QTest::newRow("pending: the first moved to tomorrow")
+            << QList<int>{-9, 0, -1} << Change::MoveFirstToTomorrow << 2;
+        QTest::newRow("pending: today's deleted") << QList<int>{-3, 0, -1} << Change::DeleteTheNewest << 1;
+    }
+
+    void entryFiguresAreThoseOfEveryEntry()
+    {
+        QFETCH(QList<int>, saved);
+        QFETCH(Change, change);
+        QFETCH(int, streak);
+        JournalStoreFixture store;
+        QList<qint64> keys;
+        for (int offset : saved) {
+            Entry* entry =
+                addEntry(store.context(), offset == kNoDay || offset == kBeforeYearOne ? 0 : offset);
+            if (offset == kBeforeYearOne)
+                entry->setDay(QDateTime(QDate(-5, 1, 1), QTime(0, 0), Qt::UTC));
+            keys.append(entry->persistentIdentifier().key);
+        }
+        store.context().save();
+        const qsizetype lost = saved.indexOf(kNoDay);
+        if (lost >= 0) {
+            // As another writer or a damaged file leaves it.
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(store.path().toUtf8().constData(), &db), SQLITE_OK);
+            const QByteArray sql =
+                "UPDATE Entry SET day = NULL WHERE _key = " + QByteArray::number(keys[lost]);
+            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            store.reopen();
+        }
+        store::Context& context = store.context();
+        if (change == Change::MoveFirstToTomorrow)
+            context.record<Entry>(keys[0])->setDay(dayAt(1));
+        if (change == Change::DeleteTheNewest)
+            context.remove(context.record<Entry>(keys[1]));
+        context.trim();
+        const HomeJournal journal = HomeJournal::read(context, kNow);
+        QCOMPARE(HomeStatistics::coreStats(journal.entryDays, {}, {}, {}, kNow).streak, streak);
+        compareEntryFigures(context, journal, kNow);
+        // Read through the day's index, so a long journal reads the figures' days only.
+        QVERIFY(journal.entryDays.size() <= streak + 8);
     }
 
     void closedDaysCountDoneItemsAsTheRecordReadsThem_data()

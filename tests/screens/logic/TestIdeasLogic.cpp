@@ -151,6 +151,28 @@ private slots:
         QVERIFY(!IdeasSpace::hasOpenTodo(*ideas[1], open));
         QVERIFY(!IdeasSpace::hasOpenTodo(*ideas[2], open));
         QCOMPARE(IdeasSpace::nextGlobalSortOrder({todos[2]}), -1.0);
+
+        // Read from the store, pending and saved, they give what every to-do gives.
+        auto compareWithEvery = [&] {
+            const QList<TodoItem*> every = context.fetch<TodoItem>();
+            QCOMPARE(IdeasSpace::openTodoIdeaIDs(IdeasSpace::openIdeaTodos(context)),
+                     IdeasSpace::openTodoIdeaIDs(every));
+            QCOMPARE(IdeasSpace::nextGlobalSortOrder(IdeasSpace::lastTodoInOrder(context)),
+                     IdeasSpace::nextGlobalSortOrder(every));
+        };
+        compareWithEvery();
+        context.save();
+        compareWithEvery();
+        todos[0]->setCompletedAt(QDateTime::currentDateTime());
+        todos[1]->setCompletedAt(std::nullopt);
+        todos[2]->setIdea(ideas[2]);
+        todos[2]->setSortOrder(12);
+        compareWithEvery();
+        context.remove(todos[2]);
+        compareWithEvery();
+        context.remove(todos[1]);
+        context.remove(todos[0]);
+        QVERIFY(IdeasSpace::lastTodoInOrder(context).isEmpty());
     }
 
     void workedOnStatus_data()

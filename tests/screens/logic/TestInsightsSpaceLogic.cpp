@@ -66,6 +66,11 @@ private slots:
         entry->setDay(day);
         fixture.context().insert(entry);
         QCOMPARE(InsightsSpace::recentEntries({entry}, kNow).size(), inside ? 1 : 0);
+        // Read from the store the same, pending and saved.
+        QCOMPARE(InsightsSpace::recentEntryKeys(fixture.context(), kNow).size(), inside ? 1 : 0);
+        fixture.context().save();
+        fixture.context().trim();
+        QCOMPARE(InsightsSpace::recentEntryKeys(fixture.context(), kNow).size(), inside ? 1 : 0);
     }
 
     void windowOfAJournal()
@@ -80,6 +85,56 @@ private slots:
         }
         QCOMPARE(InsightsSpace::recentEntries(oldestFirst, kNow), oldestFirst.mid(2));
         QVERIFY(InsightsSpace::recentEntries({}, kNow).isEmpty());
+
+        // The window's keys, as the fetch of every entry by day gives them, with pending work.
+        store::Context& context = fixture.context();
+        auto fetched = [&] {
+            QList<qint64> keys;
+            const QList<Entry*> byDay = context.fetch<Entry>(store::FetchDescriptor().sortedBy("day"));
+            for (const Entry* entry : InsightsSpace::recentEntries(byDay, kNow))
+                keys << entry->persistentIdentifier().key;
+            return keys;
+        };
+        QCOMPARE(InsightsSpace::recentEntryKeys(context, kNow), fetched());
+        context.save();
+        oldestFirst[0]->setDay(kNow.addDays(-2)); // into the window, unsaved
+        context.remove(oldestFirst[3]);
+        auto* later = new Entry;
+        later->setDay(kNow.addDays(-29));
+        context.insert(later);
+        QCOMPARE(InsightsSpace::recentEntryKeys(context, kNow).size(), 4);
+        QCOMPARE(InsightsSpace::recentEntryKeys(context, kNow), fetched());
+    }
+
+    // The to-do lookups give what the list of every to-do gives, saved or pending.
+    void todoLookupsMatchEveryTodo()
+    {
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        QVERIFY(!InsightsSpace::lastTodoInOrder(context));
+        QList<TodoItem*> todos;
+        for (double order : {-4.0, 2.5, -1.0}) {
+            todos << new TodoItem(QUuid::createUuid(), "errand", TodoSource::Typed, kNow, kNow, order);
+            context.insert(todos.last());
+        }
+        auto compare = [&] {
+            const QList<TodoItem*> every = context.fetch<TodoItem>();
+            const std::optional<qint64> last = InsightsSpace::lastTodoInOrder(context);
+            QVERIFY(last);
+            const auto largest = std::max_element(every.begin(), every.end(), [](TodoItem* a, TodoItem* b) {
+                return a->sortOrder() < b->sortOrder();
+            });
+            QCOMPARE(*last, (*largest)->persistentIdentifier().key);
+            for (TodoItem* todo : todos)
+                QCOMPARE(InsightsSpace::todoExists(context, todo->id()), every.contains(todo));
+            QVERIFY(!InsightsSpace::todoExists(context, QUuid::createUuid()));
+        };
+        compare();
+        context.save();
+        compare();
+        todos[1]->setSortOrder(-9);
+        context.remove(todos[2]);
+        compare();
     }
 
     void visibleInsights_data()
