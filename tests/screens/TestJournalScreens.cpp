@@ -2,6 +2,7 @@
 #include "kit/HUDLabel.h"
 #include "kit/SheetLayer.h"
 #include "model/Entity.h"
+#include "platform/store/Held.h"
 #include "screens/BriefField.h"
 #include "screens/JournalEntryModel.h"
 #include "screens/JournalPage.h"
@@ -36,6 +37,13 @@ LifeMapView* lifeMap(MacRootView& root)
 QList<Entry*> newestFirst(store::Context& context)
 {
     return context.fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day"), false));
+}
+
+// Records a test compares after the event loop has run, kept through the context's trims so that
+// each stays the one object of its entry.
+QList<store::Held<Entry>> held(const QList<Entry*>& entries)
+{
+    return {entries.cbegin(), entries.cend()};
 }
 
 void clickRow(QListView& list, int row)
@@ -95,6 +103,7 @@ private slots:
         JournalSpaceView* space = journalSpace(*root);
         QVERIFY(space);
         const QList<Entry*> entries = newestFirst(fixture.context());
+        const auto kept = held(entries);
         QVERIFY(entries.size() > 3);
         QCOMPARE(space->listLabel()->meta(), QStringLiteral("// %1 entries").arg(entries.size()));
         QCOMPARE(space->shownEntry(), entries[0]);
@@ -122,11 +131,11 @@ private slots:
         JournalSpaceView* space = journalSpace(*root);
         QVERIFY(space);
         QVERIFY(!fixture.state.selectedEntryID());
-        Entry* newest = newestFirst(fixture.context()).first();
+        const store::Held<Entry> newest = newestFirst(fixture.context()).first();
         HUDButton* digIn = space->page()->digInButton();
         QTest::mouseClick(digIn, Qt::LeftButton, {}, digIn->bodyRect().center());
         QCOMPARE(fixture.state.digInEntryID(), std::optional<QUuid>(newest->id()));
-        QCOMPARE(root->digInEntry(), newest);
+        QCOMPARE(root->digInEntry(), static_cast<Entry*>(newest));
     }
 
     void untitledIsShownNeverWritten()
@@ -272,8 +281,8 @@ private slots:
             QVERIFY(journalSpace(*root));
             settle();
         }
-        const QList<Entry*> entries =
-            fixture.context().fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day"), false));
+        const QList<Entry*> entries = newestFirst(fixture.context());
+        const auto kept = held(entries);
         const int index = row < 0 ? int(entries.size()) - 1 : row;
         fixture.state.openEntry(entries[index]->id());
         JournalSpaceView* space = journalSpace(*root);
@@ -292,9 +301,13 @@ private slots:
         auto root = fixture.bootedWindow();
         QVERIFY(root);
         const QList<Entry*> entries = newestFirst(fixture.context());
+        const auto kept = held(entries);
         fixture.state.openEntry(entries[4]->id());
         JournalSpaceView* space = journalSpace(*root);
         QVERIFY(space);
+        // The keyboard reaches only the active window's focus widget (on a real display too).
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root.get()));
         space->list()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(space->list(), Qt::Key_Down);
         QCOMPARE(space->shownEntry(), entries[5]);
@@ -323,6 +336,7 @@ private slots:
         auto root = fixture.bootedWindow();
         QVERIFY(root);
         const QList<Entry*> entries = newestFirst(fixture.context());
+        const auto kept = held(entries);
         if (selected >= 0)
             fixture.state.openEntry(entries[selected]->id());
         else
@@ -350,6 +364,7 @@ private slots:
         arrived->setDay(entries.first()->day().addDays(1));
         fixture.context().insert(arrived);
         fixture.context().save();
+        const store::Held<Entry> keptArrived = arrived;
         QTRY_COMPARE(list->model()->rowCount(), entries.size() + 1);
         settle();
 
