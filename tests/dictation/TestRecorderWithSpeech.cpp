@@ -50,13 +50,15 @@ private slots:
         };
         auto lagging = std::make_unique<LaggingRecognizer>(std::make_unique<PocketSphinxRecognizer>());
         const auto heard = lagging->log();
+        // Held from the first sample: audio delivered all at once may reach the recogniser in the
+        // same turn of the event loop that starts the recording.
+        heard->holding = heldBack;
         MacRecorder recorder(RecorderLayers{std::make_unique<WavFileInput>(
                                                 QStringLiteral(QUORVEL_TEST_PHRASES "/phrases.wav"), pace),
                                             std::move(lagging)},
                              DictationClock::system());
         recorder.start();
         QTRY_COMPARE_WITH_TIMEOUT(recorder.state().kind, MacRecorder::State::recording, 60000);
-        heard->holding = heldBack;
         QTRY_VERIFY_WITH_TIMEOUT(heard->samples >= m_samples, 30000);
 
         std::optional<QString> text;
