@@ -60,24 +60,6 @@ int compareAggregateStorage(const QVariant& a, const QVariant& b, const Property
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-// A stored value in accessor form, as a scan reads it: a value that is missing or cannot be read gives
-// the property's default (none for an optional without one).
-QVariant aggregateAccessor(const PropertyDescription& p, const QVariant& stored)
-{
-    if (p.kind == PropertyKind::ToOne)
-        return stored.isNull() ? QVariant() : QVariant(stored.toLongLong());
-    auto fallback = [&] {
-        if (p.optional && !p.defaultValue.isValid())
-            return QVariant();
-        return p.defaultValue.isValid() ? p.defaultValue : zeroValue(p.type);
-    };
-    if (stored.isNull())
-        return p.optional ? QVariant() : fallback();
-    bool ok = false;
-    QVariant value = coding::fromStorage(p.type, stored, &ok);
-    return ok ? value : fallback();
-}
-
 } // namespace
 
 Aggregate::Aggregate(Context& context, const QString& entity, QList<Condition> conditions)
@@ -314,7 +296,7 @@ QVariant Aggregate::extreme(const QString& property, bool smallest) const
             found = std::move(row);
         break;
     }
-    return found ? aggregateAccessor(m_description->properties[index], found->values[0]) : QVariant();
+    return found ? coding::scannedValue(m_description->properties[index], found->values[0]) : QVariant();
 }
 
 QVariant Aggregate::minimum(const QString& property) const
@@ -368,12 +350,12 @@ void Aggregate::visit(const QString& property, bool ascending,
     storedRows(properties, sortBy, {}, -1, [&](Row&& row) {
         // The pending records that come before this row are visited first.
         for (; going && next != pending.end() && before(*next, row, properties, sortBy); ++next)
-            going = visit(next->key, aggregateAccessor(p, next->values[0]));
-        going = going && visit(row.key, aggregateAccessor(p, row.values[0]));
+            going = visit(next->key, coding::scannedValue(p, next->values[0]));
+        going = going && visit(row.key, coding::scannedValue(p, row.values[0]));
         return going;
     });
     for (; going && next != pending.end(); ++next)
-        going = visit(next->key, aggregateAccessor(p, next->values[0]));
+        going = visit(next->key, coding::scannedValue(p, next->values[0]));
 }
 
 } // namespace store

@@ -589,19 +589,7 @@ void Context::scan(const QString& entityName, const QStringList& attributes,
     }
     auto decoded = [&](const Statement& st, int column, int index) {
         const PropertyDescription& p = description.properties[index];
-        if (p.kind == PropertyKind::ToOne)
-            return st.isNull(column) ? QVariant() : QVariant(st.columnInt(column));
-        const QVariant stored = st.columnStorage(column, p.kind, p.type);
-        auto fallback = [&] {
-            if (p.optional && !p.defaultValue.isValid())
-                return QVariant();
-            return p.defaultValue.isValid() ? p.defaultValue : zeroValue(p.type);
-        };
-        if (stored.isNull())
-            return p.optional ? QVariant() : fallback();
-        bool ok = false;
-        QVariant value = coding::fromStorage(p.type, stored, &ok);
-        return ok ? value : fallback();
+        return coding::scannedValue(p, st.columnStorage(column, p.kind, p.type));
     };
     // A to-one link as its target's key, without bringing the target into memory.
     auto linkedKey = [](const Record* record, int index) {

@@ -200,5 +200,21 @@ QString& failedKey()
     return key;
 }
 
+QVariant scannedValue(const PropertyDescription& p, const QVariant& stored)
+{
+    if (p.kind == PropertyKind::ToOne)
+        return stored.isNull() ? QVariant() : QVariant(stored.toLongLong());
+    auto fallback = [&] {
+        if (p.optional && !p.defaultValue.isValid())
+            return QVariant();
+        return p.defaultValue.isValid() ? p.defaultValue : zeroValue(p.type);
+    };
+    if (stored.isNull())
+        return p.optional ? QVariant() : fallback();
+    bool ok = false;
+    QVariant value = fromStorage(p.type, stored, &ok);
+    return ok ? value : fallback();
+}
+
 } // namespace coding
 } // namespace store

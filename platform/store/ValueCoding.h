@@ -50,6 +50,9 @@ namespace coding {
 // and back. ok is false when the value does not fit the type; a null QVariant is "none".
 QVariant toStorage(AttributeType type, const QVariant& value, bool* ok);
 QVariant fromStorage(AttributeType type, const QVariant& stored, bool* ok);
+// A column as a scan reads it, in accessor form (a to-one as its target's key): a value that is missing
+// or cannot be read gives the property's default (none for an optional without one).
+QVariant scannedValue(const PropertyDescription& property, const QVariant& stored);
 
 QByteArray encodeUuid(const QUuid& uuid);
 std::optional<QUuid> decodeUuid(const QVariant& stored);
