@@ -46,7 +46,7 @@ const char* const kPrintVector = "QUORVEL_TEST_PRINT_VECTOR";
 
 const QString kQuery = QStringLiteral("When did I cycle beside the waterway with Mum?");
 // SHA-256 of the hexadecimal bytes of kQuery's vector.
-const QByteArray kQueryDigest = "99c779ac41337666fff28073b1b999ba99c3ca19236d960dd5e55fd58364bf1d";
+const QByteArray kQueryDigest = "9bee958790f1f33008655180c9b8af6e2bd4f5c60260372a667295c8ded1af54";
 
 } // namespace
 
@@ -70,7 +70,7 @@ private slots:
     {
         const std::vector<double> vector = embed(kQuery);
         QCOMPARE(int(vector.size()), SentenceEmbedding::kDimension);
-        QCOMPARE(SentenceEmbedding::english()->version(), QStringLiteral("3 wordnet-3.0"));
+        QCOMPARE(SentenceEmbedding::english()->version(), QStringLiteral("4 wordnet-3.0"));
         QCOMPARE(QCryptographicHash::hash(vectorBytes(vector), QCryptographicHash::Sha256).toHex(),
                  kQueryDigest);
         QCOMPARE(embed(kQuery), vector);
@@ -190,6 +190,20 @@ private slots:
         QTest::newRow("the noun of an adjective")
             << QStringLiteral("my spinal surgery") << QStringLiteral("an operation on my spine")
             << QStringLiteral("an operation on my knee");
+        // Two links apart still meet, above what is unrelated: an espresso is a coffee, a beverage.
+        QTest::newRow("a kind of a kind")
+            << QStringLiteral("When did I have a beverage?") << QStringLiteral("Had an espresso")
+            << QStringLiteral("Had a sandwich");
+        // A name tells texts apart more than the common words around it.
+        QTest::newRow("the same outing with another person")
+            << QStringLiteral("When did I go for a bike ride with Dev?")
+            << QStringLiteral("Did a bike ride with Dev and it cleared my head.")
+            << QStringLiteral("Did a bike ride with Maya and it cleared my head.");
+        // Who did what is said by words near each other, in either order.
+        QTest::newRow("near words in the other order")
+            << QStringLiteral("When did Ruth and I go for a run?")
+            << QStringLiteral("Did a run with Ruth and it cleared my head.")
+            << QStringLiteral("Did a run with Maya and it cleared my head. Ruth sent a card.");
         // Two words WordNet lists as one lemma mean what it means.
         QTest::newRow("two words for one room")
             << QStringLiteral("we sat in the living room") << QStringLiteral("we sat in the parlour")
