@@ -76,11 +76,14 @@ bool SentenceEmbedding::isFunctionWord(const QString& word)
 
 namespace {
 
-// One feature: its hash picks the component, and one further bit of the hash its sign, so that
-// colliding features cancel out on average instead of piling up.
-void addFeature(std::vector<double>& components, const QByteArray& feature, double weight)
+// One feature, named by its parts one after the other: its hash picks the component, and one further
+// bit of the hash its sign, so that colliding features cancel out on average instead of piling up.
+// The parts are hashed in turn, never joined: a text's many features then cost no allocation.
+void addFeature(std::vector<double>& components, std::initializer_list<QByteArrayView> parts, double weight)
 {
-    const quint64 hash = fnv1a64(feature);
+    quint64 hash = fnv1a64(nullptr, 0);
+    for (const QByteArrayView part : parts)
+        hash = fnv1a64(part.data(), part.size(), hash);
     const auto index = std::size_t(hash % quint64(SentenceEmbedding::kDimension));
     const double sign = (hash >> 63) != 0 ? -1.0 : 1.0;
     components[index] += sign * weight;
@@ -138,7 +141,7 @@ void addSenses(std::vector<double>& components, const QList<WordNet::Sense>& sen
         return;
     const double scale = total / std::sqrt(squares);
     for (const WordNet::Sense& sense : senses)
-        addFeature(components, "s:" + sense.id, sense.weight * scale);
+        addFeature(components, {"s:", sense.id}, sense.weight * scale);
 }
 
 void addAllSenses(std::vector<double>& components, const WordNet::Senses& senses, double total)
@@ -162,6 +165,7 @@ std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text
         bool function = false;
         WordNet::Senses senses;
         double factor = 1;
+        QByteArray utf8;
         QByteArray base; // the first base form, or the word itself when WordNet does not know it
     };
     std::vector<Token> read(std::size_t(tokens.size()));
@@ -171,7 +175,8 @@ std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text
         if (!token.function)
             token.senses = m_lexicon.senses(tokens[i]);
         token.factor = token.function ? kFunctionWordFactor : specificity(token.senses.occurrences);
-        token.base = (token.senses.lemmas.isEmpty() ? tokens[i] : token.senses.lemmas.first()).toUtf8();
+        token.utf8 = tokens[i].toUtf8();
+        token.base = token.senses.lemmas.isEmpty() ? token.utf8 : token.senses.lemmas.first().toUtf8();
     }
 
     std::vector<double> components(kDimension, 0.0);
@@ -182,15 +187,16 @@ std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text
         const WordNet::Senses& senses = token.senses;
         const double factor = token.factor;
         const bool name = m_lexicon.isAvailable() && !function && senses.lemmas.isEmpty();
-        const QByteArray utf8 = word.toUtf8();
-        addFeature(components, "w:" + utf8, kWordWeight * factor * (name ? kNameFactor : 1.0));
+        const QByteArray& utf8 = token.utf8;
+        addFeature(components, {"w:", utf8}, kWordWeight * factor * (name ? kNameFactor : 1.0));
         for (const QByteArray& time : TimeWords::timesNamed(tokens, i))
-            addFeature(components, "d:" + time, kTimeWeight);
+            addFeature(components, {"d:", time}, kTimeWeight);
         if (i + 1 < tokens.size()) {
             const QString& next = tokens[i + 1];
             const bool nextFunction = read[std::size_t(i + 1)].function;
             const double pairFactor = nextFunction ? factor * kFunctionWordFactor : factor;
-            addFeature(components, "p:" + utf8 + ' ' + next.toUtf8(), kPairWeight * pairFactor);
+            addFeature(components, {"p:", utf8, " ", read[std::size_t(i + 1)].utf8},
+                       kPairWeight * pairFactor);
             // Two words that are one lemma ("living room") mean what the lemma means.
             if (!function && !nextFunction) {
                 const WordNet::Senses pair = m_lexicon.senses(word, next);
@@ -207,9 +213,9 @@ std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text
                 if (other.function)
                     continue;
                 ++reached;
-                const QByteArray pair =
-                    token.base < other.base ? token.base + ' ' + other.base : other.base + ' ' + token.base;
-                addFeature(components, "c:" + pair,
+                const bool before = token.base < other.base;
+                addFeature(components,
+                           {"c:", before ? token.base : other.base, " ", before ? other.base : token.base},
                            kNearPairWeight * std::min(factor, other.factor) / double(reached));
             }
         }
@@ -219,7 +225,7 @@ std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text
         if (!senses.lemmas.isEmpty()) {
             for (const QString& lemma : senses.lemmas) {
                 if (lemma != word)
-                    addFeature(components, "w:" + lemma.toUtf8(), kWordWeight * factor);
+                    addFeature(components, {"w:", lemma.toUtf8()}, kWordWeight * factor);
             }
             addAllSenses(components, senses, kSenseWeight * factor);
             continue;
@@ -229,7 +235,7 @@ std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text
         for (qsizetype j = 0; j + 3 <= points.size(); ++j) {
             const QByteArray trigram =
                 QString::fromUcs4(reinterpret_cast<const char32_t*>(&points[j]), 3).toUtf8();
-            addFeature(components, "t:" + trigram, kTrigramWeight * factor);
+            addFeature(components, {"t:", trigram}, kTrigramWeight * factor);
         }
     }
 

@@ -367,12 +367,15 @@ int WordNet::occurrences(const QList<QByteArray>& lemmas) const
     return most;
 }
 
-WordNet::Senses WordNet::remembered(const QString& key, const QByteArray& word) const
+WordNet::Senses WordNet::remembered(const QString& key, const QByteArray& word,
+                                    const QByteArray& otherwise) const
 {
     std::lock_guard guard(m_lock);
     if (const auto found = m_known.constFind(key); found != m_known.cend())
         return *found;
     Senses result = lookUp(word);
+    if (result.senses.isEmpty() && !otherwise.isEmpty())
+        result = lookUp(otherwise);
     if (m_known.size() >= kRememberedWords)
         m_known.clear();
     m_known.insert(key, result);
@@ -391,10 +394,9 @@ WordNet::Senses WordNet::senses(const QString& first, const QString& second) con
     if (!m_available || !isPlainWord(first) || !isPlainWord(second))
         return {};
     // A compound written with a hyphen ("well-known") reaches here as two words too.
-    Senses pair = remembered(first + QLatin1Char(' ') + second, first.toLatin1() + '_' + second.toLatin1());
-    if (pair.senses.isEmpty())
-        pair = remembered(first + QLatin1Char('-') + second, first.toLatin1() + '-' + second.toLatin1());
-    return pair;
+    const QByteArray a = first.toLatin1();
+    const QByteArray b = second.toLatin1();
+    return remembered(first + QLatin1Char(' ') + second, a + '_' + b, a + '-' + b);
 }
 
 bool WordNet::related(const QString& a, const QString& b) const

@@ -72,7 +72,8 @@ private:
     };
 
     Senses lookUp(const QByteArray& word) const;
-    Senses remembered(const QString& key, const QByteArray& word) const;
+    // Of `word`, or of `otherwise` when WordNet does not list the word.
+    Senses remembered(const QString& key, const QByteArray& word, const QByteArray& otherwise = {}) const;
     void readCounts() const;
     int occurrences(const QList<QByteArray>& lemmas) const;
     QByteArrayView indexLine(const Part& part, QByteArrayView lemma) const;
