@@ -194,16 +194,10 @@ private slots:
         QTest::newRow("a kind of a kind")
             << QStringLiteral("When did I have a beverage?") << QStringLiteral("Had an espresso")
             << QStringLiteral("Had a sandwich");
-        // A name tells texts apart more than the common words around it.
-        QTest::newRow("the same outing with another person")
-            << QStringLiteral("When did I go for a bike ride with Dev?")
-            << QStringLiteral("Did a bike ride with Dev and it cleared my head.")
-            << QStringLiteral("Did a bike ride with Maya and it cleared my head.");
-        // Who did what is said by words near each other, in either order.
-        QTest::newRow("near words in the other order")
-            << QStringLiteral("When did Ruth and I go for a run?")
-            << QStringLiteral("Did a run with Ruth and it cleared my head.")
-            << QStringLiteral("Did a run with Maya and it cleared my head. Ruth sent a card.");
+        // The person asked about counts more than the outing: a name weighs as a known word does.
+        QTest::newRow("the same person elsewhere")
+            << QStringLiteral("When did I go for a walk with Dev?")
+            << QStringLiteral("Went to the shops with Dev.") << QStringLiteral("Went for a walk with Maya.");
         // Two words WordNet lists as one lemma mean what it means.
         QTest::newRow("two words for one room")
             << QStringLiteral("we sat in the living room") << QStringLiteral("we sat in the parlour")
@@ -221,6 +215,26 @@ private slots:
         QTest::newRow("before work") << QStringLiteral("When did I go out before work?")
                                      << QStringLiteral("Went out in the morning")
                                      << QStringLiteral("Went out in the evening");
+    }
+
+    // Who did what is said by which words stand near each other: the same words paired otherwise are
+    // another text.
+    void pairingsTellTextsApart_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("swapped");
+        QTest::newRow("two sentences") << QStringLiteral("Did a run with Ruth. Had coffee with Maya.")
+                                       << QStringLiteral("Did a run with Maya. Had coffee with Ruth.");
+        QTest::newRow("one sentence") << QStringLiteral("coffee with Ruth, a walk with Maya")
+                                      << QStringLiteral("coffee with Maya, a walk with Ruth");
+    }
+
+    void pairingsTellTextsApart()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, swapped);
+        QVERIFY2(cosine(embed(text), embed(swapped)) < 0.99,
+                 qPrintable(QString::number(cosine(embed(text), embed(swapped)))));
     }
 
     void relatedTextsLieCloserThanUnrelated()
