@@ -6,21 +6,26 @@
 // prints recall@5 (the share of questions with a right entry among the first five matches) and the
 // mean reciprocal rank of the first right match within the 14 a question gets, for the search and for
 // a plain BM25 ranking of the same chunks under the same per-entry cap, and the search's overall
-// recall@5. Then does the same for the held-out set, tests/fixtures/recall/heldout.json, written over
-// another journal by someone who had not read the search's code; its overall recall@5 is printed last,
-// and its misses never, since the search is not to be tuned against it.
+// recall@5. Then does the same for the tuning set, tests/fixtures/recall/dev.json, and the held-out
+// set, tests/fixtures/recall/heldout.json, each written over a journal of its own by someone who had
+// read neither the search's code nor the other sets. The held-out set's overall recall@5 is printed
+// last, and its misses never, since the search is not to be tuned against it.
 //
 // Arguments: "--set FILE" to read only another question set (its journal, its questions), "--dump" to
 // print the seeded journal's chunks by day for reading, "--misses" to print each question's first
-// five matches too (of the project's own set, or of the set given).
+// five matches too (of the project's own and tuning sets, or of the set given), "--no-held-out" to
+// leave the held-out set out while tuning, "--embedding-time DAYS" to time embedding a journal of that
+// many days instead.
 #include "features/SearchIndex.h"
 #include "model/QuorvelSchemaV7.h"
 #include "model/SearchChunk.h"
 #include "platform/embedding/SentenceEmbedding.h"
+#include "platform/embedding/WordNet.h"
 #include "platform/store/Container.h"
 #include "tools/JournalSeeder.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -236,6 +241,33 @@ void measure(const QJsonObject& set, const QString& name, bool dump, bool misses
     std::printf("%s search recall@5 %.2f\n", qPrintable(name), search["all"].recall());
 }
 
+// Seeds a journal of `days` days and prints how long a fresh embedding (its word look-ups not yet
+// remembered) takes to embed every chunk of it, as the index does after the embedding changes.
+void timeEmbedding(int days)
+{
+    QTemporaryDir dir;
+    const store::SchemaVersion& schema = QuorvelSchemaV7::schema();
+    auto container = store::Container::open({dir.filePath(QStringLiteral("Quorvel.store")), false}, schema,
+                                            {{schema}, {}});
+    store::Context& context = container->mainContext();
+    JournalSeeder::seed(context, {7, days, QDate(2025, 6, 30)});
+    SearchIndex::update(context);
+    QStringList texts;
+    for (SearchChunk* chunk : context.fetch<SearchChunk>())
+        texts.append(chunk->text());
+    const WordNet lexicon(QStringLiteral("/usr/share/wordnet"));
+    const SentenceEmbedding embedding(lexicon);
+    QElapsedTimer timer;
+    timer.start();
+    double sum = 0;
+    for (const QString& text : std::as_const(texts)) {
+        if (const auto vector = embedding.vector(text))
+            sum += vector->front();
+    }
+    std::printf("embedding %lld chunks: %.1f ms (%g)\n", static_cast<long long>(texts.size()),
+                double(timer.nsecsElapsed()) / 1e6, sum);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -249,6 +281,11 @@ int main(int argc, char* argv[])
     const QStringList arguments = app.arguments();
     const bool dump = arguments.contains(QStringLiteral("--dump"));
     const bool misses = arguments.contains(QStringLiteral("--misses"));
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--embedding-time"));
+        at > 0 && at + 1 < arguments.size()) {
+        timeEmbedding(arguments.at(at + 1).toInt());
+        return 0;
+    }
     const qsizetype setArgument = arguments.indexOf(QStringLiteral("--set"));
     if (setArgument > 0 && setArgument + 1 < arguments.size()) {
         measure(readQuestions(arguments.at(setArgument + 1)), QStringLiteral("set"), dump, misses);
@@ -257,13 +294,17 @@ int main(int argc, char* argv[])
     measure(readQuestions(QStringLiteral(QUORVEL_RECALL_QUESTIONS)), QStringLiteral("own"), dump, misses);
     if (dump)
         return 0;
+    const auto measureIfThere = [](const QString& path, const QString& name, bool withMisses) {
+        if (QFile::exists(path))
+            measure(readQuestions(path), name, false, withMisses);
+        else
+            std::printf("%s: no %s, skipped\n", qPrintable(name), qPrintable(path));
+    };
+    measureIfThere(QStringLiteral(QUORVEL_RECALL_DEV), QStringLiteral("dev"), misses);
+    if (arguments.contains(QStringLiteral("--no-held-out")))
+        return 0;
     // The held-out set was written apart from the search and is not tuned against: its misses are
     // never printed.
-    const QString heldOut = QStringLiteral(QUORVEL_RECALL_HELD_OUT);
-    if (!QFile::exists(heldOut)) {
-        std::printf("held-out: no %s, skipped\n", qPrintable(heldOut));
-        return 0;
-    }
-    measure(readQuestions(heldOut), QStringLiteral("held-out"), false, false);
+    measureIfThere(QStringLiteral(QUORVEL_RECALL_HELD_OUT), QStringLiteral("held-out"), false);
     return 0;
 }
