@@ -7,16 +7,16 @@
 
 namespace {
 
-const QString kTodoDay = QStringLiteral("day");
-const QString kTodoCompleted = QStringLiteral("completedAt");
-const QString kTodoOrder = QStringLiteral("sortOrder");
+const QString kReadsTodoDay = QStringLiteral("day");
+const QString kReadsTodoCompleted = QStringLiteral("completedAt");
+const QString kReadsTodoOrder = QStringLiteral("sortOrder");
 
-QString todoEntity()
+QString readsTodoEntity()
 {
     return TodoItem::entityDescription()->name;
 }
 
-QList<TodoItem*> todosWithKeys(store::Context& context, const QList<qint64>& keys)
+QList<TodoItem*> readsTodosWithKeys(store::Context& context, const QList<qint64>& keys)
 {
     QList<TodoItem*> todos;
     todos.reserve(keys.size());
@@ -35,18 +35,19 @@ QList<TodoItem*> today(store::Context& context, const QDateTime& today)
 {
     // Through the day index; equal sortOrders keep the store's order, as in a fetch of every to-do.
     return context.fetch<TodoItem>(
-        store::FetchDescriptor().where(kTodoDay, today.toUTC()).sortedBy(kTodoOrder));
+        store::FetchDescriptor().where(kReadsTodoDay, today.toUTC()).sortedBy(kReadsTodoOrder));
 }
 
 Upcoming upcoming(store::Context& context, const QDateTime& today, qsizetype shown)
 {
-    const store::Aggregate later(context, todoEntity(),
-                                 {{kTodoDay, store::Condition::Op::Greater, today.toUTC()},
-                                  {kTodoCompleted, store::Condition::Op::IsNull, {}}});
+    const store::Aggregate later(context, readsTodoEntity(),
+                                 {{kReadsTodoDay, store::Condition::Op::Greater, today.toUTC()},
+                                  {kReadsTodoCompleted, store::Condition::Op::IsNull, {}}});
     Upcoming upcoming;
     upcoming.count = later.count();
     // Earliest day first, one day's in sortOrder: the order the full list is sorted stably into.
-    upcoming.first = todosWithKeys(context, later.keys({{kTodoDay, true}, {kTodoOrder, true}}, shown));
+    upcoming.first =
+        readsTodosWithKeys(context, later.keys({{kReadsTodoDay, true}, {kReadsTodoOrder, true}}, shown));
     return upcoming;
 }
 
@@ -54,11 +55,11 @@ QList<TodoSpace::WeekBar> weekBars(store::Context& context, const QDateTime& tod
 {
     const QDate last = today.toLocalTime().date();
     const store::Aggregate week(
-        context, todoEntity(),
-        {{kTodoCompleted, store::Condition::Op::GreaterOrEqual, last.addDays(-6).startOfDay().toUTC()},
-         {kTodoCompleted, store::Condition::Op::Less, last.addDays(1).startOfDay().toUTC()}});
+        context, readsTodoEntity(),
+        {{kReadsTodoCompleted, store::Condition::Op::GreaterOrEqual, last.addDays(-6).startOfDay().toUTC()},
+         {kReadsTodoCompleted, store::Condition::Op::Less, last.addDays(1).startOfDay().toUTC()}});
     QList<QDateTime> completions;
-    week.visit(kTodoCompleted, true, [&](qint64, const QVariant& value) {
+    week.visit(kReadsTodoCompleted, true, [&](qint64, const QVariant& value) {
         completions.append(value.toDateTime());
         return true;
     });
@@ -67,10 +68,10 @@ QList<TodoSpace::WeekBar> weekBars(store::Context& context, const QDateTime& tod
 
 QList<TodoItem*> classifyInput(store::Context& context, const QDateTime& today)
 {
-    const store::Aggregate open(context, todoEntity(),
-                                {{kTodoDay, store::Condition::Op::GreaterOrEqual, today.toUTC()},
-                                 {kTodoCompleted, store::Condition::Op::IsNull, {}}});
-    return todosWithKeys(context, open.keys({{kTodoOrder, true}}));
+    const store::Aggregate open(context, readsTodoEntity(),
+                                {{kReadsTodoDay, store::Condition::Op::GreaterOrEqual, today.toUTC()},
+                                 {kReadsTodoCompleted, store::Condition::Op::IsNull, {}}});
+    return readsTodosWithKeys(context, open.keys({{kReadsTodoOrder, true}}));
 }
 
 Entry* newestEntry(store::Context& context)
