@@ -39,6 +39,25 @@ QFont lifeMapCanvasNameFont(bool person)
     return person ? monoFont(9.5, 500) : SheetText::systemFont(13, QFont::Medium);
 }
 
+// A node's name as drawn: cut to the widest name, in capitals for a person. Only a start of the name
+// that is already too wide is put in capitals (a longer start, until one is), so a name of a megabyte
+// costs what its shown part does; capitals of a start are the start of the capitals.
+QString lifeMapCanvasNodeName(const QString& name, bool person)
+{
+    const QFontMetricsF metrics(lifeMapCanvasNameFont(person));
+    if (!person)
+        return ClampedText::elideRight(metrics, name, kLongestName);
+    for (qsizetype count = 512; count < name.size(); count *= 2) {
+        // Never between the two halves of a character.
+        const qsizetype cut = name.at(count - 1).isHighSurrogate() ? count + 1 : count;
+        const QString head = name.left(cut).toUpper();
+        const QString elided = ClampedText::elideRight(metrics, head, kLongestName);
+        if (elided != head)
+            return elided;
+    }
+    return ClampedText::elideRight(metrics, name.toUpper(), kLongestName);
+}
+
 } // namespace
 
 // The nodes drawn above the core, and the clicks that pick them.
@@ -89,9 +108,7 @@ void LifeMapCanvas::setNodes(const QList<Entity*>& projects, const QList<Entity*
             Node node;
             node.id = entity->id();
             // A name wider than any map is cut: it is measured and drawn at every layout and paint.
-            node.name =
-                ClampedText::elideRight(QFontMetricsF(lifeMapCanvasNameFont(person)),
-                                        person ? entity->name().toUpper() : entity->name(), kLongestName);
+            node.name = lifeMapCanvasNodeName(entity->name(), person);
             node.person = person;
             node.color = colorAsset(LifeMap::nodeColorAsset(*entity));
             m_nodes.append(node);

@@ -14,7 +14,10 @@
 #include "model/Entry.h"
 #include "model/LocalDay.h"
 #include "model/TodoItem.h"
+#include "platform/log/Log.h"
+#include "platform/store/Context.h"
 #include "platform/store/ObservationTracker.h"
+#include "platform/store/StoreError.h"
 #include "screens/BriefPanel.h"
 #include "screens/BriefSheet.h"
 #include "screens/FilterChip.h"
@@ -25,6 +28,7 @@
 #include "screens/TodoTableRow.h"
 #include "screens/WeekBars.h"
 #include "screens/logic/TodoSpace.h"
+#include "screens/logic/TodoSpaceReads.h"
 #include "state/MacAppState.h"
 
 #include <QFontMetricsF>
@@ -138,12 +142,9 @@ void clearLayout(QVBoxLayout* layout)
 } // namespace
 
 TodoSpaceView::TodoSpaceView(store::Context& context, MacAppState& state, QWidget& sheetHost, QWidget* parent)
-    : QWidget(parent), m_context(context), m_state(state),
-      m_todos(context, store::FetchDescriptor().sortedBy(QStringLiteral("sortOrder"))),
-      m_entries(context, store::FetchDescriptor().sortedBy(QStringLiteral("day"), false)),
-      m_tracker(new store::ObservationTracker(this)),
-      m_sorting(new OwnerSorting(
-          [this] { return TodoSpace::classifyInput(m_todos.results(), startOfToday()); }, this)),
+    : QWidget(parent), m_context(context), m_state(state), m_tracker(new store::ObservationTracker(this)),
+      m_sorting(new OwnerSorting([this] { return TodoSpaceReads::classifyInput(m_context, startOfToday()); },
+                                 this)),
       m_sheet(new SpaceSheet(sheetHost, this))
 {
     setObjectName(QStringLiteral("todoSpace"));
@@ -154,8 +155,16 @@ TodoSpaceView::TodoSpaceView(store::Context& context, MacAppState& state, QWidge
     QWidget* side = buildSide();
     row->addLayout(new BleedLayout(side, HUDPanel::bleed()));
 
-    connect(&m_todos, &store::LiveQuery::changed, this, &TodoSpaceView::scheduleRefresh);
-    connect(&m_entries, &store::LiveQuery::changed, this, &TodoSpaceView::scheduleRefresh);
+    // Any to-do or entry written, added or deleted: the space reads again once the burst is over.
+    const auto touched = [this](const store::Record* record) {
+        const QString& entity = record->entity().name;
+        if (entity == TodoItem::entityDescription()->name || entity == Entry::entityDescription()->name)
+            scheduleRefresh();
+    };
+    connect(&context, &store::Context::recordInserted, this, touched);
+    connect(&context, &store::Context::recordRemoved, this, touched);
+    connect(&context, &store::Context::propertyChanged, this,
+            [touched](store::Record* record, int) { touched(record); });
     connect(m_tracker, &store::ObservationTracker::changed, this, &TodoSpaceView::scheduleRefresh);
     MacAICache& cache = MacAICache::shared();
     connect(&cache, &MacAICache::ownersChanged, this, &TodoSpaceView::scheduleRefresh);
@@ -314,8 +323,7 @@ void TodoSpaceView::add()
     const QDateTime now = QDateTime::currentDateTime();
     // All of today's to-dos, whatever the filter shows; fetched, so that one inserted this very
     // turn counts too.
-    const QList<TodoItem*> today = m_context.fetch<TodoItem>(
-        store::FetchDescriptor().where(QStringLiteral("day"), startOfLocalDay(now)));
+    const QList<TodoItem*> today = TodoSpaceReads::today(m_context, startOfLocalDay(now));
     auto* todo = new TodoItem(QUuid::createUuid(), title, TodoSource::Typed, now, now,
                               TodoSpace::nextTodaySortOrder(today, startOfLocalDay(now)));
     m_context.insert(todo);
@@ -374,8 +382,7 @@ QStringList TodoSpaceView::upcomingTexts() const
 
 Entry* TodoSpaceView::newestEntry() const
 {
-    const QList<Entry*> entries = m_entries.results();
-    return entries.isEmpty() ? nullptr : entries.first();
+    return TodoSpaceReads::newestEntry(m_context);
 }
 
 void TodoSpaceView::scheduleRefresh()
@@ -390,11 +397,16 @@ void TodoSpaceView::scheduleRefresh()
 void TodoSpaceView::refresh()
 {
     m_refreshScheduled = false;
-    const QList<TodoItem*> todos = m_todos.results();
     const QDateTime today = startOfToday();
-    showToday(todos, today);
-    showUpcoming(todos, today);
-    m_weekBars->setBars(TodoSpace::weekBars(todos, today));
+    try {
+        showToday(TodoSpaceReads::today(m_context, today), today);
+        showUpcoming(TodoSpaceReads::upcoming(m_context, today));
+        m_weekBars->setBars(TodoSpaceReads::weekBars(m_context, today));
+    } catch (const store::StoreError& error) {
+        // From the event loop: what is shown stays rather than the error escaping.
+        qCWarning(logStore).noquote() << "the to-dos could not be read:" << error.description();
+        return;
+    }
     if (m_briefFor && m_briefFor->isDeleted()) {
         // Its to-do deleted (on the phone, say): nothing is left to brief.
         setBriefFor(nullptr);
@@ -403,10 +415,10 @@ void TodoSpaceView::refresh()
     }
 }
 
-void TodoSpaceView::showToday(const QList<TodoItem*>& todos, const QDateTime& today)
+void TodoSpaceView::showToday(const QList<TodoItem*>& todayTodos, const QDateTime& today)
 {
     const QList<TodoItem*> list = TodoSpace::todayList(
-        todos, today, m_filter, [](const TodoItem& todo) { return TaskOwner::of(todo); });
+        todayTodos, today, m_filter, [](const TodoItem& todo) { return TaskOwner::of(todo); });
     m_todayLabel->setMeta(TodoSpace::todayMeta(list));
     for (qsizetype i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setOn(m_chipFilters[i] == m_filter);
@@ -438,15 +450,14 @@ TodoTableRow* TodoSpaceView::makeRow(qsizetype index)
     });
 }
 
-void TodoSpaceView::showUpcoming(const QList<TodoItem*>& todos, const QDateTime& today)
+void TodoSpaceView::showUpcoming(const TodoSpaceReads::Upcoming& upcoming)
 {
-    const QList<TodoItem*> upcoming = TodoSpace::upcomingList(todos, today);
-    m_upcomingLabel->setMeta(TodoSpace::upcomingMeta(upcoming.size()));
+    m_upcomingLabel->setMeta(TodoSpace::upcomingMeta(upcoming.count));
     clearLayout(m_upcomingRows);
-    for (TodoItem* todo : upcoming.mid(0, TodoSpace::kUpcomingShown)) {
+    for (TodoItem* todo : upcoming.first) {
         auto* row = new UpcomingRow(TodoSpace::upcomingDay(todo->day()), todo->title());
         m_upcomingRows->addWidget(row);
         row->show();
     }
-    m_nothingAhead->setVisible(upcoming.isEmpty());
+    m_nothingAhead->setVisible(upcoming.count == 0);
 }

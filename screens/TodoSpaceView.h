@@ -2,8 +2,8 @@
 
 #include "features/TaskOwner.h"
 #include "platform/store/Held.h"
-#include "platform/store/LiveQuery.h"
 
+#include <QDateTime>
 #include <QWidget>
 #include <optional>
 
@@ -23,7 +23,12 @@ class TodoTableRow;
 class WeekBars;
 
 namespace store {
+class Context;
 class ObservationTracker;
+} // namespace store
+
+namespace TodoSpaceReads {
+struct Upcoming;
 }
 
 // The To-do space: today's to-dos as a numbered table with an owner filter and an add field, beside
@@ -32,7 +37,7 @@ class ObservationTracker;
 // current through the assistant. Its filter, add field and sheet start afresh each time it is built.
 //
 // What it shows is made again (on the next event-loop turn) whenever a to-do, the project of a row,
-// an entry or the cached owners and briefs change.
+// an entry or the cached owners and briefs change; it reads only the to-dos each part lists.
 class TodoSpaceView : public QWidget {
     Q_OBJECT
 
@@ -76,15 +81,14 @@ private:
     QWidget* buildSide();
     void scheduleRefresh();
     void refresh();
-    void showToday(const QList<TodoItem*>& todos, const QDateTime& today);
-    void showUpcoming(const QList<TodoItem*>& todos, const QDateTime& today);
+    // `todayTodos`: every to-do of today, whatever the filter.
+    void showToday(const QList<TodoItem*>& todayTodos, const QDateTime& today);
+    void showUpcoming(const TodoSpaceReads::Upcoming& upcoming);
     TodoTableRow* makeRow(qsizetype index);
     Entry* newestEntry() const;
 
     store::Context& m_context;
     MacAppState& m_state;
-    store::Query<TodoItem> m_todos;
-    store::Query<Entry> m_entries;
     std::optional<TaskOwner> m_filter;
     store::Held<TodoItem> m_briefFor;
     store::ObservationTracker* m_tracker;

@@ -125,6 +125,16 @@ TableRow tableRow(int index, const TodoItem& todo, TaskOwner owner)
 
 QList<WeekBar> weekBars(const QList<TodoItem*>& todos, const QDateTime& today)
 {
+    QList<QDateTime> completions;
+    for (TodoItem* todo : todos) {
+        if (const std::optional<QDateTime> completed = todo->completedAt())
+            completions.append(*completed);
+    }
+    return weekBarsOf(completions, today);
+}
+
+QList<WeekBar> weekBarsOf(const QList<QDateTime>& completions, const QDateTime& today)
+{
     const QDate last = today.toLocalTime().date();
     const QDate first = last.addDays(-6);
     const QLocale locale;
@@ -140,12 +150,11 @@ QList<WeekBar> weekBars(const QList<TodoItem*>& todos, const QDateTime& today)
     QList<QDateTime> bounds;
     for (QDate day = first; day <= last.addDays(1); day = day.addDays(1))
         bounds.append(utc(day.startOfDay()));
-    for (TodoItem* todo : todos) {
-        const std::optional<QDateTime> completed = todo->completedAt();
-        if (!completed || *completed < bounds.first() || *completed >= bounds.last())
+    for (const QDateTime& completed : completions) {
+        if (!completed.isValid() || completed < bounds.first() || completed >= bounds.last())
             continue;
         qsizetype day = 0;
-        while (*completed >= bounds[day + 1])
+        while (completed >= bounds[day + 1])
             ++day;
         ++bars[day].count;
     }

@@ -89,5 +89,7 @@ inline constexpr double kBarPeak = 90;
 inline constexpr double kBarStub = 3;
 // Seven days, oldest first, today last.
 QList<WeekBar> weekBars(const QList<TodoItem*>& todos, const QDateTime& today);
+// The same from completion times alone; those outside the seven days are left out.
+QList<WeekBar> weekBarsOf(const QList<QDateTime>& completions, const QDateTime& today);
 
 } // namespace TodoSpace
