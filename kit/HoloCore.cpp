@@ -115,7 +115,16 @@ void HoloCore::setEnergy(double energy)
     if (energy == m_energy)
         return;
     m_energy = energy;
-    update();
+    updateFrame();
+}
+
+void HoloCore::updateFrame()
+{
+    // Only the area the frames draw in changes from one to the next; the rest shows what lies beneath.
+    if (m_frameArea.isEmpty())
+        update();
+    else
+        update(m_frameArea);
 }
 
 void HoloCore::setReduceMotion(bool reduce)
@@ -180,7 +189,7 @@ void HoloCore::nextFrame()
         timeNextFrame();
     }
     if (shows)
-        update();
+        updateFrame();
 }
 
 void HoloCore::moveEvent(QMoveEvent* event)
@@ -209,6 +218,7 @@ void HoloCore::backdropMoved()
 void HoloCore::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_frameArea = QRect();
     backdropMoved();
     // A window's first frame waits for the core's first: its still parts are drawn meanwhile, between
     // being laid out and being painted.
@@ -218,7 +228,7 @@ void HoloCore::resizeEvent(QResizeEvent* event)
     }
 }
 
-void HoloCore::paintEvent(QPaintEvent*)
+void HoloCore::paintEvent(QPaintEvent* event)
 {
     // Qt repaints whatever lies under a changed area, also what opaque widgets over it hide entirely (the
     // home core under the talk overlay's): a frame nobody can see is not drawn.
@@ -238,11 +248,17 @@ void HoloCore::paintEvent(QPaintEvent*)
                  QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(ratio);
     m_renderer.render(frame, frameTime(), m_energy);
+    const QRect drawn = m_renderer.drawnArea();
+    const QRect area = QRectF(QPointF(drawn.topLeft()) / ratio, QSizeF(drawn.size()) / ratio).toAlignedRect();
     QPainter painter(this);
     if (m_drawsBackdrop)
         paintBackdrop(painter);
     painter.setOpacity(m_opacity);
-    painter.drawImage(QPointF(0, 0), frame);
+    painter.drawImage(QRectF(QPointF(drawn.topLeft()) / ratio, QSizeF(drawn.size()) / ratio), frame, drawn);
+    // A frame that reaches further than the last one (a stronger aura) shows whole at the next paint.
+    if (!(QRegion(area) - event->region()).isEmpty())
+        update(area);
+    m_frameArea = area;
 }
 
 void HoloCore::setDrawsBackdrop(bool draws)
