@@ -478,67 +478,86 @@ void paintWireframe(QPainter& painter, const Geometry& g, double spin)
     batch.stroke(painter);
 }
 
+// A colour as premultiplied channels from 0 to 255, worked out once rather than for every disc.
+struct DiscColour {
+    double red, green, blue;
+    explicit DiscColour(const QColor& color)
+        : red(color.redF() * 255), green(color.greenF() * 255), blue(color.blueF() * 255)
+    {
+    }
+};
+
 // Adds a soft disc of light straight into the premultiplied pixels. Each disc's light adds up to its
 // area, so dots smaller than a pixel fade instead of filling it.
-void addDisc(QImage& target, double x, double y, double radius, const QColor& color, double opacity)
+void addDisc(QImage& target, double x, double y, double radius, const DiscColour& color, double opacity)
 {
     const int x0 = std::max(0, int(std::floor(x - radius - 0.5)));
     const int x1 = std::min(target.width() - 1, int(std::ceil(x + radius + 0.5)));
     const int y0 = std::max(0, int(std::floor(y - radius - 0.5)));
     const int y1 = std::min(target.height() - 1, int(std::ceil(y + radius + 0.5)));
-    // Full inside radius - 0.5 and nothing beyond radius + 0.5: the root is taken only on the rim.
+    // Full inside radius - 0.5 and nothing beyond radius + 0.5: the root is taken only on the rim, and
+    // each row visits only the pixels its chord reaches.
     const double inner = radius > 0.5 ? (radius - 0.5) * (radius - 0.5) : -1;
     const double outer = (radius + 0.5) * (radius + 0.5);
-    auto coverage = [&](int px, int py) {
-        const double dx = px + 0.5 - x, dy = py + 0.5 - y;
-        const double squared = dx * dx + dy * dy;
+    auto coverage = [&](double squared) {
         if (squared >= outer)
             return 0.0;
         if (squared <= inner)
             return 1.0;
         return std::clamp(radius + 0.5 - std::sqrt(squared), 0.0, 1.0);
     };
+    auto forEachPixel = [&](const auto& visit) {
+        for (int py = y0; py <= y1; ++py) {
+            const double dy = py + 0.5 - y;
+            const double rest = outer - dy * dy;
+            if (rest <= 0)
+                continue;
+            const double chord = std::sqrt(rest);
+            const int from = std::max(x0, int(std::floor(x - chord - 0.5)));
+            const int to = std::min(x1, int(std::ceil(x + chord - 0.5)));
+            for (int px = from; px <= to; ++px) {
+                const double dx = px + 0.5 - x;
+                visit(px, py, coverage(dx * dx + dy * dy));
+            }
+        }
+    };
     // Only discs smaller than a pixel need their light counted; larger ones cover their area closely.
     double scale = opacity;
     if (radius < 1) {
         double total = 0;
-        for (int py = y0; py <= y1; ++py) {
-            for (int px = x0; px <= x1; ++px)
-                total += coverage(px, py);
-        }
+        forEachPixel([&](int, int, double w) { total += w; });
         if (total <= 0)
             return;
         scale *= std::min(1.0, kPi * radius * radius / total);
     }
-    const double red = color.redF() * 255 * scale, green = color.greenF() * 255 * scale;
-    const double blue = color.blueF() * 255 * scale, alpha = 255 * scale;
-    for (int py = y0; py <= y1; ++py) {
-        QRgb* line = reinterpret_cast<QRgb*>(target.scanLine(py));
-        for (int px = x0; px <= x1; ++px) {
-            const double w = coverage(px, py);
-            if (w <= 0)
-                continue;
-            const QRgb old = line[px];
-            line[px] = qRgba(std::min(255, qRed(old) + int(red * w + 0.5)),
-                             std::min(255, qGreen(old) + int(green * w + 0.5)),
-                             std::min(255, qBlue(old) + int(blue * w + 0.5)),
-                             std::min(255, qAlpha(old) + int(alpha * w + 0.5)));
-        }
-    }
+    const double red = color.red * scale, green = color.green * scale;
+    const double blue = color.blue * scale, alpha = 255 * scale;
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    forEachPixel([&](int px, int py, double w) {
+        if (w <= 0)
+            return;
+        QRgb& pixel = reinterpret_cast<QRgb*>(bits + py * stride)[px];
+        const QRgb old = pixel;
+        pixel = qRgba(std::min(255, qRed(old) + int(red * w + 0.5)),
+                      std::min(255, qGreen(old) + int(green * w + 0.5)),
+                      std::min(255, qBlue(old) + int(blue * w + 0.5)),
+                      std::min(255, qAlpha(old) + int(alpha * w + 0.5)));
+    });
 }
 
 // Particles add light like the layers around them; since added light does not depend on order, they
 // are written into the pixels directly, which is many times faster than 680 painted ellipses.
 void addParticles(QImage& target, const Geometry& g, double spin)
 {
-    static const std::array<QColor, 3> hues{kCyan, kIce, kAmber};
+    static const std::array<DiscColour, 3> hues{DiscColour(kCyan), DiscColour(kIce), DiscColour(kAmber)};
     const double ratio = target.devicePixelRatio();
     for (const HoloParticle& particle : holoParticleField()) {
         const Projected at = project(g, 0.98 * g.r, particle.lat, particle.lon + spin);
         const double q = (at.depth + 1) / 2;
         const double diameter = particle.size * (0.55 + 0.9 * q);
         const double alpha = 0.12 + 0.88 * q * q;
-        const QColor& color = hues[size_t(particle.hue)];
+        const DiscColour& color = hues[size_t(particle.hue)];
         const double x = at.point.x() * ratio, y = at.point.y() * ratio;
         if (q > 0.7)
             addDisc(target, x, y, 1.5 * diameter * ratio, color, 0.25 * alpha);
