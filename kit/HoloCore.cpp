@@ -120,7 +120,8 @@ void HoloCore::setEnergy(double energy)
 
 void HoloCore::updateFrame()
 {
-    // Only the area the frames draw in changes from one to the next; the rest shows what lies beneath.
+    // Only part of the area frames draw in changes from one to the next: the rest of it shows the same
+    // still parts of the core, and beyond it what lies beneath.
     if (m_frameArea.isEmpty())
         update();
     else
@@ -248,17 +249,24 @@ void HoloCore::paintEvent(QPaintEvent* event)
                  QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(ratio);
     m_renderer.render(frame, frameTime(), m_energy);
-    const QRect drawn = m_renderer.drawnArea();
-    const QRect area = QRectF(QPointF(drawn.topLeft()) / ratio, QSizeF(drawn.size()) / ratio).toAlignedRect();
+    const auto inLogical = [ratio](const QRect& device) {
+        return QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio);
+    };
+    // Only what the frame drew and the paint asks for is laid over the backdrop.
+    const QRect shown = m_renderer.drawnArea() &
+                        QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio)
+                            .toAlignedRect();
+    const QRect changing = inLogical(m_renderer.changingArea()).toAlignedRect();
     QPainter painter(this);
     if (m_drawsBackdrop)
         paintBackdrop(painter);
     painter.setOpacity(m_opacity);
-    painter.drawImage(QRectF(QPointF(drawn.topLeft()) / ratio, QSizeF(drawn.size()) / ratio), frame, drawn);
-    // A frame that reaches further than the last one (a stronger aura) shows whole at the next paint.
-    if (!(QRegion(area) - event->region()).isEmpty())
-        update(area);
-    m_frameArea = area;
+    if (!shown.isEmpty())
+        painter.drawImage(inLogical(shown), frame, shown);
+    // A frame that changes more than the last one (a stronger aura) shows whole at the next paint.
+    if (!(QRegion(changing) - event->region()).isEmpty())
+        update(changing);
+    m_frameArea = changing;
 }
 
 void HoloCore::setDrawsBackdrop(bool draws)

@@ -740,6 +740,7 @@ void HoloRenderer::paintFrame(QImage& target, double t, double energy)
 {
     target.fill(Qt::transparent);
     m_drawnArea = QRect();
+    m_changingArea = QRect();
     if (target.isNull())
         return;
     prepareStatics(target, energy);
@@ -749,16 +750,21 @@ void HoloRenderer::paintFrame(QImage& target, double t, double energy)
     QPainter painter(&target);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    // Platform and aura blend normally.
-    // Whatever moves stays within the outer ticks and the orbits' beads; the still parts, the aura
-    // largest among them, are where their sprites are.
+    // Whatever moves stays within the outer ticks and the orbits' beads; the beam, the aura and the core
+    // glow change their strength within their sprites. The other still parts look the same in every frame.
     const double reach = 1.75 * g.r + 10;
-    QRectF area(g.cx - reach, g.cy - reach, 2 * reach, 2 * reach);
-    for (const Sprite* sprite :
-         {&m_platformBack, &m_beam, &m_platformFront, &m_aura, &m_fixedLight, &m_coreGlow}) {
+    QRectF changing(g.cx - reach, g.cy - reach, 2 * reach, 2 * reach);
+    for (const Sprite* sprite : {&m_beam, &m_aura, &m_coreGlow}) {
         if (!sprite->image.isNull())
-            area |= QRectF(sprite->offset, sprite->image.deviceIndependentSize());
+            changing |= QRectF(sprite->offset, sprite->image.deviceIndependentSize());
     }
+    QRectF drawn = changing;
+    for (const Sprite* sprite : {&m_platformBack, &m_platformFront, &m_fixedLight}) {
+        if (!sprite->image.isNull())
+            drawn |= QRectF(sprite->offset, sprite->image.deviceIndependentSize());
+    }
+
+    // Platform and aura blend normally.
     draw(painter, m_platformBack);
     draw(painter, m_beam, beamOpacity(t));
     draw(painter, m_platformFront);
@@ -767,11 +773,16 @@ void HoloRenderer::paintFrame(QImage& target, double t, double energy)
         draw(painter, m_aura, aura);
     } else {
         fillAura(painter, g, aura);
-        area |= QRectF(g.cx - 2.1 * g.r, g.cy - 2.1 * g.r, 4.2 * g.r, 4.2 * g.r);
+        const QRectF whole(g.cx - 2.1 * g.r, g.cy - 2.1 * g.r, 4.2 * g.r, 4.2 * g.r);
+        changing |= whole;
+        drawn |= whole;
     }
     const qreal ratio = target.devicePixelRatio();
-    m_drawnArea =
-        QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect().intersected(target.rect());
+    const auto inPixels = [&](const QRectF& area) {
+        return QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect().intersected(target.rect());
+    };
+    m_drawnArea = inPixels(drawn);
+    m_changingArea = inPixels(changing);
 
     // Everything above the aura adds light. Sums of non-negative light capped at full are the same in any
     // order, so the parts that never move are added together from one picture.

@@ -26,6 +26,9 @@ public:
     // The device pixels of the target the last render drew into: nothing beyond them is ever drawn at
     // this size, so a frame need only be shown there.
     QRect drawnArea() const { return m_drawnArea; }
+    // The part of drawnArea() where frames of this size and energy differ from one another: beyond it
+    // every frame draws the same pixels, so once shown they need not be shown again.
+    QRect changingArea() const { return m_changingArea; }
 
     // One frame as a new image of `size` logical pixels.
     static QImage frame(const QSize& size, double t, double energy, qreal devicePixelRatio = 1.0);
@@ -55,5 +58,6 @@ private:
     Sprite m_fixedLight;    // everything additive that does not move but the core glow
     Sprite m_coreGlow;      // the core glow, whose strength follows the energy
     QRect m_drawnArea;
+    QRect m_changingArea;
     std::future<void> m_preparing; // valid while a preparation started by prepare() may run
 };

@@ -166,8 +166,9 @@ private slots:
         QCOMPARE(HoloRenderer::frame(QSize(600, 400), t, 0.6).size(), QSize(600, 400));
     }
 
-    // A frame is shown only where it draws: whatever it draws lies there, and a wide or tall core leaves
-    // the rest of its width or height alone.
+    // A frame is shown only where it draws, and shown again only where frames differ: whatever it draws
+    // lies in its drawn area, every frame draws the same beyond its changing area, and a wide or tall
+    // core leaves the rest of its width or height alone.
     void drawsOnlyInItsArea_data()
     {
         QTest::addColumn<QSize>("size");
@@ -188,16 +189,25 @@ private slots:
         QImage frame(size * ratio, QImage::Format_ARGB32_Premultiplied);
         frame.setDevicePixelRatio(ratio);
         HoloRenderer renderer;
-        for (double t : {7.9e8, 7.9e8 + 2.7}) {
+        QImage first;
+        for (double t : {7.9e8, 7.9e8 + 2.7, 7.9e8 + 41.3}) {
             renderer.render(frame, t, energy);
-            const QRect area = renderer.drawnArea();
-            QVERIFY(frame.rect().contains(area));
+            const QRect drawn = renderer.drawnArea();
+            const QRect changing = renderer.changingArea();
+            QVERIFY(frame.rect().contains(drawn));
+            QVERIFY(drawn.contains(changing));
+            if (first.isNull())
+                first = frame.copy();
             int outside = 0;
+            int changed = 0;
             for (int y = 0; y < frame.height(); ++y) {
-                for (int x = 0; x < frame.width(); ++x)
-                    outside += !area.contains(x, y) && qAlpha(frame.pixel(x, y)) != 0;
+                for (int x = 0; x < frame.width(); ++x) {
+                    outside += !drawn.contains(x, y) && qAlpha(frame.pixel(x, y)) != 0;
+                    changed += !changing.contains(x, y) && frame.pixel(x, y) != first.pixel(x, y);
+                }
             }
             QCOMPARE(outside, 0);
+            QCOMPARE(changed, 0);
         }
         if (size.width() > 2 * size.height())
             QVERIFY(renderer.drawnArea().width() < frame.width() * 3 / 4);
