@@ -61,15 +61,35 @@ void RecordButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
 
-    const qreal ring = ringDiameter();
-    painter.setPen(QPen(Theme::withOpacity(Theme::accent(), 0.6), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(centre, ring / 2, ring / 2);
-
+    painter.drawPixmap(0, 0, ring());
     const QPixmap picture = disc();
     painter.drawPixmap(centre - QPointF(picture.deviceIndependentSize().width() / 2,
                                         picture.deviceIndependentSize().height() / 2),
                        picture);
+}
+
+QPixmap RecordButton::ring() const
+{
+    // Stroked with every frame of the core beneath, the ring cost more than the frame's own drawing
+    // (the painter shares a stroke of this size out to other threads): it is drawn once per diameter.
+    const qreal ratio = devicePixelRatioF();
+    const qreal diameter = ringDiameter();
+    if (!m_ring.isNull() && m_ringDiameter == diameter && m_ring.devicePixelRatio() == ratio &&
+        m_ring.deviceIndependentSize() == QSizeF(size()))
+        return m_ring;
+    QPixmap picture(size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::withOpacity(Theme::accent(), 0.6), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).center(), diameter / 2, diameter / 2);
+    }
+    m_ring = picture;
+    m_ringDiameter = diameter;
+    return m_ring;
 }
 
 QPixmap RecordButton::disc() const

@@ -24,11 +24,15 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    QPixmap ring() const;
     QPixmap disc() const;
 
     float m_level = 0;
     // The glowing disc and its symbol: drawn again with every frame of the core beneath, so kept.
     mutable QPixmap m_disc;
     mutable QString m_discSymbol;
+    // The ring at its last diameter, for the same reason.
+    mutable QPixmap m_ring;
+    mutable qreal m_ringDiameter = 0;
     QString m_symbol = QStringLiteral("mic.fill");
 };

@@ -115,7 +115,17 @@ void HoloCore::setEnergy(double energy)
     if (energy == m_energy)
         return;
     m_energy = energy;
-    update();
+    updateFrame();
+}
+
+void HoloCore::updateFrame()
+{
+    // Only part of the area frames draw in changes from one to the next: the rest of it shows the same
+    // still parts of the core, and beyond it what lies beneath.
+    if (m_frameArea.isEmpty())
+        update();
+    else
+        update(m_frameArea);
 }
 
 void HoloCore::setReduceMotion(bool reduce)
@@ -180,7 +190,7 @@ void HoloCore::nextFrame()
         timeNextFrame();
     }
     if (shows)
-        update();
+        updateFrame();
 }
 
 void HoloCore::moveEvent(QMoveEvent* event)
@@ -209,6 +219,7 @@ void HoloCore::backdropMoved()
 void HoloCore::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_frameArea = QRect();
     backdropMoved();
     // A window's first frame waits for the core's first: its still parts are drawn meanwhile, between
     // being laid out and being painted.
@@ -218,7 +229,7 @@ void HoloCore::resizeEvent(QResizeEvent* event)
     }
 }
 
-void HoloCore::paintEvent(QPaintEvent*)
+void HoloCore::paintEvent(QPaintEvent* event)
 {
     // Qt repaints whatever lies under a changed area, also what opaque widgets over it hide entirely (the
     // home core under the talk overlay's): a frame nobody can see is not drawn.
@@ -238,11 +249,24 @@ void HoloCore::paintEvent(QPaintEvent*)
                  QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(ratio);
     m_renderer.render(frame, frameTime(), m_energy);
+    const auto inLogical = [ratio](const QRect& device) {
+        return QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio);
+    };
+    // Only what the frame drew and the paint asks for is laid over the backdrop.
+    const QRect shown = m_renderer.drawnArea() &
+                        QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio)
+                            .toAlignedRect();
+    const QRect changing = inLogical(m_renderer.changingArea()).toAlignedRect();
     QPainter painter(this);
     if (m_drawsBackdrop)
         paintBackdrop(painter);
     painter.setOpacity(m_opacity);
-    painter.drawImage(QPointF(0, 0), frame);
+    if (!shown.isEmpty())
+        painter.drawImage(inLogical(shown), frame, shown);
+    // A frame that changes more than the last one (a stronger aura) shows whole at the next paint.
+    if (!(QRegion(changing) - event->region()).isEmpty())
+        update(changing);
+    m_frameArea = changing;
 }
 
 void HoloCore::setDrawsBackdrop(bool draws)

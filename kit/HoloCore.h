@@ -63,6 +63,7 @@ protected:
 
 private:
     void updateTimer();
+    void updateFrame();
     void timeNextFrame();
     void nextFrame();
     bool canShow() const;
@@ -82,6 +83,7 @@ private:
     bool m_painted = false;
     bool m_drawsBackdrop = false;
     bool m_hidden = false; // nothing of it could show at the last frame
+    QRect m_frameArea;     // where frames change; empty until a frame of this size is shown
     QPixmap m_backdrop;
     QRect m_backdropPlace; // where the picture was taken, in the window
     QSize m_backdropWindow;

@@ -196,9 +196,9 @@ void paintPlatformFront(QPainter& painter, const Geometry& g, const QImage& fram
     painter.drawEllipse(QRectF(g.cx - 0.5 * g.r, p.y() - 0.05 * g.r, g.r, 0.1 * g.r));
 }
 
-// The additive parts that never move: the dashed ring, the amber arcs, the sphere's body and rim, its
-// scan lines and the core glow.
-void paintFixedLight(QPainter& painter, const Geometry& g, double energy)
+// The additive parts that never move: the dashed ring, the amber arcs, the sphere's body and rim and its
+// scan lines.
+void paintFixedLight(QPainter& painter, const Geometry& g)
 {
     const QPointF c = g.centre();
     painter.setBrush(Qt::NoBrush);
@@ -245,7 +245,12 @@ void paintFixedLight(QPainter& painter, const Geometry& g, double energy)
     painter.setClipPath(disc);
     painter.strokePath(scanLines, strokePen(faded(kCyan, 0.05), 1));
     painter.restore();
+}
 
+// The core glow, the one still part that follows the energy.
+void paintCoreGlow(QPainter& painter, const Geometry& g, double energy)
+{
+    const QPointF c = g.centre();
     QRadialGradient glow(c, 0.55 * g.r);
     glow.setColorAt(0.0, faded(kIce, 0.55 + 0.3 * energy));
     glow.setColorAt(0.5, faded(kCyan, 0.25));
@@ -370,12 +375,11 @@ void paintOrbits(QPainter& painter, const Geometry& g, double t, double speed, b
             previous = current;
         }
         // Each segment is its own stroke; added light makes the order of the strokes irrelevant, so all
-        // wide strokes go first and the pen changes twice per ring instead of twice per segment.
+        // wide strokes go first, each pen's segments in one call.
         for (const QPen& pen :
              {strokePen(faded(ring.color, 0.35 * b), 5), strokePen(faded(ring.color, b), 1.4)}) {
             painter.setPen(pen);
-            for (size_t i = 0; i < count; ++i)
-                painter.drawLine(segments[i]);
+            painter.drawLines(segments.data(), int(count));
         }
         if (front) {
             const double beta = wrapAngle(3 * ring.phase + 0.9 * t * speed);
@@ -424,16 +428,20 @@ public:
         std::sort(m_segments.begin(), m_segments.begin() + m_count,
                   [](const Segment& a, const Segment& b) { return a.alpha < b.alpha; });
         QPen pen = strokePen(kCyan, 0.8);
-        int current = -1;
-        for (size_t i = 0; i < m_count; ++i) {
-            if (m_segments[i].alpha != current) {
-                current = m_segments[i].alpha;
-                QColor color = kCyan;
-                color.setAlpha(current);
-                pen.setColor(color);
-                painter.setPen(pen);
-            }
-            painter.drawLine(m_segments[i].line);
+        std::array<QLineF, kCapacity> lines;
+        for (size_t i = 0; i < m_count; ++i)
+            lines[i] = m_segments[i].line;
+        // Each group in one call (see paintOrbits).
+        for (size_t from = 0; from < m_count;) {
+            size_t to = from + 1;
+            while (to < m_count && m_segments[to].alpha == m_segments[from].alpha)
+                ++to;
+            QColor color = kCyan;
+            color.setAlpha(m_segments[from].alpha);
+            pen.setColor(color);
+            painter.setPen(pen);
+            painter.drawLines(lines.data() + from, int(to - from));
+            from = to;
         }
     }
 
@@ -442,7 +450,8 @@ private:
         QLineF line;
         int alpha;
     };
-    std::array<Segment, 10 * 36 + 5 * 40> m_segments;
+    static constexpr size_t kCapacity = 10 * 36 + 5 * 40;
+    std::array<Segment, kCapacity> m_segments;
     size_t m_count = 0;
 };
 
@@ -469,59 +478,86 @@ void paintWireframe(QPainter& painter, const Geometry& g, double spin)
     batch.stroke(painter);
 }
 
+// A colour as premultiplied channels from 0 to 255, worked out once rather than for every disc.
+struct DiscColour {
+    double red, green, blue;
+    explicit DiscColour(const QColor& color)
+        : red(color.redF() * 255), green(color.greenF() * 255), blue(color.blueF() * 255)
+    {
+    }
+};
+
 // Adds a soft disc of light straight into the premultiplied pixels. Each disc's light adds up to its
 // area, so dots smaller than a pixel fade instead of filling it.
-void addDisc(QImage& target, double x, double y, double radius, const QColor& color, double opacity)
+void addDisc(QImage& target, double x, double y, double radius, const DiscColour& color, double opacity)
 {
     const int x0 = std::max(0, int(std::floor(x - radius - 0.5)));
     const int x1 = std::min(target.width() - 1, int(std::ceil(x + radius + 0.5)));
     const int y0 = std::max(0, int(std::floor(y - radius - 0.5)));
     const int y1 = std::min(target.height() - 1, int(std::ceil(y + radius + 0.5)));
-    auto coverage = [&](int px, int py) {
-        const double dx = px + 0.5 - x, dy = py + 0.5 - y;
-        return std::clamp(radius + 0.5 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+    // Full inside radius - 0.5 and nothing beyond radius + 0.5: the root is taken only on the rim, and
+    // each row visits only the pixels its chord reaches.
+    const double inner = radius > 0.5 ? (radius - 0.5) * (radius - 0.5) : -1;
+    const double outer = (radius + 0.5) * (radius + 0.5);
+    auto coverage = [&](double squared) {
+        if (squared >= outer)
+            return 0.0;
+        if (squared <= inner)
+            return 1.0;
+        return std::clamp(radius + 0.5 - std::sqrt(squared), 0.0, 1.0);
+    };
+    auto forEachPixel = [&](const auto& visit) {
+        for (int py = y0; py <= y1; ++py) {
+            const double dy = py + 0.5 - y;
+            const double rest = outer - dy * dy;
+            if (rest <= 0)
+                continue;
+            const double chord = std::sqrt(rest);
+            const int from = std::max(x0, int(std::floor(x - chord - 0.5)));
+            const int to = std::min(x1, int(std::ceil(x + chord - 0.5)));
+            for (int px = from; px <= to; ++px) {
+                const double dx = px + 0.5 - x;
+                visit(px, py, coverage(dx * dx + dy * dy));
+            }
+        }
     };
     // Only discs smaller than a pixel need their light counted; larger ones cover their area closely.
     double scale = opacity;
     if (radius < 1) {
         double total = 0;
-        for (int py = y0; py <= y1; ++py) {
-            for (int px = x0; px <= x1; ++px)
-                total += coverage(px, py);
-        }
+        forEachPixel([&](int, int, double w) { total += w; });
         if (total <= 0)
             return;
         scale *= std::min(1.0, kPi * radius * radius / total);
     }
-    const double red = color.redF() * 255 * scale, green = color.greenF() * 255 * scale;
-    const double blue = color.blueF() * 255 * scale, alpha = 255 * scale;
-    for (int py = y0; py <= y1; ++py) {
-        QRgb* line = reinterpret_cast<QRgb*>(target.scanLine(py));
-        for (int px = x0; px <= x1; ++px) {
-            const double w = coverage(px, py);
-            if (w <= 0)
-                continue;
-            const QRgb old = line[px];
-            line[px] = qRgba(std::min(255, qRed(old) + int(red * w + 0.5)),
-                             std::min(255, qGreen(old) + int(green * w + 0.5)),
-                             std::min(255, qBlue(old) + int(blue * w + 0.5)),
-                             std::min(255, qAlpha(old) + int(alpha * w + 0.5)));
-        }
-    }
+    const double red = color.red * scale, green = color.green * scale;
+    const double blue = color.blue * scale, alpha = 255 * scale;
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    forEachPixel([&](int px, int py, double w) {
+        if (w <= 0)
+            return;
+        QRgb& pixel = reinterpret_cast<QRgb*>(bits + py * stride)[px];
+        const QRgb old = pixel;
+        pixel = qRgba(std::min(255, qRed(old) + int(red * w + 0.5)),
+                      std::min(255, qGreen(old) + int(green * w + 0.5)),
+                      std::min(255, qBlue(old) + int(blue * w + 0.5)),
+                      std::min(255, qAlpha(old) + int(alpha * w + 0.5)));
+    });
 }
 
 // Particles add light like the layers around them; since added light does not depend on order, they
 // are written into the pixels directly, which is many times faster than 680 painted ellipses.
 void addParticles(QImage& target, const Geometry& g, double spin)
 {
-    static const std::array<QColor, 3> hues{kCyan, kIce, kAmber};
+    static const std::array<DiscColour, 3> hues{DiscColour(kCyan), DiscColour(kIce), DiscColour(kAmber)};
     const double ratio = target.devicePixelRatio();
     for (const HoloParticle& particle : holoParticleField()) {
         const Projected at = project(g, 0.98 * g.r, particle.lat, particle.lon + spin);
         const double q = (at.depth + 1) / 2;
         const double diameter = particle.size * (0.55 + 0.9 * q);
         const double alpha = 0.12 + 0.88 * q * q;
-        const QColor& color = hues[size_t(particle.hue)];
+        const DiscColour& color = hues[size_t(particle.hue)];
         const double x = at.point.x() * ratio, y = at.point.y() * ratio;
         if (q > 0.7)
             addDisc(target, x, y, 1.5 * diameter * ratio, color, 0.25 * alpha);
@@ -589,12 +625,9 @@ void HoloRenderer::waitForPreparation()
 
 void HoloRenderer::prepareStatics(const QImage& target, double energy)
 {
-    if (m_staticPixels == target.size() && m_staticRatio == target.devicePixelRatio() &&
-        m_staticEnergy == energy)
+    const bool sized = m_staticPixels == target.size() && m_staticRatio == target.devicePixelRatio();
+    if (sized && m_staticEnergy == energy)
         return;
-    m_staticPixels = target.size();
-    m_staticRatio = target.devicePixelRatio();
-    m_staticEnergy = energy;
     const Geometry g = geometryOf(target);
 
     auto paintInto = [&](Sprite& sprite, QPainter::CompositionMode mode, const auto& draw) {
@@ -607,6 +640,39 @@ void HoloRenderer::prepareStatics(const QImage& target, double energy)
         }
         sprite = trimmed(image);
     };
+    // The energy follows a microphone's level while recording: then only the glow is drawn again, on a
+    // picture of its own size (shifted by whole pixels, it is drawn the same).
+    auto paintGlow = [&] {
+        const qreal ratio = target.devicePixelRatio();
+        const double reach = 0.55 * g.r + 1;
+        const QRect area =
+            QRectF((g.cx - reach) * ratio, (g.cy - reach) * ratio, 2 * reach * ratio, 2 * reach * ratio)
+                .toAlignedRect()
+                .intersected(target.rect());
+        m_coreGlow = {};
+        if (area.isEmpty())
+            return;
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setCompositionMode(QPainter::CompositionMode_Plus);
+            painter.translate(-area.topLeft());
+            painter.scale(ratio, ratio);
+            paintCoreGlow(painter, g, energy);
+        }
+        image.setDevicePixelRatio(ratio);
+        m_coreGlow = {image, QPointF(area.topLeft()) / ratio};
+    };
+    if (sized) {
+        m_staticEnergy = energy;
+        paintGlow();
+        return;
+    }
+    m_staticPixels = target.size();
+    m_staticRatio = target.devicePixelRatio();
+    m_staticEnergy = energy;
     // One part after another: each is drawn on a picture of the whole core and only its trimmed sprite
     // is kept, so drawn at once they would hold several whole-core pictures for a few milliseconds saved.
     paintInto(m_platformBack, QPainter::CompositionMode_SourceOver,
@@ -615,8 +681,8 @@ void HoloRenderer::prepareStatics(const QImage& target, double energy)
     paintInto(m_platformFront, QPainter::CompositionMode_SourceOver,
               [&](QPainter& p) { paintPlatformFront(p, g, target); });
     paintInto(m_aura, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { fillAura(p, g, 1.0); });
-    paintInto(m_fixedLight, QPainter::CompositionMode_Plus,
-              [&](QPainter& p) { paintFixedLight(p, g, energy); });
+    paintInto(m_fixedLight, QPainter::CompositionMode_Plus, [&](QPainter& p) { paintFixedLight(p, g); });
+    paintGlow();
 }
 
 HoloRenderer::Sprite HoloRenderer::trimmed(const QImage& full)
@@ -673,6 +739,8 @@ void HoloRenderer::render(QImage& target, double t, double energy)
 void HoloRenderer::paintFrame(QImage& target, double t, double energy)
 {
     target.fill(Qt::transparent);
+    m_drawnArea = QRect();
+    m_changingArea = QRect();
     if (target.isNull())
         return;
     prepareStatics(target, energy);
@@ -682,20 +750,45 @@ void HoloRenderer::paintFrame(QImage& target, double t, double energy)
     QPainter painter(&target);
     painter.setRenderHint(QPainter::Antialiasing);
 
+    // Whatever moves stays within the outer ticks and the orbits' beads; the beam, the aura and the core
+    // glow change their strength within their sprites. The other still parts look the same in every frame.
+    const double reach = 1.75 * g.r + 10;
+    QRectF changing(g.cx - reach, g.cy - reach, 2 * reach, 2 * reach);
+    for (const Sprite* sprite : {&m_beam, &m_aura, &m_coreGlow}) {
+        if (!sprite->image.isNull())
+            changing |= QRectF(sprite->offset, sprite->image.deviceIndependentSize());
+    }
+    QRectF drawn = changing;
+    for (const Sprite* sprite : {&m_platformBack, &m_platformFront, &m_fixedLight}) {
+        if (!sprite->image.isNull())
+            drawn |= QRectF(sprite->offset, sprite->image.deviceIndependentSize());
+    }
+
     // Platform and aura blend normally.
     draw(painter, m_platformBack);
     draw(painter, m_beam, beamOpacity(t));
     draw(painter, m_platformFront);
     const double aura = auraOpacity(t, energy);
-    if (aura <= 1)
+    if (aura <= 1) {
         draw(painter, m_aura, aura);
-    else
+    } else {
         fillAura(painter, g, aura);
+        const QRectF whole(g.cx - 2.1 * g.r, g.cy - 2.1 * g.r, 4.2 * g.r, 4.2 * g.r);
+        changing |= whole;
+        drawn |= whole;
+    }
+    const qreal ratio = target.devicePixelRatio();
+    const auto inPixels = [&](const QRectF& area) {
+        return QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect().intersected(target.rect());
+    };
+    m_drawnArea = inPixels(drawn);
+    m_changingArea = inPixels(changing);
 
     // Everything above the aura adds light. Sums of non-negative light capped at full are the same in any
     // order, so the parts that never move are added together from one picture.
     painter.setCompositionMode(QPainter::CompositionMode_Plus);
     draw(painter, m_fixedLight);
+    draw(painter, m_coreGlow);
     paintInstrumentRings(painter, g, t, speed, energy);
     paintOrbits(painter, g, t, speed, false);
     const double spin = wrapAngle(0.35 * t * speed);

@@ -23,6 +23,13 @@ public:
     // draw over whatever lies beneath.
     void render(QImage& target, double t, double energy);
 
+    // The device pixels of the target the last render drew into: nothing beyond them is ever drawn at
+    // this size, so a frame need only be shown there.
+    QRect drawnArea() const { return m_drawnArea; }
+    // The part of drawnArea() where frames of this size and energy differ from one another: beyond it
+    // every frame draws the same pixels, so once shown they need not be shown again.
+    QRect changingArea() const { return m_changingArea; }
+
     // One frame as a new image of `size` logical pixels.
     static QImage frame(const QSize& size, double t, double energy, qreal devicePixelRatio = 1.0);
 
@@ -44,10 +51,13 @@ private:
     QSize m_staticPixels;
     qreal m_staticRatio = 0;
     double m_staticEnergy = -1;
-    Sprite m_platformBack;         // ellipses and spokes, under the beam
-    Sprite m_beam;                 // the beam at full strength
-    Sprite m_platformFront;        // the flatter ellipses, their glow and the lens
-    Sprite m_aura;                 // the aura at full strength
-    Sprite m_fixedLight;           // everything additive that does not move
+    Sprite m_platformBack;  // ellipses and spokes, under the beam
+    Sprite m_beam;          // the beam at full strength
+    Sprite m_platformFront; // the flatter ellipses, their glow and the lens
+    Sprite m_aura;          // the aura at full strength
+    Sprite m_fixedLight;    // everything additive that does not move but the core glow
+    Sprite m_coreGlow;      // the core glow, whose strength follows the energy
+    QRect m_drawnArea;
+    QRect m_changingArea;
     std::future<void> m_preparing; // valid while a preparation started by prepare() may run
 };

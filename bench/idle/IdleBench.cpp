@@ -6,7 +6,8 @@
 // and baselines, and each figure is given as min/median/max over the rounds. Runs its own X server
 // (Xvfb) with a window manager (openbox) unless given --display. Build in Release.
 //
-//   bench_idle [--rounds N] [--seconds S] [--days N] [--program PATH] [--display :N] [--paints]
+//   bench_idle [--rounds N] [--seconds S] [--days N] [--program PATH] [--baseline PATH] [--display :N]
+//              [--paints]
 // --paints also lists, for the first round, the widgets painted on each space by class and name.
 #include "app/storage/StoreFolders.h"
 #include "model/QuorvelSchemaV7.h"
@@ -172,6 +173,7 @@ int main(int argc, char** argv)
     int seconds = 10;
     int days = 5 * 365;
     QString program = QStringLiteral(QUORVEL_PROGRAM);
+    QString baselineProgram = QStringLiteral(QUORVEL_BASELINE);
     QString displayName;
     bool showPaints = false;
     const QStringList arguments = QCoreApplication::arguments();
@@ -194,6 +196,8 @@ int main(int argc, char** argv)
             days = std::max(1, value.toInt());
         else if (key == QStringLiteral("--program"))
             program = value;
+        else if (key == QStringLiteral("--baseline"))
+            baselineProgram = value;
         else if (key == QStringLiteral("--display"))
             displayName = value;
     }
@@ -242,7 +246,7 @@ int main(int argc, char** argv)
 
     const auto settle = [] { QThread::msleep(kSettleMs); };
     const auto baseline = [&](const QStringList& args) {
-        Process window(QStringLiteral(QUORVEL_BASELINE), args, environment);
+        Process window(baselineProgram, args, environment);
         settle();
         return cpuPercent(window.pid(), seconds);
     };
@@ -276,7 +280,7 @@ int main(int argc, char** argv)
         quorvel.command("click dock-Home");
         {
             // Another window in front takes the focus.
-            Process front(QStringLiteral(QUORVEL_BASELINE), {}, environment);
+            Process front(baselineProgram, {}, environment);
             settle();
             record(QStringLiteral("program on Home, another window focused"),
                    cpuPercent(quorvel.pid(), seconds));

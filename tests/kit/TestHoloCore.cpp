@@ -166,6 +166,53 @@ private slots:
         QCOMPARE(HoloRenderer::frame(QSize(600, 400), t, 0.6).size(), QSize(600, 400));
     }
 
+    // A frame is shown only where it draws, and shown again only where frames differ: whatever it draws
+    // lies in its drawn area, every frame draws the same beyond its changing area, and a wide or tall
+    // core leaves the rest of its width or height alone.
+    void drawsOnlyInItsArea_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<double>("energy");
+        QTest::newRow("square") << QSize(340, 340) << 1.0 << 0.6;
+        QTest::newRow("wide, as on Home") << QSize(576, 309) << 1.0 << 0.3;
+        QTest::newRow("wide, sharp display") << QSize(900, 300) << 2.0 << 1.0;
+        QTest::newRow("tall") << QSize(200, 600) << 1.0 << 0.0;
+        QTest::newRow("tiny") << QSize(24, 18) << 1.5 << 1.0;
+    }
+
+    void drawsOnlyInItsArea()
+    {
+        QFETCH(QSize, size);
+        QFETCH(qreal, ratio);
+        QFETCH(double, energy);
+        QImage frame(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+        HoloRenderer renderer;
+        QImage first;
+        for (double t : {7.9e8, 7.9e8 + 2.7, 7.9e8 + 41.3}) {
+            renderer.render(frame, t, energy);
+            const QRect drawn = renderer.drawnArea();
+            const QRect changing = renderer.changingArea();
+            QVERIFY(frame.rect().contains(drawn));
+            QVERIFY(drawn.contains(changing));
+            if (first.isNull())
+                first = frame.copy();
+            int outside = 0;
+            int changed = 0;
+            for (int y = 0; y < frame.height(); ++y) {
+                for (int x = 0; x < frame.width(); ++x) {
+                    outside += !drawn.contains(x, y) && qAlpha(frame.pixel(x, y)) != 0;
+                    changed += !changing.contains(x, y) && frame.pixel(x, y) != first.pixel(x, y);
+                }
+            }
+            QCOMPARE(outside, 0);
+            QCOMPARE(changed, 0);
+        }
+        if (size.width() > 2 * size.height())
+            QVERIFY(renderer.drawnArea().width() < frame.width() * 3 / 4);
+    }
+
     void coreLightsTheSphereAndLeavesTheCornersClear()
     {
         const QImage frame = HoloRenderer::frame(QSize(340, 340), 0, 0.6);
@@ -326,6 +373,32 @@ private slots:
             stage.core->repaint();
         QCOMPARE(frames.count, 3);
         QCOMPARE(beneath.count, drawsBackdrop ? 0 : 3);
+    }
+
+    // Each frame repaints only the area the core draws in: what lies over the rest of a wide core is
+    // left alone, what lies over the sphere is painted with the frame.
+    void framesRepaintOnlyWhereTheyDraw()
+    {
+        qunsetenv("QUORVEL_REDUCE_MOTION");
+        QWidget window;
+        window.resize(900, 300);
+        auto* core = new HoloCore(0.3, &window);
+        core->setGeometry(0, 0, 900, 300);
+        core->setDrawsBackdrop(true);
+        auto* corner = new QWidget(&window);
+        corner->setGeometry(10, 10, 60, 40);
+        auto* middle = new QWidget(&window);
+        middle->setGeometry(420, 110, 60, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(core->testAttribute(Qt::WA_OpaquePaintEvent));
+        QTest::qWait(100);
+        PaintCount frames(core);
+        PaintCount overCorner(corner);
+        PaintCount overMiddle(middle);
+        QTRY_VERIFY(frames.count > 3);
+        QCOMPARE(overCorner.count, 0);
+        QVERIFY(overMiddle.count > 0);
     }
 
     // A core that nothing of shows draws no frames, and takes up again when it shows.
