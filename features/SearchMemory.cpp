@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <new>
+#include <system_error>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -23,6 +25,8 @@ constexpr int kBlock = 16;
 // Vectors are allocated a block at a time: the index grows by a block, never by copying what it holds.
 // A block is one huge page where the system has them, so that filling it faults once, not 512 times.
 constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
+// Vectors read are turned into codes this many at a time, beside the reading.
+constexpr std::size_t kLoadBatch = 2048;
 // The largest code of a component.
 constexpr float kLevels = 127.0f;
 
@@ -65,6 +69,60 @@ float blockDot(const float* __restrict a, const std::int8_t* __restrict b, int s
     for (float lane : lanes)
         sum += lane;
     return sum;
+}
+
+// Writes the codes of a vector as SearchChunkFormat stores it into `out` (`stride` of them) and returns
+// the factor of its row (see SearchMemory::m_scales); `components` is scratch.
+float searchMemoryCodes(const QByteArray& data, int dimension, int stride, std::int8_t* out,
+                        std::vector<float>& components)
+{
+    if (data.size() / qsizetype(sizeof(float)) != dimension || dimension == 0) {
+        std::fill(out, out + stride, std::int8_t(0));
+        return 0; // scores 0 against every query: its length differs
+    }
+    // The components as SearchChunkFormat writes them, padded with zeros like the codes. The loops
+    // work in kBlock lanes and call nothing, so that they run on several components at a time.
+    components.assign(std::size_t(stride), 0.0f);
+    qFromLittleEndian<float>(data.constData(), dimension, components.data());
+    float squareLanes[kBlock] = {};
+    float largestLanes[kBlock] = {};
+    float finiteLanes[kBlock] = {}; // stays 0 unless a component is infinite or not a number
+    for (int at = 0; at < stride; at += kBlock) {
+        for (int lane = 0; lane < kBlock; ++lane) {
+            const float value = components[std::size_t(at + lane)];
+            squareLanes[lane] += value * value;
+            const float magnitude = std::fabs(value);
+            largestLanes[lane] = largestLanes[lane] < magnitude ? magnitude : largestLanes[lane];
+            finiteLanes[lane] += value * 0.0f;
+        }
+    }
+    float squares = 0;
+    float largest = 0;
+    float finite = 0;
+    for (int lane = 0; lane < kBlock; ++lane) {
+        squares += squareLanes[lane];
+        largest = std::max(largest, largestLanes[lane]);
+        finite += finiteLanes[lane];
+    }
+    // Not finite, zero, or so large that its squares overflow: the cosine is 0 or not finite, which
+    // ranks as 0.
+    if (finite != 0 || !(squares > 0) || !std::isfinite(squares)) {
+        std::fill(out, out + stride, std::int8_t(0));
+        return 0;
+    }
+    // Each code is its component's nearest step (halves away from zero), half a step away at most.
+    const float toCode = kLevels / largest;
+    for (int at = 0; at < stride; at += kBlock) {
+        std::int32_t rounded[kBlock];
+        for (int lane = 0; lane < kBlock; ++lane) {
+            const float scaled = components[std::size_t(at + lane)] * toCode;
+            rounded[lane] = std::int32_t(scaled + std::copysign(0.5f, scaled));
+        }
+        // |scaled| is at most kLevels and a rounding: the codes stay within ±127.
+        for (int lane = 0; lane < kBlock; ++lane)
+            out[at + lane] = std::int8_t(std::clamp(rounded[lane], -127, 127));
+    }
+    return float(double(largest) / double(kLevels) / std::sqrt(double(squares)));
 }
 
 } // namespace
@@ -120,13 +178,65 @@ void SearchMemory::load(int dimension)
     m_dimension = std::max(0, dimension);
     m_stride = (m_dimension + kBlock - 1) / kBlock * kBlock;
     m_blockRows = std::max<std::size_t>(1, kBlockBytes / std::size_t(std::max(m_stride, 1)));
+
+    // The vectors of each block of rows are turned into codes on a thread of their own while the next
+    // rows are read; their factors are set here once it is done.
+    struct Quantized {
+        std::size_t first = 0;
+        std::vector<float> scales;
+    };
+    std::future<Quantized> running;
+    const auto collect = [this, &running] {
+        if (!running.valid())
+            return;
+        const Quantized done = running.get();
+        std::copy(done.scales.begin(), done.scales.end(), m_scales.begin() + std::ptrdiff_t(done.first));
+    };
+    const auto quantize = [dimension = m_dimension,
+                           stride = m_stride](std::size_t first, const std::vector<PendingVector>& batch) {
+        Quantized done{first, {}};
+        done.scales.reserve(batch.size());
+        std::vector<float> components;
+        for (const PendingVector& pending : batch)
+            done.scales.push_back(
+                searchMemoryCodes(pending.data, dimension, stride, pending.codes, components));
+        return done;
+    };
+    const auto flush = [&] {
+        collect();
+        const std::size_t first = m_records.size() - m_pending.size();
+        const auto batch = std::make_shared<const std::vector<PendingVector>>(std::exchange(m_pending, {}));
+        try {
+            running =
+                std::async(std::launch::async, [quantize, first, batch] { return quantize(first, *batch); });
+        } catch (const std::system_error&) {
+            // No thread to spare: here, then.
+            running = {};
+            const Quantized done = quantize(first, *batch);
+            std::copy(done.scales.begin(), done.scales.end(), m_scales.begin() + std::ptrdiff_t(first));
+        }
+    };
+    m_deferVectors = true;
     try {
         m_context.scan(SearchChunk::entityDescription()->name, kColumns,
-                       [this](qint64 record, const QVariantList& values) { append(record, values); });
+                       [this, &flush](qint64 record, const QVariantList& values) {
+                           append(record, values);
+                           if (m_pending.size() >= kLoadBatch)
+                               flush();
+                       });
+        if (!m_pending.empty())
+            flush();
+        collect();
     } catch (...) {
+        // The thread writes into the blocks: it ends before they go.
+        if (running.valid())
+            running.wait();
+        m_deferVectors = false;
+        m_pending = {};
         clear();
         throw;
     }
+    m_deferVectors = false;
     m_loaded = true;
 }
 
@@ -189,7 +299,10 @@ void SearchMemory::append(qint64 record, const QVariantList& values)
     setDay(row, values[2].toDateTime());
     setKind(row, values[3].toString());
     setWords(row, values[4].toString());
-    setVector(row, values[6].toByteArray());
+    if (m_deferVectors)
+        m_pending.push_back({codes(row), values[6].toByteArray()});
+    else
+        setVector(row, values[6].toByteArray());
 }
 
 void SearchMemory::appendRecord(SearchChunk* chunk)
@@ -240,56 +353,7 @@ void SearchMemory::setKind(std::size_t row, const QString& kind)
 
 void SearchMemory::setVector(std::size_t row, const QByteArray& data)
 {
-    std::int8_t* out = codes(row);
-    m_scales[row] = 0;
-    if (data.size() / qsizetype(sizeof(float)) != m_dimension || m_dimension == 0) {
-        std::fill(out, out + m_stride, std::int8_t(0));
-        return; // scores 0 against every query: its length differs
-    }
-    // The components as SearchChunkFormat writes them, padded with zeros like the codes. The loops
-    // work in kBlock lanes and call nothing, so that they run on several components at a time.
-    std::vector<float>& components = m_components;
-    components.assign(std::size_t(m_stride), 0.0f);
-    qFromLittleEndian<float>(data.constData(), m_dimension, components.data());
-    float squareLanes[kBlock] = {};
-    float largestLanes[kBlock] = {};
-    float finiteLanes[kBlock] = {}; // stays 0 unless a component is infinite or not a number
-    for (int at = 0; at < m_stride; at += kBlock) {
-        for (int lane = 0; lane < kBlock; ++lane) {
-            const float value = components[std::size_t(at + lane)];
-            squareLanes[lane] += value * value;
-            const float magnitude = std::fabs(value);
-            largestLanes[lane] = largestLanes[lane] < magnitude ? magnitude : largestLanes[lane];
-            finiteLanes[lane] += value * 0.0f;
-        }
-    }
-    float squares = 0;
-    float largest = 0;
-    float finite = 0;
-    for (int lane = 0; lane < kBlock; ++lane) {
-        squares += squareLanes[lane];
-        largest = std::max(largest, largestLanes[lane]);
-        finite += finiteLanes[lane];
-    }
-    // Not finite, zero, or so large that its squares overflow: the cosine is 0 or not finite, which
-    // ranks as 0.
-    if (finite != 0 || !(squares > 0) || !std::isfinite(squares)) {
-        std::fill(out, out + m_stride, std::int8_t(0));
-        return;
-    }
-    // Each code is its component's nearest step (halves away from zero), half a step away at most.
-    const float toCode = kLevels / largest;
-    for (int at = 0; at < m_stride; at += kBlock) {
-        std::int32_t rounded[kBlock];
-        for (int lane = 0; lane < kBlock; ++lane) {
-            const float scaled = components[std::size_t(at + lane)] * toCode;
-            rounded[lane] = std::int32_t(scaled + std::copysign(0.5f, scaled));
-        }
-        // |scaled| is at most kLevels and a rounding: the codes stay within ±127.
-        for (int lane = 0; lane < kBlock; ++lane)
-            out[at + lane] = std::int8_t(std::clamp(rounded[lane], -127, 127));
-    }
-    m_scales[row] = float(double(largest) / double(kLevels) / std::sqrt(double(squares)));
+    m_scales[row] = searchMemoryCodes(data, m_dimension, m_stride, codes(row), m_components);
 }
 
 void SearchMemory::setWords(std::size_t row, const QString& text)

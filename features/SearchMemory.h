@@ -62,6 +62,11 @@ private:
         void operator()(std::int8_t* data) const;
     };
     using VectorBlock = std::unique_ptr<std::int8_t[], AlignedDeleter>;
+    // A vector read and not yet turned into the codes at `codes`.
+    struct PendingVector {
+        std::int8_t* codes = nullptr;
+        QByteArray data;
+    };
     // Where a row's key and text hash are in m_strings (UTF-8), and its words in m_words.
     struct Spans {
         std::size_t strings = 0;
@@ -134,7 +139,9 @@ private:
     qsizetype m_unusedStrings = 0;
 
     std::vector<float> m_components; // of the vector being read
-    QString m_lower;                 // the text being read, lower-cased
+    bool m_deferVectors = false;     // while load() reads, vectors wait in m_pending
+    std::vector<PendingVector> m_pending;
+    QString m_lower; // the text being read, lower-cased
 
     // Scratch of one search, kept to spare the allocations.
     std::vector<float> m_approximate; // the most a row can score

@@ -1055,6 +1055,35 @@ private slots:
         QCOMPARE(texts, best);
     }
 
+    // A store of many chunks is read in batches: every vector of every batch counts, odd ones included.
+    void manyChunksRankAsStored()
+    {
+        TableEmbedding table;
+        table.vectors = {{QStringLiteral("up"), {0.0, 1.0}}};
+        SearchIndex::setEmbedding(&table);
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        constexpr int kChunks = 5000;
+        QUuid entry;
+        for (int i = 0; i < kChunks; ++i) {
+            if (i % 4 == 0)
+                entry = QUuid::createUuid();
+            const double angle = double((i * 37) % kChunks) / kChunks * 2 * M_PI;
+            const QString text = QStringLiteral("c%1").arg(i);
+            SearchChunk* chunk = addChunk(context, text, entry, text, {std::cos(angle), std::sin(angle)});
+            if (i % 997 == 0)
+                chunk->setVector(floatBytes({std::numeric_limits<float>::quiet_NaN(), 1}));
+            else if (i % 1009 == 0)
+                chunk->setVector(floatBytes({0, 1, 0}));
+            else if (i % 1013 == 0)
+                chunk->setVector(floatBytes({0, 0}));
+        }
+        store::Context& reopened = fixture.saveAndReopen();
+        for (const auto& [limit, cap] : {std::pair{20, 2}, std::pair{kChunks, kChunks}})
+            QCOMPARE(SearchIndex::search(QStringLiteral("up"), reopened, limit, cap),
+                     plainRanking(table, QStringLiteral("up"), reopened, limit, cap));
+    }
+
     void rankingOverAJournal_data()
     {
         QTest::addColumn<QString>("query");
