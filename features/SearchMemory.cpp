@@ -179,7 +179,7 @@ void SearchMemory::load(int dimension)
     m_stride = (m_dimension + kBlock - 1) / kBlock * kBlock;
     m_blockRows = std::max<std::size_t>(1, kBlockBytes / std::size_t(std::max(m_stride, 1)));
 
-    // The vectors of each block of rows are turned into codes on a thread of their own while the next
+    // The vectors of each batch of rows are turned into codes on a thread of their own while the next
     // rows are read; their factors are set here once it is done.
     struct Quantized {
         std::size_t first = 0;
