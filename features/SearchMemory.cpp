@@ -73,17 +73,17 @@ float blockDot(const float* __restrict a, const std::int8_t* __restrict b, int s
 
 // Writes the codes of a vector as SearchChunkFormat stores it into `out` (`stride` of them) and returns
 // the factor of its row (see SearchMemory::m_scales); `components` is scratch.
-float searchMemoryCodes(const QByteArray& data, int dimension, int stride, std::int8_t* out,
+float searchMemoryCodes(const char* data, qsizetype size, int dimension, int stride, std::int8_t* out,
                         std::vector<float>& components)
 {
-    if (data.size() / qsizetype(sizeof(float)) != dimension || dimension == 0) {
+    if (size / qsizetype(sizeof(float)) != dimension || dimension == 0) {
         std::fill(out, out + stride, std::int8_t(0));
         return 0; // scores 0 against every query: its length differs
     }
     // The components as SearchChunkFormat writes them, padded with zeros like the codes. The loops
     // work in kBlock lanes and call nothing, so that they run on several components at a time.
     components.assign(std::size_t(stride), 0.0f);
-    qFromLittleEndian<float>(data.constData(), dimension, components.data());
+    qFromLittleEndian<float>(data, dimension, components.data());
     float squareLanes[kBlock] = {};
     float largestLanes[kBlock] = {};
     float finiteLanes[kBlock] = {}; // stays 0 unless a component is infinite or not a number
@@ -180,63 +180,69 @@ void SearchMemory::load(int dimension)
     m_blockRows = std::max<std::size_t>(1, kBlockBytes / std::size_t(std::max(m_stride, 1)));
 
     // The vectors of each batch of rows are turned into codes on a thread of their own while the next
-    // rows are read; their factors are set here once it is done.
-    struct Quantized {
-        std::size_t first = 0;
-        std::vector<float> scales;
-    };
-    std::future<Quantized> running;
-    const auto collect = [this, &running] {
-        if (!running.valid())
+    // rows are read, and the factors of its rows set here once it is done. Two batches take turns; their
+    // bytes are allocated once, so that reading leaves no freed memory behind.
+    const qsizetype rowBytes = qsizetype(m_dimension) * qsizetype(sizeof(float));
+    PendingVectors batches[2];
+    for (PendingVectors& batch : batches)
+        batch.bytes.reset(new char[std::size_t(rowBytes) * kLoadBatch]);
+    std::future<void> running;
+    PendingVectors* processed = nullptr;
+    const auto collect = [&] {
+        if (!processed)
             return;
-        const Quantized done = running.get();
-        std::copy(done.scales.begin(), done.scales.end(), m_scales.begin() + std::ptrdiff_t(done.first));
+        if (running.valid())
+            running.get();
+        std::copy(processed->scales.begin(), processed->scales.end(),
+                  m_scales.begin() + std::ptrdiff_t(processed->first));
+        processed = nullptr;
     };
-    const auto quantize = [dimension = m_dimension,
-                           stride = m_stride](std::size_t first, const std::vector<PendingVector>& batch) {
-        Quantized done{first, {}};
-        done.scales.reserve(batch.size());
+    const auto quantize = [dimension = m_dimension, stride = m_stride, rowBytes](PendingVectors& batch) {
+        batch.scales.clear();
         std::vector<float> components;
-        for (const PendingVector& pending : batch)
-            done.scales.push_back(
-                searchMemoryCodes(pending.data, dimension, stride, pending.codes, components));
-        return done;
+        for (std::size_t i = 0; i < batch.codes.size(); ++i) {
+            const char* data = batch.bytes.get() + std::size_t(rowBytes) * i;
+            batch.scales.push_back(searchMemoryCodes(data, batch.fits[i] ? rowBytes : -1, dimension, stride,
+                                                     batch.codes[i], components));
+        }
+    };
+    const auto startFilling = [&](PendingVectors& batch) {
+        batch.first = m_records.size();
+        batch.codes.clear();
+        batch.fits.clear();
+        m_filling = &batch;
     };
     const auto flush = [&] {
         collect();
-        const std::size_t first = m_records.size() - m_pending.size();
-        const auto batch = std::make_shared<const std::vector<PendingVector>>(std::exchange(m_pending, {}));
+        PendingVectors& batch = *m_filling;
+        processed = &batch;
         try {
-            running =
-                std::async(std::launch::async, [quantize, first, batch] { return quantize(first, *batch); });
+            running = std::async(std::launch::async, [&quantize, &batch] { quantize(batch); });
         } catch (const std::system_error&) {
-            // No thread to spare: here, then.
-            running = {};
-            const Quantized done = quantize(first, *batch);
-            std::copy(done.scales.begin(), done.scales.end(), m_scales.begin() + std::ptrdiff_t(first));
+            quantize(batch); // no thread to spare: here, then
         }
+        startFilling(&batch == &batches[0] ? batches[1] : batches[0]);
     };
-    m_deferVectors = true;
+    startFilling(batches[0]);
     try {
         m_context.scan(SearchChunk::entityDescription()->name, kColumns,
                        [this, &flush](qint64 record, const QVariantList& values) {
                            append(record, values);
-                           if (m_pending.size() >= kLoadBatch)
+                           if (m_filling->codes.size() >= kLoadBatch)
                                flush();
                        });
-        if (!m_pending.empty())
+        if (!m_filling->codes.empty())
             flush();
         collect();
     } catch (...) {
-        // The thread writes into the blocks: it ends before they go.
+        // The thread writes into the blocks and reads the batch: it ends before they go.
         if (running.valid())
             running.wait();
-        m_deferVectors = false;
-        m_pending = {};
+        m_filling = nullptr;
         clear();
         throw;
     }
-    m_deferVectors = false;
+    m_filling = nullptr;
     m_loaded = true;
 }
 
@@ -299,10 +305,19 @@ void SearchMemory::append(qint64 record, const QVariantList& values)
     setDay(row, values[2].toDateTime());
     setKind(row, values[3].toString());
     setWords(row, values[4].toString());
-    if (m_deferVectors)
-        m_pending.push_back({codes(row), values[6].toByteArray()});
-    else
-        setVector(row, values[6].toByteArray());
+    const QByteArray vector = values[6].toByteArray();
+    if (m_filling) {
+        // Copied beside the batch's other vectors, for the thread that turns them into codes.
+        const qsizetype rowBytes = qsizetype(m_dimension) * qsizetype(sizeof(float));
+        const bool fits = vector.size() == rowBytes;
+        if (fits)
+            std::memcpy(m_filling->bytes.get() + std::size_t(rowBytes) * m_filling->codes.size(),
+                        vector.constData(), std::size_t(rowBytes));
+        m_filling->codes.push_back(codes(row));
+        m_filling->fits.push_back(fits);
+    } else {
+        setVector(row, vector);
+    }
 }
 
 void SearchMemory::appendRecord(SearchChunk* chunk)
@@ -353,7 +368,8 @@ void SearchMemory::setKind(std::size_t row, const QString& kind)
 
 void SearchMemory::setVector(std::size_t row, const QByteArray& data)
 {
-    m_scales[row] = searchMemoryCodes(data, m_dimension, m_stride, codes(row), m_components);
+    m_scales[row] =
+        searchMemoryCodes(data.constData(), data.size(), m_dimension, m_stride, codes(row), m_components);
 }
 
 void SearchMemory::setWords(std::size_t row, const QString& text)

@@ -62,10 +62,14 @@ private:
         void operator()(std::int8_t* data) const;
     };
     using VectorBlock = std::unique_ptr<std::int8_t[], AlignedDeleter>;
-    // A vector read and not yet turned into the codes at `codes`.
-    struct PendingVector {
-        std::int8_t* codes = nullptr;
-        QByteArray data;
+    // Vectors read by load() and not yet turned into codes: a batch of rows, each row's bytes at its
+    // place in `bytes` when it has the loaded dimension (`fits`), and the factors found for them.
+    struct PendingVectors {
+        std::size_t first = 0; // the first row
+        std::vector<std::int8_t*> codes;
+        std::vector<bool> fits;
+        std::unique_ptr<char[]> bytes;
+        std::vector<float> scales;
     };
     // Where a row's key and text hash are in m_strings (UTF-8), and its words in m_words.
     struct Spans {
@@ -138,10 +142,9 @@ private:
     std::size_t m_unusedWords = 0;
     qsizetype m_unusedStrings = 0;
 
-    std::vector<float> m_components; // of the vector being read
-    bool m_deferVectors = false;     // while load() reads, vectors wait in m_pending
-    std::vector<PendingVector> m_pending;
-    QString m_lower; // the text being read, lower-cased
+    std::vector<float> m_components;     // of the vector being read
+    PendingVectors* m_filling = nullptr; // while load() reads, where the vectors wait
+    QString m_lower;                     // the text being read, lower-cased
 
     // Scratch of one search, kept to spare the allocations.
     std::vector<float> m_approximate; // the most a row can score
