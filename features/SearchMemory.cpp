@@ -127,6 +127,38 @@ float searchMemoryCodes(const char* data, qsizetype size, int dimension, int str
 
 } // namespace
 
+SearchMemory::Scratch::Scratch(std::size_t bytes) : m_bytes(bytes)
+{
+    if (bytes == 0)
+        return;
+#ifdef Q_OS_LINUX
+    void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    m_data = static_cast<char*>(mapped);
+#else
+    m_data = new char[bytes];
+#endif
+}
+
+SearchMemory::Scratch& SearchMemory::Scratch::operator=(Scratch&& other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_bytes, other.m_bytes);
+    return *this;
+}
+
+SearchMemory::Scratch::~Scratch()
+{
+    if (!m_data)
+        return;
+#ifdef Q_OS_LINUX
+    ::munmap(m_data, m_bytes);
+#else
+    delete[] m_data;
+#endif
+}
+
 void SearchMemory::AlignedDeleter::operator()(std::int8_t* data) const
 {
     ::operator delete[](data, std::align_val_t(kBlockBytes));
@@ -185,7 +217,7 @@ void SearchMemory::load(int dimension)
     const qsizetype rowBytes = qsizetype(m_dimension) * qsizetype(sizeof(float));
     PendingVectors batches[2];
     for (PendingVectors& batch : batches)
-        batch.bytes.reset(new char[std::size_t(rowBytes) * kLoadBatch]);
+        batch.bytes = SearchMemory::Scratch(std::size_t(rowBytes) * kLoadBatch);
     std::future<void> running;
     PendingVectors* processed = nullptr;
     const auto collect = [&] {
@@ -201,7 +233,7 @@ void SearchMemory::load(int dimension)
         batch.scales.clear();
         std::vector<float> components;
         for (std::size_t i = 0; i < batch.codes.size(); ++i) {
-            const char* data = batch.bytes.get() + std::size_t(rowBytes) * i;
+            const char* data = batch.bytes.data() + std::size_t(rowBytes) * i;
             batch.scales.push_back(searchMemoryCodes(data, batch.fits[i] ? rowBytes : -1, dimension, stride,
                                                      batch.codes[i], components));
         }
@@ -311,7 +343,7 @@ void SearchMemory::append(qint64 record, const QVariantList& values)
         const qsizetype rowBytes = qsizetype(m_dimension) * qsizetype(sizeof(float));
         const bool fits = vector.size() == rowBytes;
         if (fits)
-            std::memcpy(m_filling->bytes.get() + std::size_t(rowBytes) * m_filling->codes.size(),
+            std::memcpy(m_filling->bytes.data() + std::size_t(rowBytes) * m_filling->codes.size(),
                         vector.constData(), std::size_t(rowBytes));
         m_filling->codes.push_back(codes(row));
         m_filling->fits.push_back(fits);

@@ -62,13 +62,28 @@ private:
         void operator()(std::int8_t* data) const;
     };
     using VectorBlock = std::unique_ptr<std::int8_t[], AlignedDeleter>;
+    // Memory of one load, given back to the system when it goes (the allocator may keep large blocks
+    // it was given back, in the program's memory).
+    class Scratch {
+    public:
+        Scratch() = default;
+        explicit Scratch(std::size_t bytes);
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(Scratch&& other) noexcept;
+        ~Scratch();
+        char* data() const { return m_data; }
+
+    private:
+        char* m_data = nullptr;
+        std::size_t m_bytes = 0;
+    };
     // Vectors read by load() and not yet turned into codes: a batch of rows, each row's bytes at its
     // place in `bytes` when it has the loaded dimension (`fits`), and the factors found for them.
     struct PendingVectors {
         std::size_t first = 0; // the first row
         std::vector<std::int8_t*> codes;
         std::vector<bool> fits;
-        std::unique_ptr<char[]> bytes;
+        Scratch bytes;
         std::vector<float> scales;
     };
     // Where a row's key and text hash are in m_strings (UTF-8), and its words in m_words.
