@@ -140,16 +140,17 @@ bool catchUp(store::Context& context, const Embedding& model, const SearchMemory
 
     QHash<QString, StoredChunk> existing;
     QList<qint64> unwanted;
-    for (const SearchMemory::Row& row : memory.rows()) {
-        if (!row.alive)
+    for (std::size_t row = 0; row < memory.rowCount(); ++row) {
+        if (!memory.isAlive(row))
             continue;
-        const bool keyed = wanted.contains(row.key);
-        if (only && !keyed && !only->contains(row.entryID))
+        const QString key = memory.key(row);
+        const bool keyed = wanted.contains(key);
+        if (only && !keyed && !only->contains(memory.entryID(row)))
             continue;
-        if (!keyed || existing.contains(row.key))
-            unwanted.append(row.record); // gone from the journal, or a second copy of a key
+        if (!keyed || existing.contains(key))
+            unwanted.append(memory.record(row)); // gone from the journal, or a second copy of a key
         else
-            existing.insert(row.key, {row.record, row.entryID, row.textHash});
+            existing.insert(key, {memory.record(row), memory.entryID(row), memory.textHash(row)});
     }
 
     for (const EntryChunks& item : std::as_const(work)) {

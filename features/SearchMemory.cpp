@@ -8,17 +8,25 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <new>
+#include <system_error>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace {
 
 // The scan adds this many products side by side; a vector's components are padded with zeros to a
 // multiple of it, which changes no sum.
 constexpr int kBlock = 16;
-constexpr std::size_t kAlignment = 64;
-// Rows of vectors allocated at a time: the index grows by a block, never by copying what it holds.
-constexpr std::size_t kBlockRows = 512;
+// Vectors are allocated a block at a time: the index grows by a block, never by copying what it holds.
+// A block is one huge page where the system has them, so that filling it faults once, not 512 times.
+constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
+// Vectors read are turned into codes this many at a time, beside the reading.
+constexpr std::size_t kLoadBatch = 2048;
 // The largest code of a component.
 constexpr float kLevels = 127.0f;
 
@@ -43,20 +51,10 @@ const ChunkProperties& chunkProperties()
     return properties;
 }
 
-// The three kinds the index writes share one string each.
-QString sharedKind(const QString& kind)
-{
-    static const QString entry = QStringLiteral("entry");
-    static const QString transcript = QStringLiteral("transcript");
-    static const QString note = QStringLiteral("note");
-    if (kind == entry)
-        return entry;
-    if (kind == transcript)
-        return transcript;
-    if (kind == note)
-        return note;
-    return kind;
-}
+// A row's day when the chunk has no valid one.
+constexpr qint64 kNoDay = std::numeric_limits<qint64>::min();
+// The most kinds kept apart; any further kind shares the last slot's text (the index writes three).
+constexpr std::size_t kMostKinds = 255;
 
 // Products side by side in kBlock lanes, so that the compiler turns the inner loop into vector
 // instructions without reordering any sum (no fast-math); the lanes are added up at the end.
@@ -73,11 +71,97 @@ float blockDot(const float* __restrict a, const std::int8_t* __restrict b, int s
     return sum;
 }
 
+// Writes the codes of a vector as SearchChunkFormat stores it into `out` (`stride` of them) and returns
+// the factor of its row (see SearchMemory::m_scales); `components` is scratch.
+float searchMemoryCodes(const char* data, qsizetype size, int dimension, int stride, std::int8_t* out,
+                        std::vector<float>& components)
+{
+    if (size / qsizetype(sizeof(float)) != dimension || dimension == 0) {
+        std::fill(out, out + stride, std::int8_t(0));
+        return 0; // scores 0 against every query: its length differs
+    }
+    // The components as SearchChunkFormat writes them, padded with zeros like the codes. The loops
+    // work in kBlock lanes and call nothing, so that they run on several components at a time.
+    components.assign(std::size_t(stride), 0.0f);
+    qFromLittleEndian<float>(data, dimension, components.data());
+    float squareLanes[kBlock] = {};
+    float largestLanes[kBlock] = {};
+    float finiteLanes[kBlock] = {}; // stays 0 unless a component is infinite or not a number
+    for (int at = 0; at < stride; at += kBlock) {
+        for (int lane = 0; lane < kBlock; ++lane) {
+            const float value = components[std::size_t(at + lane)];
+            squareLanes[lane] += value * value;
+            const float magnitude = std::fabs(value);
+            largestLanes[lane] = largestLanes[lane] < magnitude ? magnitude : largestLanes[lane];
+            finiteLanes[lane] += value * 0.0f;
+        }
+    }
+    float squares = 0;
+    float largest = 0;
+    float finite = 0;
+    for (int lane = 0; lane < kBlock; ++lane) {
+        squares += squareLanes[lane];
+        largest = std::max(largest, largestLanes[lane]);
+        finite += finiteLanes[lane];
+    }
+    // Not finite, zero, or so large that its squares overflow: the cosine is 0 or not finite, which
+    // ranks as 0.
+    if (finite != 0 || !(squares > 0) || !std::isfinite(squares)) {
+        std::fill(out, out + stride, std::int8_t(0));
+        return 0;
+    }
+    // Each code is its component's nearest step (halves away from zero), half a step away at most.
+    const float toCode = kLevels / largest;
+    for (int at = 0; at < stride; at += kBlock) {
+        std::int32_t rounded[kBlock];
+        for (int lane = 0; lane < kBlock; ++lane) {
+            const float scaled = components[std::size_t(at + lane)] * toCode;
+            rounded[lane] = std::int32_t(scaled + std::copysign(0.5f, scaled));
+        }
+        // |scaled| is at most kLevels and a rounding: the codes stay within ±127.
+        for (int lane = 0; lane < kBlock; ++lane)
+            out[at + lane] = std::int8_t(std::clamp(rounded[lane], -127, 127));
+    }
+    return float(double(largest) / double(kLevels) / std::sqrt(double(squares)));
+}
+
 } // namespace
+
+SearchMemory::Scratch::Scratch(std::size_t bytes) : m_bytes(bytes)
+{
+    if (bytes == 0)
+        return;
+#ifdef Q_OS_LINUX
+    void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    m_data = static_cast<char*>(mapped);
+#else
+    m_data = new char[bytes];
+#endif
+}
+
+SearchMemory::Scratch& SearchMemory::Scratch::operator=(Scratch&& other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_bytes, other.m_bytes);
+    return *this;
+}
+
+SearchMemory::Scratch::~Scratch()
+{
+    if (!m_data)
+        return;
+#ifdef Q_OS_LINUX
+    ::munmap(m_data, m_bytes);
+#else
+    delete[] m_data;
+#endif
+}
 
 void SearchMemory::AlignedDeleter::operator()(std::int8_t* data) const
 {
-    ::operator delete[](data, std::align_val_t(kAlignment));
+    ::operator delete[](data, std::align_val_t(kBlockBytes));
 }
 
 SearchMemory::SearchMemory(store::Context& context) : QObject(&context), m_context(context)
@@ -94,64 +178,178 @@ SearchMemory& SearchMemory::of(store::Context& context)
     return *new SearchMemory(context);
 }
 
+void SearchMemory::clear()
+{
+    m_loaded = false;
+    m_ordered = true;
+    m_records = decltype(m_records)();
+    m_alive = decltype(m_alive)();
+    m_entryOf = decltype(m_entryOf)();
+    m_days = decltype(m_days)();
+    m_kindOf = decltype(m_kindOf)();
+    m_spans = decltype(m_spans)();
+    m_vectors = decltype(m_vectors)();
+    m_scales = decltype(m_scales)();
+    m_dead = 0;
+    m_entryIds = decltype(m_entryIds)();
+    m_entryIndex = decltype(m_entryIndex)();
+    m_kinds = decltype(m_kinds)();
+    m_strings = decltype(m_strings)();
+    m_words = decltype(m_words)();
+    m_wordIds = decltype(m_wordIds)();
+    m_vocabulary = decltype(m_vocabulary)();
+    m_unusedWords = 0;
+    m_unusedStrings = 0;
+}
+
 void SearchMemory::load(int dimension)
 {
     if (m_loaded && dimension == m_dimension)
         return;
-    m_loaded = false;
-    m_rows.clear();
-    m_rowOfRecord.clear();
-    m_scales.clear();
-    m_dead = 0;
-    m_wordIds.clear();
-    m_vocabulary.clear();
-    m_postings.clear();
+    clear();
     m_dimension = std::max(0, dimension);
     m_stride = (m_dimension + kBlock - 1) / kBlock * kBlock;
-    m_vectors.clear();
+    m_blockRows = std::max<std::size_t>(1, kBlockBytes / std::size_t(std::max(m_stride, 1)));
+
+    // The vectors of each batch of rows are turned into codes on a thread of their own while the next
+    // rows are read, and the factors of its rows set here once it is done. Two batches take turns; their
+    // bytes are allocated once, so that reading leaves no freed memory behind.
+    const qsizetype rowBytes = qsizetype(m_dimension) * qsizetype(sizeof(float));
+    PendingVectors batches[2];
+    for (PendingVectors& batch : batches)
+        batch.bytes = SearchMemory::Scratch(std::size_t(rowBytes) * kLoadBatch);
+    std::future<void> running;
+    PendingVectors* processed = nullptr;
+    const auto collect = [&] {
+        if (!processed)
+            return;
+        if (running.valid())
+            running.get();
+        std::copy(processed->scales.begin(), processed->scales.end(),
+                  m_scales.begin() + std::ptrdiff_t(processed->first));
+        processed = nullptr;
+    };
+    const auto quantize = [dimension = m_dimension, stride = m_stride, rowBytes](PendingVectors& batch) {
+        batch.scales.clear();
+        std::vector<float> components;
+        for (std::size_t i = 0; i < batch.codes.size(); ++i) {
+            const char* data = batch.bytes.data() + std::size_t(rowBytes) * i;
+            batch.scales.push_back(searchMemoryCodes(data, batch.fits[i] ? rowBytes : -1, dimension, stride,
+                                                     batch.codes[i], components));
+        }
+    };
+    const auto startFilling = [&](PendingVectors& batch) {
+        batch.first = m_records.size();
+        batch.codes.clear();
+        batch.fits.clear();
+        m_filling = &batch;
+    };
+    const auto flush = [&] {
+        collect();
+        PendingVectors& batch = *m_filling;
+        processed = &batch;
+        try {
+            running = std::async(std::launch::async, [&quantize, &batch] { quantize(batch); });
+        } catch (const std::system_error&) {
+            quantize(batch); // no thread to spare: here, then
+        }
+        startFilling(&batch == &batches[0] ? batches[1] : batches[0]);
+    };
+    startFilling(batches[0]);
     try {
         m_context.scan(SearchChunk::entityDescription()->name, kColumns,
-                       [this](qint64 record, const QVariantList& values) { append(record, values); });
+                       [this, &flush](qint64 record, const QVariantList& values) {
+                           append(record, values);
+                           if (m_filling->codes.size() >= kLoadBatch)
+                               flush();
+                       });
+        if (!m_filling->codes.empty())
+            flush();
+        collect();
     } catch (...) {
-        m_rows.clear();
-        m_rowOfRecord.clear();
-        m_scales.clear();
-        m_vectors.clear();
+        // The thread writes into the blocks and reads the batch: it ends before they go.
+        if (running.valid())
+            running.wait();
+        m_filling = nullptr;
+        clear();
         throw;
     }
+    m_filling = nullptr;
     m_loaded = true;
 }
 
 void SearchMemory::reserveVectors(std::size_t rows)
 {
-    while (m_vectors.size() * kBlockRows < rows) {
-        const std::size_t bytes = kBlockRows * std::size_t(std::max(m_stride, 1));
-        m_vectors.emplace_back(
-            static_cast<std::int8_t*>(::operator new[](bytes, std::align_val_t(kAlignment))));
+    while (m_vectors.size() * m_blockRows < rows) {
+        const std::size_t bytes = m_blockRows * std::size_t(std::max(m_stride, 1));
+        auto* block = static_cast<std::int8_t*>(::operator new[](bytes, std::align_val_t(kBlockBytes)));
+#ifdef MADV_HUGEPAGE
+        // A hint: without huge pages the block is made of small ones.
+        ::madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+        m_vectors.emplace_back(block);
     }
 }
 
 std::int8_t* SearchMemory::codes(std::size_t row) const
 {
-    return m_vectors[row / kBlockRows].get() + (row % kBlockRows) * std::size_t(m_stride);
+    return m_vectors[row / m_blockRows].get() + (row % m_blockRows) * std::size_t(m_stride);
+}
+
+std::size_t SearchMemory::rowOf(qint64 record) const
+{
+    const auto found = m_ordered ? std::lower_bound(m_records.begin(), m_records.end(), record)
+                                 : std::find(m_records.begin(), m_records.end(), record);
+    if (found == m_records.end() || *found != record || !m_alive[std::size_t(found - m_records.begin())])
+        return m_records.size();
+    return std::size_t(found - m_records.begin());
+}
+
+QString SearchMemory::key(std::size_t row) const
+{
+    const Spans& spans = m_spans[row];
+    return QString::fromUtf8(m_strings.constData() + spans.strings, qsizetype(spans.keyBytes));
+}
+
+QString SearchMemory::textHash(std::size_t row) const
+{
+    const Spans& spans = m_spans[row];
+    return QString::fromUtf8(m_strings.constData() + spans.strings + spans.keyBytes,
+                             qsizetype(spans.hashBytes));
 }
 
 void SearchMemory::append(qint64 record, const QVariantList& values)
 {
-    Row row;
-    row.record = record;
-    row.key = values[0].toString();
-    row.entryID = values[1].toUuid();
-    row.day = values[2].toDateTime();
-    row.kind = sharedKind(values[3].toString());
-    row.textHash = values[5].toString();
-    const std::size_t index = m_rows.size();
-    reserveVectors(index + 1);
-    m_rows.push_back(std::move(row));
+    // Keys come in ascending order from the store and from the key allocator, so rows are found by
+    // bisection; should one ever come out of order, they are looked for one by one.
+    m_ordered = m_ordered && (m_records.empty() || record > m_records.back());
+    const std::size_t row = m_records.size();
+    reserveVectors(row + 1);
+    m_records.push_back(record);
+    m_alive.push_back(true);
+    m_entryOf.push_back(0);
+    m_days.push_back(kNoDay);
+    m_kindOf.push_back(0);
+    m_spans.emplace_back();
     m_scales.push_back(0);
-    m_rowOfRecord.insert(record, index);
-    setWords(index, values[4].toString());
-    setVector(index, values[6].toByteArray());
+    setStrings(row, values[0].toString(), values[5].toString());
+    setEntry(row, values[1].toUuid());
+    setDay(row, values[2].toDateTime());
+    setKind(row, values[3].toString());
+    setWords(row, values[4].toString());
+    const QByteArray vector = values[6].toByteArray();
+    if (m_filling) {
+        // Copied beside the batch's other vectors, for the thread that turns them into codes.
+        const qsizetype rowBytes = qsizetype(m_dimension) * qsizetype(sizeof(float));
+        const bool fits = vector.size() == rowBytes;
+        if (fits)
+            std::memcpy(m_filling->bytes.data() + std::size_t(rowBytes) * m_filling->codes.size(),
+                        vector.constData(), std::size_t(rowBytes));
+        m_filling->codes.push_back(codes(row));
+        m_filling->fits.push_back(fits);
+    } else {
+        setVector(row, vector);
+    }
 }
 
 void SearchMemory::appendRecord(SearchChunk* chunk)
@@ -160,40 +358,68 @@ void SearchMemory::appendRecord(SearchChunk* chunk)
                                                chunk->text(), chunk->textHash(), chunk->vector()});
 }
 
+void SearchMemory::setStrings(std::size_t row, const QString& key, const QString& textHash)
+{
+    Spans& spans = m_spans[row];
+    m_unusedStrings += qsizetype(spans.keyBytes) + qsizetype(spans.hashBytes);
+    const QByteArray keyBytes = key.toUtf8();
+    const QByteArray hashBytes = textHash.toUtf8();
+    spans.strings = std::size_t(m_strings.size());
+    spans.keyBytes = std::uint32_t(keyBytes.size());
+    spans.hashBytes = std::uint32_t(hashBytes.size());
+    m_strings += keyBytes;
+    m_strings += hashBytes;
+}
+
+void SearchMemory::setEntry(std::size_t row, const QUuid& entryID)
+{
+    auto found = m_entryIndex.constFind(entryID);
+    if (found == m_entryIndex.cend()) {
+        m_entryIds.push_back(entryID);
+        found = m_entryIndex.insert(entryID, std::uint32_t(m_entryIds.size() - 1));
+    }
+    m_entryOf[row] = *found;
+}
+
+void SearchMemory::setDay(std::size_t row, const QDateTime& day)
+{
+    m_days[row] = day.isValid() ? day.toMSecsSinceEpoch() : kNoDay;
+}
+
+void SearchMemory::setKind(std::size_t row, const QString& kind)
+{
+    const auto found = std::find(m_kinds.begin(), m_kinds.end(), kind);
+    if (found != m_kinds.end()) {
+        m_kindOf[row] = std::uint8_t(found - m_kinds.begin());
+        return;
+    }
+    if (m_kinds.size() < kMostKinds)
+        m_kinds.push_back(kind);
+    m_kindOf[row] = std::uint8_t(m_kinds.size() - 1);
+}
+
 void SearchMemory::setVector(std::size_t row, const QByteArray& data)
 {
-    std::int8_t* out = codes(row);
-    std::fill(out, out + m_stride, std::int8_t(0));
-    m_scales[row] = 0;
-    if (data.size() / qsizetype(sizeof(float)) != m_dimension || m_dimension == 0)
-        return; // scores 0 against every query: its length differs
-    // Read in place: the components as SearchChunkFormat writes them.
-    const auto component = [&data](int i) {
-        return qFromLittleEndian<float>(data.constData() + std::size_t(i) * sizeof(float));
-    };
-    float squares = 0;
-    float largest = 0;
-    for (int i = 0; i < m_dimension; ++i) {
-        const float value = component(i);
-        if (!std::isfinite(value))
-            return; // its cosine is not finite, which ranks as 0
-        squares += value * value;
-        largest = std::max(largest, std::fabs(value));
-    }
-    // Zero, or so large that its squares overflow: the cosine is 0 or not finite, which ranks as 0.
-    if (!(squares > 0) || !std::isfinite(squares))
-        return;
-    const float toCode = kLevels / largest;
-    for (int i = 0; i < m_dimension; ++i)
-        out[i] = std::int8_t(std::clamp(std::lround(component(i) * toCode), -127L, 127L));
-    m_scales[row] = float(double(largest) / double(kLevels) / std::sqrt(double(squares)));
+    m_scales[row] =
+        searchMemoryCodes(data.constData(), data.size(), m_dimension, m_stride, codes(row), m_components);
 }
 
 void SearchMemory::setWords(std::size_t row, const QString& text)
 {
-    std::vector<std::uint32_t>& ids = m_rows[row].words;
-    ids.clear();
-    const QString lower = text.toLower();
+    Spans& spans = m_spans[row];
+    m_unusedWords += spans.wordCount;
+    const std::size_t first = m_words.size();
+    // Most texts are ASCII: lower-cased here into a buffer that is kept, not into a new string.
+    QString& lower = m_lower;
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        lower.resize(text.size());
+        QChar* into = lower.data();
+        for (const QChar c : text)
+            *into++ = c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + ('a' - 'A')) : c;
+    } else {
+        lower = text.toLower();
+    }
     const auto add = [&](qsizetype from, qsizetype to) {
         if (to <= from)
             return;
@@ -204,9 +430,8 @@ void SearchMemory::setWords(std::size_t row, const QString& text)
             m_vocabulary.push_back(word.toString());
             found =
                 m_wordIds.insert(QStringView(m_vocabulary.back()), std::uint32_t(m_vocabulary.size() - 1));
-            m_postings.emplace_back();
         }
-        ids.push_back(*found);
+        m_words.push_back(*found);
     };
     // The same characters split as in SearchIndex::keywords(), by code point.
     qsizetype start = 0;
@@ -224,95 +449,131 @@ void SearchMemory::setWords(std::size_t row, const QString& text)
         at += width;
     }
     add(start, lower.size());
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (const std::uint32_t id : ids)
-        m_postings[id].push_back(std::uint32_t(row));
-}
-
-void SearchMemory::rebuildPostings()
-{
-    for (std::vector<std::uint32_t>& rows : m_postings)
-        rows.clear();
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        for (const std::uint32_t id : m_rows[row].words)
-            m_postings[id].push_back(std::uint32_t(row));
-    }
+    const auto begin = m_words.begin() + std::ptrdiff_t(first);
+    std::sort(begin, m_words.end());
+    m_words.erase(std::unique(begin, m_words.end()), m_words.end());
+    spans.words = first;
+    spans.wordCount = std::uint32_t(m_words.size() - first);
 }
 
 void SearchMemory::countKeywords(const QStringList& keywords)
 {
-    m_found.assign(m_rows.size(), 0);
-    m_seen.assign(m_rows.size(), -1);
+    m_found.assign(m_records.size(), 0);
     QHash<QString, int> repeats;
     for (const QString& word : keywords)
         ++repeats[word];
-    int pass = 0;
-    for (auto keyword = repeats.cbegin(); keyword != repeats.cend(); ++keyword, ++pass) {
-        for (std::uint32_t id = 0; id < m_vocabulary.size(); ++id) {
-            if (!m_vocabulary[id].contains(keyword.key()))
+    const QList<QString> distinct = repeats.keys();
+    // Up to 32 keywords at a time, a bit each.
+    for (qsizetype group = 0; group < distinct.size(); group += 32) {
+        const qsizetype count = std::min<qsizetype>(32, distinct.size() - group);
+        m_keywordsOf.assign(m_vocabulary.size(), 0);
+        bool any = false;
+        for (std::size_t id = 0; id < m_vocabulary.size(); ++id) {
+            for (qsizetype k = 0; k < count; ++k) {
+                if (m_vocabulary[id].contains(distinct[group + k])) {
+                    m_keywordsOf[id] |= std::uint32_t(1) << k;
+                    any = true;
+                }
+            }
+        }
+        if (!any)
+            continue;
+        for (std::size_t row = 0; row < m_records.size(); ++row) {
+            if (!m_alive[row])
                 continue;
-            for (const std::uint32_t row : m_postings[id]) {
-                if (m_seen[row] == pass)
-                    continue;
-                const std::vector<std::uint32_t>& words = m_rows[row].words;
-                if (!std::binary_search(words.begin(), words.end(), id))
-                    continue; // the row's text changed since
-                m_seen[row] = pass;
-                m_found[row] += keyword.value();
+            const Spans& spans = m_spans[row];
+            std::uint32_t found = 0;
+            for (std::size_t at = spans.words, end = spans.words + spans.wordCount; at < end; ++at)
+                found |= m_keywordsOf[m_words[at]];
+            for (qsizetype k = 0; found != 0; ++k, found >>= 1) {
+                if (found & 1)
+                    m_found[row] += repeats.value(distinct[group + k]);
             }
         }
     }
 }
 
-QString SearchMemory::textOf(std::size_t row) const
+const SearchChunk* SearchMemory::chunkOf(std::size_t row) const
 {
     try {
-        if (const SearchChunk* chunk = m_context.record<SearchChunk>(m_rows[row].record))
-            return chunk->text();
+        return m_context.record<SearchChunk>(m_records[row]);
     } catch (const store::StoreError&) {
-        // Reading a property cannot fail; a chunk that cannot be read shows no text.
+        // A chunk that cannot be read scores 0 and shows no text.
+        return nullptr;
     }
-    return QString();
 }
 
-float SearchMemory::exactCosine(std::size_t row, const std::vector<float>& query) const
+float SearchMemory::exactCosine(const SearchChunk* chunk, const std::vector<float>& query) const
 {
-    if (m_scales[row] == 0)
+    if (!chunk)
         return 0;
-    std::vector<float> vector;
-    try {
-        if (const SearchChunk* chunk = m_context.record<SearchChunk>(m_rows[row].record))
-            vector = SearchIndex::vectorFromData(chunk->vector());
-    } catch (const store::StoreError&) {
-        // Reading a property cannot fail; a chunk that cannot be read scores 0.
-    }
+    const std::vector<float> vector = SearchIndex::vectorFromData(chunk->vector());
     if (int(vector.size()) != m_dimension)
         return 0;
     const float similarity = SearchIndex::cosine(query.data(), vector.data(), std::size_t(m_dimension));
     return std::isfinite(similarity) ? similarity : 0;
 }
 
+SearchIndex::Match SearchMemory::matchOf(std::size_t row, float score) const
+{
+    if (const SearchChunk* chunk = m_read.value(std::uint32_t(row)))
+        return {entryID(row), chunk->day(), chunk->kindRaw(), chunk->text(), score};
+    const qint64 day = m_days[row];
+    return {entryID(row), day == kNoDay ? QDateTime() : QDateTime::fromMSecsSinceEpoch(day, Qt::UTC),
+            m_kinds.empty() ? QString() : m_kinds[m_kindOf[row]], QString(), score};
+}
+
 void SearchMemory::compact()
 {
+    const QByteArray strings = std::exchange(m_strings, {});
+    const std::vector<std::uint32_t> words = std::exchange(m_words, {});
+    const std::vector<QUuid> entryIds = std::exchange(m_entryIds, {});
+    m_entryIndex.clear();
     std::size_t kept = 0;
-    m_rowOfRecord.clear();
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        if (!m_rows[row].alive)
+    for (std::size_t row = 0; row < m_records.size(); ++row) {
+        if (!m_alive[row])
             continue;
+        const Spans spans = m_spans[row];
+        Spans& moved = m_spans[kept];
+        moved = spans;
+        moved.strings = std::size_t(m_strings.size());
+        m_strings.append(strings.constData() + spans.strings, qsizetype(spans.keyBytes + spans.hashBytes));
+        moved.words = m_words.size();
+        m_words.insert(m_words.end(), words.begin() + std::ptrdiff_t(spans.words),
+                       words.begin() + std::ptrdiff_t(spans.words + spans.wordCount));
+        const QUuid entryID = entryIds[m_entryOf[row]];
         if (kept != row) {
-            m_rows[kept] = std::move(m_rows[row]);
+            m_records[kept] = m_records[row];
+            m_days[kept] = m_days[row];
+            m_kindOf[kept] = m_kindOf[row];
             m_scales[kept] = m_scales[row];
             std::memcpy(codes(kept), codes(row), std::size_t(m_stride));
         }
-        m_rowOfRecord.insert(m_rows[kept].record, kept);
+        m_alive[kept] = true;
+        setEntry(kept, entryID);
         ++kept;
     }
-    m_rows.resize(kept);
+    m_records.resize(kept);
+    m_alive.resize(kept);
+    m_entryOf.resize(kept);
+    m_days.resize(kept);
+    m_kindOf.resize(kept);
+    m_spans.resize(kept);
     m_scales.resize(kept);
-    m_vectors.resize((kept + kBlockRows - 1) / kBlockRows);
+    m_vectors.resize((kept + m_blockRows - 1) / m_blockRows);
     m_dead = 0;
-    rebuildPostings();
+    m_unusedWords = 0;
+    m_unusedStrings = 0;
+}
+
+void SearchMemory::compactWhenWasteful()
+{
+    // Rows of removed chunks, and the words and strings of changed ones, go once they are a quarter of
+    // the rows or as many as the rest.
+    if ((m_dead > 64 && m_dead > qsizetype(m_records.size()) / 4) ||
+        (m_unusedWords > 4096 && m_unusedWords > m_words.size() / 2) ||
+        (m_unusedStrings > 65536 && m_unusedStrings > m_strings.size() / 2))
+        compact();
 }
 
 void SearchMemory::recordInserted(store::Record* record)
@@ -329,25 +590,23 @@ void SearchMemory::recordChanged(store::Record* record, int property)
     auto* chunk = dynamic_cast<SearchChunk*>(record);
     if (!m_loaded || !chunk)
         return;
-    const auto found = m_rowOfRecord.constFind(chunk->persistentIdentifier().key);
-    if (found == m_rowOfRecord.cend())
+    const std::size_t row = rowOf(chunk->persistentIdentifier().key);
+    if (row == m_records.size())
         return;
-    Row& row = m_rows[*found];
     const ChunkProperties& p = chunkProperties();
-    if (property == p.key)
-        row.key = chunk->key();
+    if (property == p.key || property == p.textHash)
+        setStrings(row, chunk->key(), chunk->textHash());
     else if (property == p.entryID)
-        row.entryID = chunk->entryID();
+        setEntry(row, chunk->entryID());
     else if (property == p.day)
-        row.day = chunk->day();
+        setDay(row, chunk->day());
     else if (property == p.kind)
-        row.kind = sharedKind(chunk->kindRaw());
-    else if (property == p.text) {
-        setWords(*found, chunk->text());
-    } else if (property == p.textHash)
-        row.textHash = chunk->textHash();
+        setKind(row, chunk->kindRaw());
+    else if (property == p.text)
+        setWords(row, chunk->text());
     else if (property == p.vector)
-        setVector(*found, chunk->vector());
+        setVector(row, chunk->vector());
+    compactWhenWasteful();
 }
 
 void SearchMemory::recordRemoved(store::Record* record)
@@ -355,22 +614,21 @@ void SearchMemory::recordRemoved(store::Record* record)
     auto* chunk = dynamic_cast<SearchChunk*>(record);
     if (!m_loaded || !chunk)
         return;
-    const auto found = m_rowOfRecord.constFind(chunk->persistentIdentifier().key);
-    if (found == m_rowOfRecord.cend())
+    const std::size_t row = rowOf(chunk->persistentIdentifier().key);
+    if (row == m_records.size())
         return;
-    const std::size_t row = *found;
-    m_rowOfRecord.erase(found);
-    m_rows[row].alive = false;
-    m_rows[row].words.clear();
+    m_alive[row] = false;
     m_scales[row] = 0;
-    if (++m_dead > 64 && m_dead > qsizetype(m_rows.size()) / 4)
-        compact();
+    m_unusedWords += m_spans[row].wordCount;
+    m_unusedStrings += qsizetype(m_spans[row].keyBytes + m_spans[row].hashBytes);
+    ++m_dead;
+    compactWhenWasteful();
 }
 
 QList<SearchIndex::Match> SearchMemory::search(const std::vector<float>& query, const QStringList& keywords,
                                                int limit, int perEntryCap)
 {
-    const std::size_t count = m_rows.size();
+    const std::size_t count = m_records.size();
     if (limit < 1 || count == 0 || int(query.size()) != m_dimension)
         return {};
 
@@ -402,7 +660,7 @@ QList<SearchIndex::Match> SearchMemory::search(const std::vector<float>& query, 
         countKeywords(keywords);
     m_order.clear();
     for (std::size_t row = 0; row < count; ++row) {
-        if (!m_rows[row].alive)
+        if (!m_alive[row])
             continue;
         m_order.push_back(std::uint32_t(row));
         if (!keywords.isEmpty())
@@ -413,11 +671,15 @@ QList<SearchIndex::Match> SearchMemory::search(const std::vector<float>& query, 
     // A row outside the candidates scores at most its bound and the rounding of either cosine.
     const float rounding = 1e-4f + float(m_dimension) * 4e-7f;
     m_exact.assign(count, std::numeric_limits<float>::quiet_NaN());
+    m_read.clear();
     const auto exactScore = [&](std::uint32_t row) {
         float& score = m_exact[row];
-        if (std::isnan(score))
-            score = exactCosine(row, query) +
+        if (std::isnan(score)) {
+            const SearchChunk* chunk = chunkOf(row);
+            m_read.insert(row, chunk);
+            score = exactCosine(chunk, query) +
                     (keywords.isEmpty() ? 0.0f : float(m_found[row]) * SearchIndex::kKeywordBonus);
+        }
         return score;
     };
     const auto byApproximate = [this](std::uint32_t a, std::uint32_t b) {
@@ -443,21 +705,22 @@ QList<SearchIndex::Match> SearchMemory::search(const std::vector<float>& query, 
         });
 
         QList<SearchIndex::Match> result;
-        QHash<QUuid, int> perEntry;
+        QHash<std::uint32_t, int> perEntry;
         for (std::uint32_t row : ranked) {
             if (result.size() >= limit)
                 break;
-            int& taken = perEntry[m_rows[row].entryID];
+            int& taken = perEntry[m_entryOf[row]];
             if (taken >= perEntryCap)
                 continue;
             ++taken;
-            const Row& chunk = m_rows[row];
-            result.append({chunk.entryID, chunk.day, chunk.kind, textOf(row), m_exact[row]});
+            result.append(matchOf(row, m_exact[row]));
         }
         // Done when every row was scored exactly, or when no row outside can reach the last match:
         // then none of them sorts before any match, nor changes an entry's count before it.
-        if (candidates == live || (result.size() == limit && result.last().score > outsideBest + rounding))
+        if (candidates == live || (result.size() == limit && result.last().score > outsideBest + rounding)) {
+            m_read.clear();
             return result;
+        }
         candidates = std::min(live, candidates * 4);
     }
 }

@@ -105,9 +105,11 @@ std::function<std::unique_ptr<Context>()> Context::workerOpener() const
         std::unique_ptr<Database> connection = Database::open(path);
         try {
             connection->exec("PRAGMA synchronous = FULL");
-            // Its reads are whole-table scans that the memory map serves; a small page cache of its own.
+            // Its reads are whole-table scans, read once into a form of their own: through a small page
+            // cache, not a memory map, whose pages would stay in the process's memory as long as the
+            // system spares them.
             connection->exec("PRAGMA cache_size = -8192");
-            connection->exec("PRAGMA mmap_size = 1073741824");
+            connection->exec("PRAGMA mmap_size = 0");
         } catch (const StoreError& error) {
             throw StoreError(StoreError::Kind::Open, error.message(), error.sqliteCode(), error.path());
         }

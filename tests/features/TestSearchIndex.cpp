@@ -1,5 +1,6 @@
 #include "features/QuestionNames.h"
 #include "features/SearchIndex.h"
+#include "features/SearchMemory.h"
 #include "model/JournalRecords.h"
 #include "platform/embedding/SentenceEmbedding.h"
 #include "platform/store/StoreFaults.h"
@@ -903,6 +904,79 @@ private slots:
                  plainRanking(model, query, fixture.context(), limit, cap));
     }
 
+    // The index's memory follows what is written on its context, chunk after chunk and round after
+    // round, also once it has let go of the rows, words and strings that such writes leave behind: it
+    // holds each chunk's key, text hash and entry as the chunk does, and ranks as the chunks do.
+    void memoryFollowsManyWrites_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("most removed") << "removed";
+        QTest::newRow("texts rewritten") << "texts";
+        QTest::newRow("keys and hashes rewritten") << "keys and hashes";
+        QTest::newRow("entries, days, kinds and vectors moved") << "moved";
+    }
+
+    void memoryFollowsManyWrites()
+    {
+        QFETCH(QString, change);
+        SearchIndex::resetEmbedding();
+        JournalStoreFixture fixture;
+        SeedOptions options;
+        options.days = 120;
+        options.today = QDate(2025, 6, 30);
+        JournalSeeder::seed(fixture.context(), options);
+        SearchIndex::update(fixture.context());
+        store::Context& context = fixture.reopen();
+        const Embedding& model = *SentenceEmbedding::english();
+        const QStringList queries = {QStringLiteral("What did I say about running last week?"),
+                                     QStringLiteral("When did I last feel really rested?")};
+        QCOMPARE(SearchIndex::search(queries.first(), context, 14, 3),
+                 plainRanking(model, queries.first(), context, 14, 3));
+
+        const QList<SearchChunk*> chunks = context.fetch<SearchChunk>();
+        QVERIFY(chunks.size() > 100);
+        for (int round = 0; round < 3; ++round) {
+            for (qsizetype i = 0; i < chunks.size(); ++i) {
+                SearchChunk* chunk = chunks[i];
+                const QString mark = QStringLiteral("r%1x%2").arg(round).arg(i);
+                if (change == "removed") {
+                    if (round == 0 && i % 3 != 0)
+                        context.remove(chunk);
+                } else if (change == "texts") {
+                    chunk->setText(chunk->text() + QStringLiteral(" running ") + mark);
+                } else if (change == "keys and hashes") {
+                    chunk->setKey(chunk->key() + mark);
+                    chunk->setTextHash(chunk->textHash() + mark);
+                } else {
+                    SearchChunk* other = chunks[(i + 7 * (round + 1)) % chunks.size()];
+                    chunk->setEntryID(other->entryID());
+                    chunk->setDay(other->day().addDays(round + 1));
+                    chunk->setKindRaw(i % 5 == 0 ? QStringLiteral("other kind") : other->kindRaw());
+                    chunk->setVector(other->vector());
+                }
+            }
+        }
+
+        const SearchMemory& memory = SearchMemory::of(context);
+        const QList<SearchChunk*> now = context.fetch<SearchChunk>();
+        QCOMPARE(memory.liveCount(), now.size());
+        qsizetype live = 0;
+        for (std::size_t row = 0; row < memory.rowCount(); ++row) {
+            if (!memory.isAlive(row))
+                continue;
+            QVERIFY(live < now.size());
+            const SearchChunk* chunk = now[live++];
+            QCOMPARE(memory.record(row), chunk->persistentIdentifier().key);
+            QCOMPARE(memory.key(row), chunk->key());
+            QCOMPARE(memory.textHash(row), chunk->textHash());
+            QCOMPARE(memory.entryID(row), chunk->entryID());
+        }
+        for (const QString& query : queries) {
+            QCOMPARE(SearchIndex::search(query, context, 14, 3), plainRanking(model, query, context, 14, 3));
+            QCOMPARE(SearchIndex::search(query, context, 20, 1), plainRanking(model, query, context, 20, 1));
+        }
+    }
+
     // Vectors from another program may be of another length, not finite, too large to square, or zero;
     // they score their keyword bonus alone and never spoil the order of the others.
     void oddVectorsScoreTheirBonusAlone()
@@ -979,6 +1053,35 @@ private slots:
         for (const SearchIndex::Match& match : matches)
             texts.append(match.text);
         QCOMPARE(texts, best);
+    }
+
+    // A store of many chunks is read in batches: every vector of every batch counts, odd ones included.
+    void manyChunksRankAsStored()
+    {
+        TableEmbedding table;
+        table.vectors = {{QStringLiteral("up"), {0.0, 1.0}}};
+        SearchIndex::setEmbedding(&table);
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        constexpr int kChunks = 5000;
+        QUuid entry;
+        for (int i = 0; i < kChunks; ++i) {
+            if (i % 4 == 0)
+                entry = QUuid::createUuid();
+            const double angle = double((i * 37) % kChunks) / kChunks * 2 * M_PI;
+            const QString text = QStringLiteral("c%1").arg(i);
+            SearchChunk* chunk = addChunk(context, text, entry, text, {std::cos(angle), std::sin(angle)});
+            if (i % 997 == 0)
+                chunk->setVector(floatBytes({std::numeric_limits<float>::quiet_NaN(), 1}));
+            else if (i % 1009 == 0)
+                chunk->setVector(floatBytes({0, 1, 0}));
+            else if (i % 1013 == 0)
+                chunk->setVector(floatBytes({0, 0}));
+        }
+        store::Context& reopened = fixture.saveAndReopen();
+        for (const auto& [limit, cap] : {std::pair{20, 2}, std::pair{kChunks, kChunks}})
+            QCOMPARE(SearchIndex::search(QStringLiteral("up"), reopened, limit, cap),
+                     plainRanking(table, QStringLiteral("up"), reopened, limit, cap));
     }
 
     void rankingOverAJournal_data()
