@@ -161,10 +161,13 @@ std::vector<Step> walk(TimedApplication& app, const QString& path)
                                MacSpace::insights};
     for (MacSpace space : spaces)
         step(QStringLiteral("space ") + toRaw(space), [&] { state.setSpace(space); });
-    const QList<Entry*> entries =
-        context.fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day"), false));
+    // The ids, not the records: the window lets records go between steps.
+    QList<QUuid> entries;
+    for (const Entry* entry :
+         context.fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day"), false)).mid(0, 4))
+        entries.append(entry->id());
     for (int i = 0; i < 4; ++i)
-        step(QStringLiteral("journal entry %1").arg(i), [&] { state.openEntry(entries[i]->id()); });
+        step(QStringLiteral("journal entry %1").arg(i), [&] { state.openEntry(entries[i]); });
     step(QStringLiteral("journal resized"), [&] { root->resize(1100, 760); });
     step(QStringLiteral("journal resized back"), [&] { root->resize(1440, 900); });
     step(QStringLiteral("life map"), [&] { state.setShowLifeMap(true); });
@@ -174,7 +177,7 @@ std::vector<Step> walk(TimedApplication& app, const QString& path)
     step(QStringLiteral("settings sheet"), [&] { state.setShowSettings(true); });
     step(QStringLiteral("settings sheet closed"), [&] { state.setShowSettings(false); });
     for (int i = 0; i < 2; ++i) {
-        step(QStringLiteral("dig in on entry %1").arg(i), [&] { state.setDigInEntryID(entries[i]->id()); });
+        step(QStringLiteral("dig in on entry %1").arg(i), [&] { state.setDigInEntryID(entries[i]); });
         step(QStringLiteral("dig in closed"), [&] { state.setDigInEntryID(std::nullopt); });
     }
     step(QStringLiteral("home again"), [&] { state.setSpace(MacSpace::home); });
