@@ -31,6 +31,9 @@ constexpr int kBootFadeMs = 600;
 // Letting go of records and memory waits this long after the last content went: a person who moves on
 // at once is not kept waiting for it, and one burst of changes is followed by one release.
 constexpr int kReleaseAfterMs = 1000;
+// About one display frame: what separates two pieces of the start's work, so that the boot overlay
+// draws a frame between them.
+constexpr int kBootStepGapMs = 17;
 
 // The hairline under the top bar: clear, cyan, clear from edge to edge.
 class GradientRule : public QWidget {
@@ -175,11 +178,14 @@ void MacRootView::showEvent(QShowEvent* event)
     m_focusRing = new FocusRing(*window());
     // The first frame shows the boot overlay alone. Building the space under it (its queries read the
     // store) and opening the HTTP stack for the first update check (the loader's lock included) would
-    // only delay that frame, so both come right after it.
+    // only delay that frame, so both come right after it, a frame apart: run back to back with the
+    // building of this view they would hold the overlay's animation still for their sum.
     whenFirstFramePainted(this, [this] {
         m_updates->start();
-        if (!m_spaceContent)
-            showSpace();
+        QTimer::singleShot(kBootStepGapMs, this, [this] {
+            if (!m_spaceContent && !m_closing)
+                showSpace();
+        });
     });
 }
 

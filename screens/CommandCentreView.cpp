@@ -16,6 +16,7 @@
 #include "model/TodoItem.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/Log.h"
+#include "platform/store/Aggregate.h"
 #include "screens/BriefBatch.h"
 #include "screens/BriefPanel.h"
 #include "screens/Greeting.h"
@@ -31,6 +32,7 @@
 #include "screens/logic/DayList.h"
 #include "screens/logic/HomeJournal.h"
 #include "screens/logic/HomeStatistics.h"
+#include "screens/logic/HomeStatisticsWorker.h"
 #include "screens/logic/NameOrder.h"
 #include "state/MacAppState.h"
 #include "state/SleepCountingTimer.h"
@@ -81,13 +83,7 @@ BleedLayout* sidePanel(HUDPanel* panel)
 
 CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state, QWidget* parent)
     : QWidget(parent), m_context(context), m_state(state),
-      m_entities(context, store::FetchDescriptor().sortedBy(QStringLiteral("name"))),
-      // Only signals that can be open loops: done and dismissed ones pile up over the years.
-      m_proposed(context,
-                 store::FetchDescriptor().where(QStringLiteral("statusRaw"), QStringLiteral("proposed"))),
-      m_parked(context,
-               store::FetchDescriptor().where(QStringLiteral("statusRaw"), QStringLiteral("parked"))),
-      m_sent(readSent())
+      m_entities(context, store::FetchDescriptor().sortedBy(QStringLiteral("name"))), m_sent(readSent())
 {
     setObjectName(QStringLiteral("commandCentre"));
 
@@ -146,16 +142,20 @@ CommandCentreView::CommandCentreView(store::Context& context, MacAppState& state
     connect(&context, &store::Context::recordRemoved, this, &CommandCentreView::journalTouched);
     connect(&context, &store::Context::propertyChanged, this,
             [this](store::Record* record, int) { journalTouched(record); });
-    for (store::LiveQuery* query :
-         {static_cast<store::LiveQuery*>(&m_entities), static_cast<store::LiveQuery*>(&m_proposed),
-          static_cast<store::LiveQuery*>(&m_parked)})
-        connect(query, &store::LiveQuery::changed, this, [this] { schedule(false); });
+    connect(&m_entities, &store::LiveQuery::changed, this, [this] { schedule(false); });
     // Owner tags and the projects' assistant counts follow the verdicts.
     connect(&MacAICache::shared(), &MacAICache::ownersChanged, this, [this] { schedule(false); });
     BriefBatch& batch = BriefBatch::shared();
     connect(&batch, &BriefBatch::runningChanged, this,
             [this, &batch] { m_queue->setBuilding(batch.running()); });
     m_queue->setBuilding(batch.running());
+
+    connect(&HomeStatisticsWorker::of(context), &HomeStatisticsWorker::lifetimeCounted, this, [this] {
+        m_stats.lifetime = HomeStatisticsWorker::of(m_context).lifetime();
+        m_core->setStats(m_stats);
+    });
+    connect(&HomeStatisticsWorker::of(context), &HomeStatisticsWorker::mentionsRead, this,
+            [this] { schedule(false); });
 
     m_sorting = new OwnerSorting([this] { return CommandCentre::openFromToday(fromToday(), now()); }, this);
 
@@ -207,12 +207,10 @@ void CommandCentreView::schedule(bool stats)
 void CommandCentreView::journalTouched(const store::Record* record)
 {
     const QString& entity = record->entity().name;
-    if (entity == Entry::entityDescription()->name || entity == Tag::entityDescription()->name)
-        m_mentions.reset();
     if (entity == Entry::entityDescription()->name || entity == DayRecord::entityDescription()->name ||
         entity == TodoItem::entityDescription()->name)
         schedule(true);
-    else if (entity == Tag::entityDescription()->name)
+    else if (entity == Tag::entityDescription()->name || entity == Signal::entityDescription()->name)
         schedule(false);
 }
 
@@ -245,9 +243,13 @@ void CommandCentreView::refreshStats()
                      });
     m_fromToday = std::move(fromToday);
     m_projectTodos = std::move(journal.projectTodos);
+    m_projectDone = std::move(journal.projectDone);
     m_newest = journal.newestEntry ? m_context.record<Entry>(*journal.newestEntry) : nullptr;
-    m_stats =
-        HomeStatistics::coreStats(journal.entryDays, journal.todos, journal.closedDays, m_sent, current);
+    // Today's and this week's figures from what was read of them; the hand-overs and the completions
+    // of all time from the store, the latter when its count comes.
+    m_stats = HomeStatistics::coreStats(journal.entryDays, journal.todos, journal.closedDays, {}, current);
+    m_stats.withClaude = HomeJournal::withClaude(m_context, m_sent);
+    m_stats.lifetime = HomeStatisticsWorker::of(m_context).lifetime();
     m_subtitle = HomeStatistics::greetingSubtitle(m_stats, m_newest ? m_newest->title() : QString());
     m_core->setStats(m_stats);
     m_greeting->setSubtitle(m_subtitle);
@@ -270,24 +272,55 @@ void CommandCentreView::refresh()
     const QList<Entity*> entities = NameOrder::sorted(m_entities.results());
     TodoItem* selected = CommandCentre::selectedTodo(today, m_selectedID);
 
-    m_projects->setData(CommandCentre::ofKind(entities, QStringLiteral("project")), m_projectTodos);
+    m_projects->setData(CommandCentre::ofKind(entities, QStringLiteral("project")), m_projectTodos,
+                        m_projectDone);
     m_morning->setEntry(newest);
     m_brief->setTodo(selected, newest);
     m_queue->setItems(today, selected ? std::optional<QUuid>(selected->id()) : std::nullopt,
                       [](const TodoItem& todo) { return TaskOwner::of(todo).rawValue(); });
-    if (!m_mentions) {
-        try {
-            m_mentions = PeopleLoops::lastMentions(m_context);
-        } catch (const store::StoreError& error) {
-            qCWarning(logStore).noquote()
-                << "the people's last mentions could not be read:" << error.description();
-            m_mentions.emplace();
-        }
-    }
-    m_people->setData(CommandCentre::ofKind(entities, QStringLiteral("person")),
-                      CommandCentre::openLoops(m_proposed.results() + m_parked.results(), now()),
-                      &*m_mentions);
+    // The people come once their last mentions are read (off the main thread over a journal of years):
+    // until then only the loops show, never people in an order that may be wrong.
+    const std::optional<HomeStatisticsWorker::Mentions> mentions =
+        HomeStatisticsWorker::of(m_context).lastMentions();
+    const HomeStatisticsWorker::Mentions none;
+    m_people->setData(mentions ? CommandCentre::ofKind(entities, QStringLiteral("person")) : QList<Entity*>{},
+                      CommandCentre::openLoops(loopCandidates(), now()), mentions ? &*mentions : &none,
+                      mentions.has_value());
     m_sorting->setKey(CommandCentre::idsOf(today));
+}
+
+QList<Signal*> CommandCentreView::loopCandidates() const
+{
+    // Only signals that can be open loops, found through the index on their status: done, dismissed
+    // and parked ones not yet due pile up over the years. In the order openLoops() sorts by, which no
+    // index gives, so that SQLite picks the status's index rather than walking every row in key order;
+    // of each kind only as many as the panel lists, the newest.
+    const QString entity = Signal::entityDescription()->name;
+    const QString status = QStringLiteral("statusRaw");
+    const QString created = QStringLiteral("createdAt");
+    const store::Condition loop{QStringLiteral("kindRaw"), store::Condition::Op::Equal,
+                                QStringLiteral("loop")};
+    try {
+        QList<qint64> keys =
+            store::Aggregate(m_context, entity,
+                             {{status, store::Condition::Op::Equal, QStringLiteral("proposed")}, loop})
+                .keys({{created, false}}, PeopleLoops::kLoopsShown);
+        keys += store::Aggregate(m_context, entity,
+                                 {{status, store::Condition::Op::Equal, QStringLiteral("parked")},
+                                  loop,
+                                  {QStringLiteral("followUpDate"), store::Condition::Op::LessOrEqual, now()}})
+                    .keys({{created, false}}, PeopleLoops::kLoopsShown);
+        QList<Signal*> loops;
+        loops.reserve(keys.size());
+        for (qint64 key : std::as_const(keys)) {
+            if (Signal* signal = m_context.record<Signal>(key))
+                loops.append(signal);
+        }
+        return loops;
+    } catch (const store::StoreError& error) {
+        qCWarning(logStore).noquote() << "the open loops could not be read:" << error.description();
+        return {};
+    }
 }
 
 void CommandCentreView::followDayTurn()

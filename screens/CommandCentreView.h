@@ -86,6 +86,9 @@ private:
     void journalTouched(const store::Record* record);
     // m_fromToday, without any deleted since it was read.
     QList<TodoItem*> fromToday() const;
+    // The newest proposed loops and the newest parked ones due by now, as many of each as the panel
+    // lists, read from the store (in no order).
+    QList<Signal*> loopCandidates() const;
     void followDayTurn();
     QSet<QString> readSent() const;
 
@@ -95,12 +98,10 @@ private:
     // to-dos that have a project: a journal of years holds thousands of to-dos, read, not kept.
     QList<store::Held<TodoItem>> m_fromToday;
     QList<ProjectTodo> m_projectTodos;
+    QHash<qint64, qint64> m_projectDone;
     store::Query<Entity> m_entities;
-    store::Query<Signal> m_proposed;
-    store::Query<Signal> m_parked;
 
     // Who was mentioned last, read again after a mention or an entry changed.
-    std::optional<QHash<qint64, PeopleLoops::LastMention>> m_mentions;
     store::Held<Entry> m_newest;
     std::optional<QUuid> m_selectedID;
     QSet<QString> m_sent;

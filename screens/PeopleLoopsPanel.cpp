@@ -26,7 +26,7 @@ PeopleLoopsPanel::PeopleLoopsPanel(QWidget* parent) : TitledPanel(QStringLiteral
 }
 
 void PeopleLoopsPanel::setData(const QList<Entity*>& people, const QList<Signal*>& loops,
-                               const QHash<qint64, PeopleLoops::LastMention>* mentions)
+                               const QHash<qint64, PeopleLoops::LastMention>* mentions, bool complete)
 {
     store::Context* context = people.isEmpty() ? nullptr : people.first()->context();
     QHash<qint64, PeopleLoops::LastMention> read;
@@ -73,7 +73,7 @@ void PeopleLoopsPanel::setData(const QList<Entity*>& people, const QList<Signal*
         m_layout->addWidget(row);
     }
 
-    if (PeopleLoops::showsHint(top, loops)) {
+    if (complete && PeopleLoops::showsHint(top, loops)) {
         QLabel* hint = SheetText::label(QStringLiteral("People you mention and open loops appear here."),
                                         SheetText::systemFont(13), Theme::ink3());
         hint->setObjectName(QStringLiteral("hint"));

@@ -17,9 +17,10 @@ public:
 
     // `people`: the person entities in name order; `loops`: the open loops, newest first; `mentions`:
     // the last mentions as PeopleLoops::lastMentions() reads them, read here when not given. Throws
-    // store::StoreError when they cannot be read.
+    // store::StoreError when they cannot be read. Without `complete` (the people still being read) the
+    // hint for an empty panel is not shown.
     void setData(const QList<Entity*>& people, const QList<Signal*>& loops,
-                 const QHash<qint64, PeopleLoops::LastMention>* mentions = nullptr);
+                 const QHash<qint64, PeopleLoops::LastMention>* mentions = nullptr, bool complete = true);
 
     // What the panel shows, line by line as displayed: names, entry titles, loops, the hint.
     QStringList shownTexts() const;

@@ -33,10 +33,12 @@ ProjectsPanel::ProjectsPanel(MacAppState& state, QWidget* parent)
     setData({}, {});
 }
 
-void ProjectsPanel::setData(const QList<Entity*>& projects, const QList<ProjectTodo>& todos)
+void ProjectsPanel::setData(const QList<Entity*>& projects, const QList<ProjectTodo>& todos,
+                            const QHash<qint64, qint64>& doneCounts)
 {
-    m_rows = projectRows(projects, todos,
-                         [](const ProjectTodo& todo) { return TaskOwner::of(todo.id, todo.title); });
+    m_rows = projectRows(
+        projects, todos, [](const ProjectTodo& todo) { return TaskOwner::of(todo.id, todo.title); },
+        doneCounts);
     setMeta(projectsMeta(m_rows.size()));
 
     for (ProjectRowView* view : std::as_const(m_rowViews)) {

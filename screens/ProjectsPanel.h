@@ -20,7 +20,8 @@ public:
 
     // `projects`: the project entities in name order; `todos`: every to-do that has a project. Works
     // the rows out now; the home screen gives the data again when it changes.
-    void setData(const QList<Entity*>& projects, const QList<ProjectTodo>& todos);
+    void setData(const QList<Entity*>& projects, const QList<ProjectTodo>& todos,
+                 const QHash<qint64, qint64>& doneCounts = {});
     const QList<ProjectRow>& rows() const { return m_rows; }
 
     HUDButton* lifeMapButton() const { return m_lifeMap; }

@@ -161,9 +161,10 @@ std::vector<Step> walk(TimedApplication& app, const QString& path)
                                MacSpace::insights};
     for (MacSpace space : spaces)
         step(QStringLiteral("space ") + toRaw(space), [&] { state.setSpace(space); });
-    // The ids, not the records: the window lets go of records nobody holds between the steps.
+    // The ids, not the records: the window lets records go between steps.
     QList<QUuid> entries;
-    for (Entry* entry : context.fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day"), false)))
+    for (const Entry* entry :
+         context.fetch<Entry>(store::FetchDescriptor().sortedBy(QStringLiteral("day"), false)).mid(0, 4))
         entries.append(entry->id());
     for (int i = 0; i < 4; ++i)
         step(QStringLiteral("journal entry %1").arg(i), [&] { state.openEntry(entries[i]); });

@@ -117,7 +117,9 @@ signals:
 private:
     friend class Aggregate;
     friend class Container;
+    friend class GroupCount;
     friend class Migrator;
+    friend class Selection;
     friend class Record;
     friend class LiveQuery;
 

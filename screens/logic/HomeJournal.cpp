@@ -1,15 +1,20 @@
 #include "screens/logic/HomeJournal.h"
 
+#include "features/MacAI.h"
 #include "model/DayRecord.h"
 #include "model/Entry.h"
 #include "model/LocalDay.h"
 #include "model/TodoItem.h"
 #include "platform/store/Aggregate.h"
 #include "platform/store/Context.h"
+#include "platform/store/GroupCount.h"
+#include "platform/store/Selection.h"
 #include "platform/store/ValueCoding.h"
 
 #include <QJsonObject>
 #include <QUuid>
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -56,35 +61,54 @@ void readEntries(store::Context& context, HomeJournal& journal, const QDateTime&
     });
 }
 
-void readClosedDays(store::Context& context, HomeJournal& journal)
+// The closed days and to-dos dated from the start of the week to the horizon of "This week".
+void readThisWeek(store::Context& context, HomeJournal& journal, const QDateTime& now, Qt::DayOfWeek firstDay)
 {
-    context.scan(DayRecord::entityDescription()->name, {kDay, QStringLiteral("items")},
-                 [&](qint64, const QVariantList& values) {
-                     journal.closedDays.append(HomeStatistics::ClosedDay{
-                         values[0].toDateTime(), HomeJournal::doneCount(values[1].toJsonArray())});
-                 });
+    const QDateTime weekStart = HomeStatistics::startOfLocalWeek(now, firstDay);
+    const QList<store::Condition> inRange{
+        {kDay, store::Condition::Op::GreaterOrEqual, weekStart},
+        {kDay, store::Condition::Op::Less, weekStart.addYears(HomeStatistics::kThisWeekHorizonYears)}};
+    store::Selection(context, DayRecord::entityDescription()->name, inRange)
+        .read({kDay, QStringLiteral("items")}, [&](qint64, const QVariantList& values) {
+            journal.closedDays.append(HomeStatistics::ClosedDay{
+                values[0].toDateTime(), HomeJournal::doneCount(values[1].toJsonArray())});
+        });
+    store::Selection(context, TodoItem::entityDescription()->name, inRange)
+        .read({kDay, QStringLiteral("completedAt"), QStringLiteral("id")},
+              [&](qint64, const QVariantList& values) {
+                  // Done exactly when completedAt holds a date, as TodoItem::isDone.
+                  journal.todos.append(HomeStatistics::TodoFacts{values[0].toDateTime(), values[1].isValid(),
+                                                                 values[2].toUuid()});
+              });
 }
 
 void readTodos(store::Context& context, HomeJournal& journal, const QDateTime& now)
 {
-    // As an instant: a local date compared with each stored one would be converted every time.
-    const qint64 today = startOfLocalDay(now).toMSecsSinceEpoch();
-    context.scan(TodoItem::entityDescription()->name,
-                 {kDay, QStringLiteral("completedAt"), QStringLiteral("id"), QStringLiteral("project"),
-                  QStringLiteral("title")},
-                 [&](qint64 key, const QVariantList& values) {
-                     const QDateTime day = values[0].toDateTime();
-                     // Done exactly when completedAt holds a date, as TodoItem::isDone.
-                     const bool done = values[1].isValid();
-                     const QUuid id = values[2].toUuid();
-                     journal.todos.append(HomeStatistics::TodoFacts{day, done, id});
-                     // The title tells who can do an open to-do; a done one counts only towards the total.
-                     if (!values[3].isNull())
-                         journal.projectTodos.append(ProjectTodo{values[3].toLongLong(), done, id,
-                                                                 done ? QString() : values[4].toString()});
-                     if (day.toMSecsSinceEpoch() >= today)
-                         journal.fromToday.append(key);
-                 });
+    const QString entity = TodoItem::entityDescription()->name;
+    const QString project = QStringLiteral("project");
+    // In the day's order, which the index on the days gives, then in key order.
+    journal.fromToday = store::Aggregate(context, entity,
+                                         {{kDay, store::Condition::Op::GreaterOrEqual, startOfLocalDay(now)}})
+                            .keys({{kDay, true}});
+    std::sort(journal.fromToday.begin(), journal.fromToday.end());
+    // The title tells who can do an open to-do; a done one counts only towards its project's total. The
+    // open ones are found through the index on completedAt.
+    QHash<qint64, qint64> open;
+    store::Selection(context, entity,
+                     {{QStringLiteral("completedAt"), store::Condition::Op::IsNull, {}},
+                      {project, store::Condition::Op::IsNotNull, {}}})
+        .read({project, QStringLiteral("id"), QStringLiteral("title")}, [&](qint64,
+                                                                            const QVariantList& values) {
+            const qint64 key = values[0].toLongLong();
+            journal.projectTodos.append(ProjectTodo{key, false, values[1].toUuid(), values[2].toString()});
+            ++open[key];
+        });
+    // Every to-do of each project, counted from the index on the projects alone; less the open ones.
+    for (const auto& [key, count] : store::GroupCount(context, entity).by(project)) {
+        const qint64 done = count - open.value(key.toLongLong());
+        if (done > 0)
+            journal.projectDone.insert(key.toLongLong(), done);
+    }
 }
 
 const QString kKeptName = QStringLiteral("homeJournalKept");
@@ -129,15 +153,69 @@ HomeJournal HomeJournal::readKept(store::Context& context, const QDateTime& now)
     return *kept->journal;
 }
 
-HomeJournal HomeJournal::read(store::Context& context, const QDateTime& now)
+HomeJournal HomeJournal::read(store::Context& context, const QDateTime& now, Qt::DayOfWeek firstDay)
 {
     HomeJournal journal;
     readEntries(context, journal, now);
-    readClosedDays(context, journal);
+    readThisWeek(context, journal, now, firstDay);
     readTodos(context, journal, now);
     // Kept by the home screen between refreshes: without the room the list grew into.
     journal.projectTodos.squeeze();
     return journal;
+}
+
+int HomeJournal::withClaude(store::Context& context, const QSet<QString>& sent)
+{
+    const QString entity = TodoItem::entityDescription()->name;
+    qint64 count = 0;
+    for (const QString& key : sent) {
+        const QUuid id(key);
+        // Only a key as todoKey writes it names a to-do.
+        if (id.isNull() || MacAI::todoKey(id) != key)
+            continue;
+        count += store::Aggregate(context, entity,
+                                  {{QStringLiteral("id"), store::Condition::Op::Equal, id},
+                                   {QStringLiteral("completedAt"), store::Condition::Op::IsNotNull, {}}})
+                     .count();
+    }
+    return int(std::min<qint64>(count, std::numeric_limits<int>::max()));
+}
+
+namespace {
+
+// Thrown from inside a scan to leave it when the count is no longer wanted.
+struct HomeJournalStopped {};
+
+} // namespace
+
+std::optional<int> HomeJournal::lifetime(store::Context& context, const std::function<bool()>& going)
+{
+    constexpr int kAskEvery = 1024;
+    int rows = 0;
+    const auto ask = [&] {
+        if (going && ++rows % kAskEvery == 0 && !going())
+            throw HomeJournalStopped{};
+    };
+    QList<HomeStatistics::ClosedDay> closedDays;
+    QList<HomeStatistics::TodoFacts> todos;
+    try {
+        context.scan(DayRecord::entityDescription()->name, {kDay, QStringLiteral("items")},
+                     [&](qint64, const QVariantList& values) {
+                         ask();
+                         closedDays.append(HomeStatistics::ClosedDay{values[0].toDateTime(),
+                                                                     doneCount(values[1].toJsonArray())});
+                     });
+        context.scan(TodoItem::entityDescription()->name, {kDay, QStringLiteral("completedAt")},
+                     [&](qint64, const QVariantList& values) {
+                         ask();
+                         // Only done ones count; an open one changes nothing here.
+                         if (values[1].isValid())
+                             todos.append(HomeStatistics::TodoFacts{values[0].toDateTime(), true, {}});
+                     });
+    } catch (const HomeJournalStopped&) {
+        return std::nullopt;
+    }
+    return HomeStatistics::coreStats({}, todos, closedDays, {}, QDateTime::currentDateTime()).lifetime;
 }
 
 int HomeJournal::doneCount(const QJsonArray& items)

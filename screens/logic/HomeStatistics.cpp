@@ -59,12 +59,13 @@ CoreStats coreStats(const QList<QDateTime>& entryDays, const QList<TodoFacts>& t
 
     // Days are compared as the exact dates stored, as the records and to-dos both hold the start of
     // their day.
+    qint64 lifetime = 0;
     QSet<qint64> closed;
     closed.reserve(closedDays.size());
     for (const ClosedDay& closedDay : closedDays) {
         const qint64 day = closedDay.day.toMSecsSinceEpoch();
         closed.insert(day);
-        stats.lifetime += closedDay.done;
+        lifetime += closedDay.done;
         if (inThisWeek(day))
             stats.thisWeek += closedDay.done;
     }
@@ -84,11 +85,12 @@ CoreStats coreStats(const QList<QDateTime>& entryDays, const QList<TodoFacts>& t
             ++stats.withClaude;
         if (closed.contains(day))
             continue;
-        ++stats.lifetime;
+        ++lifetime;
         if (inThisWeek(day))
             ++stats.thisWeek;
     }
 
+    stats.lifetime = int(std::min<qint64>(lifetime, std::numeric_limits<int>::max()));
     stats.since = oldest(entryDays);
     stats.streak = streak(entryDays, now);
     stats.dayNumber = dayNumber(entryDays, now);

@@ -7,7 +7,8 @@ LifeCoreTexts lifeCoreTexts(const CoreStats& stats, const QLocale& locale)
     LifeCoreTexts texts;
     if (stats.doneToday >= 1)
         texts.increment = QStringLiteral("+%1 today").arg(stats.doneToday);
-    texts.lifetime = locale.toString(stats.lifetime);
+    if (stats.lifetime)
+        texts.lifetime = locale.toString(*stats.lifetime);
     if (stats.since)
         texts.since = QStringLiteral("Since %1 · day %2")
                           .arg(LocaleDates::dayMonth(*stats.since, locale))

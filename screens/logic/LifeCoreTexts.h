@@ -20,7 +20,7 @@ struct LifeCoreTexts {
 
     // "+N today"; empty (no line) while nothing was done today.
     QString increment;
-    // Completions of all time, grouped as the locale groups them ("12,480").
+    // Completions of all time, grouped as the locale groups them ("12,480"); empty until counted.
     QString lifetime;
     // "Since 3 Mar · day N"; empty (no line) without entries.
     QString since;

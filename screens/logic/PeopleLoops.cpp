@@ -13,7 +13,6 @@ namespace PeopleLoops {
 namespace {
 
 constexpr qsizetype kPeopleShown = 3;
-constexpr qsizetype kLoopsShown = 2;
 
 // The mentioning entry with the latest day, the first one met on a tie; nullptr for none.
 const Entry* latestEntry(const Entity& person)
@@ -48,22 +47,29 @@ std::optional<QString> lastEntryTitle(const Entity& person)
     return std::nullopt;
 }
 
-QHash<qint64, LastMention> lastMentions(store::Context& context)
+QHash<qint64, LastMention> lastMentions(store::Context& context, const std::function<bool()>& going)
 {
+    constexpr int kAskEvery = 1024;
+    int rows = 0;
+    bool stopped = false;
+    const auto stop = [&] {
+        stopped = stopped || (going && ++rows % kAskEvery == 0 && !going());
+        return stopped;
+    };
     QHash<qint64, qint64> days; // entry key to its day in milliseconds
     days.reserve(qsizetype(store::Aggregate(context, Entry::entityDescription()->name).count()));
     // In the order of the day's index, which holds every key and day: the entries' rows stay unread.
     store::Aggregate(context, Entry::entityDescription()->name)
         .visit(QStringLiteral("day"), true, [&](qint64 key, const QVariant& day) {
             days.insert(key, day.toDateTime().toMSecsSinceEpoch());
-            return true;
+            return !stop();
         });
     QHash<qint64, std::pair<qint64, qint64>> latest; // entity key to the day and key of its entry
     // Tags come in key order, the order of an entity's mentions: only a strictly later day displaces
     // the mention found so far.
     context.scan(Tag::entityDescription()->name, {QStringLiteral("linkedEntity"), QStringLiteral("entry")},
                  [&](qint64, const QVariantList& values) {
-                     if (values[0].isNull() || values[1].isNull())
+                     if (stop() || values[0].isNull() || values[1].isNull())
                          return;
                      const qint64 entry = values[1].toLongLong();
                      const auto day = days.constFind(entry);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class Entity;
@@ -16,6 +17,9 @@ class Context;
 
 // What the people and loops panel shows: the people mentioned most recently and the first open loops.
 namespace PeopleLoops {
+
+// How many open loops the panel lists, newest first.
+constexpr qsizetype kLoopsShown = 2;
 
 // The latest day of the entries that mention the person; the distant past when none does.
 QDateTime lastMention(const Entity& person);
@@ -32,9 +36,10 @@ struct LastMention {
 
 // Every mentioned person's and project's last mention, by the entity's record key, from two reads of
 // the store (the tags' links, the entries' days from their index) without making records. Pending
-// changes included.
-// Throws store::StoreError when the store cannot be read.
-QHash<qint64, LastMention> lastMentions(store::Context& context);
+// changes included. Reads every entry's day and every tag, so the home screen reads it off the main
+// thread; `going` is asked between rows, and when it returns false the read stops and gives what it
+// found so far. Throws store::StoreError when the store cannot be read.
+QHash<qint64, LastMention> lastMentions(store::Context& context, const std::function<bool()>& going = {});
 
 // The three people mentioned last, latest first; equal last mentions (the never mentioned among them)
 // keep the order given.

@@ -17,7 +17,7 @@ bool isActive(const QString& status)
 } // namespace
 
 QList<ProjectRow> projectRows(const QList<Entity*>& projects, const QList<ProjectTodo>& todos,
-                              const TaskOwnerOf& ownerOf)
+                              const TaskOwnerOf& ownerOf, const QHash<qint64, qint64>& doneCounts)
 {
     // One pass over the to-dos rather than one per project.
     QHash<qint64, QList<const ProjectTodo*>> byProject;
@@ -28,21 +28,26 @@ QList<ProjectRow> projectRows(const QList<Entity*>& projects, const QList<Projec
     for (const Entity* project : projects) {
         if (!isActive(project->statusRaw()))
             continue;
-        const auto own = byProject.constFind(project->persistentIdentifier().key);
-        if (own == byProject.cend() || own->isEmpty())
+        const qint64 key = project->persistentIdentifier().key;
+        const auto own = byProject.constFind(key);
+        const qint64 counted = std::max<qint64>(0, doneCounts.value(key));
+        const qsizetype listed = own == byProject.cend() ? 0 : own->size();
+        if (listed == 0 && counted == 0)
             continue;
         ProjectRow row;
         row.id = project->id();
         row.name = project->name();
-        for (const ProjectTodo* todo : *own) {
-            if (todo->done)
-                continue;
-            ++row.open;
-            if (ownerOf(*todo) == TaskOwner::claude)
-                ++row.claude;
+        if (listed > 0) {
+            for (const ProjectTodo* todo : *own) {
+                if (todo->done)
+                    continue;
+                ++row.open;
+                if (ownerOf(*todo) == TaskOwner::claude)
+                    ++row.claude;
+            }
         }
-        const auto total = own->size();
-        row.progress = double(total - row.open) / double(total);
+        const double total = double(listed) + double(counted);
+        row.progress = (total - double(row.open)) / total;
         row.color = namedProjectColor(project->colorKey());
         rows.append(row);
     }

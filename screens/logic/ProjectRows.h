@@ -3,6 +3,7 @@
 #include "features/TaskOwner.h"
 #include "model/ProjectColor.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -37,9 +38,10 @@ using TaskOwnerOf = std::function<TaskOwner(const ProjectTodo&)>;
 // The projects to list, busiest first: of `projects` (in their order) those whose status is not
 // exactly "archived" or "killed" and that have to-dos in `todos`, sorted by open to-dos, largest
 // first, equal counts keeping their order; at most six. A to-do belongs to the project whose record
-// has its project key. `ownerOf` tells who can do an open to-do (TaskOwner::of on screen).
+// has its project key. `ownerOf` tells who can do an open to-do (TaskOwner::of on screen). `doneCounts`
+// adds, by project key, done to-dos that are not in `todos` (counted by the store rather than listed).
 QList<ProjectRow> projectRows(const QList<Entity*>& projects, const QList<ProjectTodo>& todos,
-                              const TaskOwnerOf& ownerOf);
+                              const TaskOwnerOf& ownerOf, const QHash<qint64, qint64>& doneCounts = {});
 
 // The meta text beside the title: "// 03 active" for three rows.
 QString projectsMeta(qsizetype rows);

@@ -102,10 +102,11 @@ private slots:
         MacAppState state;
 
         auto* projects = new ProjectsPanel(state);
-        if (journal)
-            projects->setData(
-                journal->projects,
-                HomeJournal::read(journal->fixture.context(), QDateTime(kToday, QTime(9, 0))).projectTodos);
+        if (journal) {
+            const HomeJournal read =
+                HomeJournal::read(journal->fixture.context(), QDateTime(kToday, QTime(9, 0)));
+            projects->setData(journal->projects, read.projectTodos, read.projectDone);
+        }
         auto window = ScreenPicture::stage(projects, sideStage(seeded ? 560 : 260));
         QVERIFY(window);
         QVERIFY(!ScreenPicture::save(*window, "home-projects-" + suffix).isNull());

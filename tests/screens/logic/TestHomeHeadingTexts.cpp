@@ -47,9 +47,13 @@ private slots:
         QTest::addColumn<QStringList>("tiles"); // top left, top right, bottom left, bottom right
 
         const QDateTime march3(QDate(2026, 3, 3), QTime(0, 0));
-        QTest::newRow("empty journal: no increment, no since") << CoreStats{} << ""
+        QTest::newRow("empty journal: no increment, no since") << CoreStats{0, 0, 0, 0, 0, 0, {}, 1} << ""
                                                                << "0"
                                                                << "" << QStringList{"0/0", "0", "0", "0"};
+        QTest::newRow("completions of all time not counted yet: no figure")
+            << CoreStats{} << ""
+            << ""
+            << "" << QStringList{"0/0", "0", "0", "0"};
         QTest::newRow("3 of 5 today") << CoreStats{3, 5, 9, 40, 2, 4, march3, 12} << "+3 today"
                                       << "40"
                                       << "Since 3 Mar · day 12" << QStringList{"3/5", "9", "2", "4"};

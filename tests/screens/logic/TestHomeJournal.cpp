@@ -1,12 +1,15 @@
+#include "features/MacAI.h"
 #include "model/DayRecord.h"
 #include "model/Entity.h"
 #include "model/Entry.h"
 #include "model/TodoItem.h"
 #include "screens/logic/HomeJournal.h"
+#include "screens/logic/HomeStatisticsWorker.h"
 #include "tests/model/JournalStoreFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tools/JournalSeeder.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <sqlite3.h>
@@ -61,6 +64,10 @@ QStringList described(const HomeJournal& journal)
                      .arg(todo.id.toString());
     for (const ProjectTodo& todo : journal.projectTodos)
         lines << QStringLiteral("project %1 %2 %3").arg(todo.project).arg(todo.done).arg(todo.title);
+    QList<qint64> projects = journal.projectDone.keys();
+    std::sort(projects.begin(), projects.end());
+    for (qint64 project : projects)
+        lines << QStringLiteral("project %1 done %2").arg(project).arg(journal.projectDone.value(project));
     for (qint64 key : journal.fromToday)
         lines << QStringLiteral("from today %1").arg(key);
     return lines;
@@ -92,6 +99,88 @@ void compareEntryFigures(store::Context& context, const HomeJournal& journal, co
     QCOMPARE(read.streak, all.streak);
 }
 
+// Runs SQL on a store file behind the store's back, as a damaged file or another writer would.
+bool execSqlOn(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// The home screen's figures worked out over every entry, closed day and to-do, as they were before the
+// store counted them.
+CoreStats figuresOfEveryRecord(store::Context& context, const QSet<QString>& sent, const QDateTime& now)
+{
+    QList<QDateTime> entryDays;
+    for (const Entry* entry : context.fetch<Entry>())
+        entryDays.append(entry->day());
+    QList<HomeStatistics::TodoFacts> todos;
+    for (const TodoItem* todo : context.fetch<TodoItem>())
+        todos.append({todo->day(), todo->isDone(), todo->id()});
+    QList<HomeStatistics::ClosedDay> closedDays;
+    for (const DayRecord* day : context.fetch<DayRecord>())
+        closedDays.append({day->day(), doneThroughRecord(*day)});
+    return HomeStatistics::coreStats(entryDays, todos, closedDays, sent, now, Qt::Monday);
+}
+
+// The same figures as the home screen reads them.
+CoreStats figuresAsRead(store::Context& context, const QSet<QString>& sent, const QDateTime& now)
+{
+    const HomeJournal journal = HomeJournal::read(context, now, Qt::Monday);
+    CoreStats stats =
+        HomeStatistics::coreStats(journal.entryDays, journal.todos, journal.closedDays, {}, now, Qt::Monday);
+    stats.withClaude = HomeJournal::withClaude(context, sent);
+    stats.lifetime = HomeJournal::lifetime(context);
+    return stats;
+}
+
+QString describedStats(const CoreStats& stats)
+{
+    return QStringLiteral("today %1/%2 week %3 lifetime %4 claude %5 streak %6 day %7 since %8")
+        .arg(stats.doneToday)
+        .arg(stats.totalToday)
+        .arg(stats.thisWeek)
+        .arg(stats.lifetime ? QString::number(*stats.lifetime) : QStringLiteral("none"))
+        .arg(stats.withClaude)
+        .arg(stats.streak)
+        .arg(stats.dayNumber)
+        .arg(stats.since ? stats.since->toString(Qt::ISODate) : QStringLiteral("none"));
+}
+
+TodoItem* addTodo(store::Context& context, const QDateTime& day, bool done)
+{
+    auto* todo = new TodoItem(QUuid::createUuid(), QStringLiteral("errand"), TodoSource::Typed, day, kNow, 0);
+    if (done)
+        todo->setCompletedAt(kNow);
+    context.insert(todo);
+    return todo;
+}
+
+DayRecord* addClosedDay(store::Context& context, const QDateTime& day, int done, int carried)
+{
+    auto* record = new DayRecord;
+    record->setDay(day);
+    QList<DayRecordItem> items;
+    for (int i = 0; i < done + carried; ++i)
+        items.append(item(i < done ? DayOutcome::Done : DayOutcome::CarriedOver));
+    record->setItems(items);
+    context.insert(record);
+    return record;
+}
+
+// What a journal holds when the figures are compared.
+enum class Held {
+    Empty,
+    OneEntry,
+    Seeded,
+    SeededUnsaved,
+    SeededDeletedSaved,
+    FarDays,
+    HandOvers,
+};
+
 // What is done to a journal between two reads.
 enum class Edit { Nothing, AddTodo, TickTodo, MoveEntry, RemoveClosedDay, AddEntity, NextDay };
 
@@ -99,6 +188,7 @@ enum class Edit { Nothing, AddTodo, TickTodo, MoveEntry, RemoveClosedDay, AddEnt
 
 Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(Held)
 
 // The values the home screen reads from the store instead of holding its records: the same the records
 // give, pending changes included, stored rows read without being made into records.
@@ -225,6 +315,134 @@ private slots:
         QVERIFY(journal.entryDays.size() <= streak + 8);
     }
 
+    // Every figure the home screen shows, read through the store's indexes and counts, is the one
+    // worked out over every record.
+    void figuresAreThoseOfEveryRecord_data()
+    {
+        QTest::addColumn<Held>("held");
+        QTest::newRow("empty") << Held::Empty;
+        QTest::newRow("one entry") << Held::OneEntry;
+        QTest::newRow("seeded") << Held::Seeded;
+        QTest::newRow("seeded, unsaved edits and deletes") << Held::SeededUnsaved;
+        QTest::newRow("seeded, deletes saved") << Held::SeededDeletedSaved;
+        QTest::newRow("days far out and lost") << Held::FarDays;
+        QTest::newRow("hand-overs, odd keys among them") << Held::HandOvers;
+    }
+
+    void figuresAreThoseOfEveryRecord()
+    {
+        QFETCH(Held, held);
+        JournalStoreFixture store;
+        store::Context& context = store.context();
+        QSet<QString> sent;
+        if (held == Held::OneEntry)
+            addEntry(context, -3);
+        if (held == Held::Seeded || held == Held::SeededUnsaved || held == Held::SeededDeletedSaved ||
+            held == Held::HandOvers) {
+            SeedOptions options;
+            options.days = 45;
+            options.today = kNow.date();
+            JournalSeeder::seed(context, options);
+        }
+        if (held == Held::FarDays) {
+            // A closed day and completions this week, on it and beside it; far ahead; long ago.
+            addClosedDay(context, dayAt(-1), 2, 1);
+            addTodo(context, dayAt(-1), true);
+            addTodo(context, dayAt(-2), true);
+            addTodo(context, dayAt(0), true);
+            addTodo(context, dayAt(0), false);
+            addTodo(context, QDateTime(QDate(9999, 12, 31), QTime(0, 0)), true);
+            addClosedDay(context, QDateTime(QDate(9999, 12, 31), QTime(0, 0)), 4, 0);
+            addTodo(context, dayAt(400), true);
+            addTodo(context, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC), true);
+            addClosedDay(context, dayAt(-9000), 3, 0);
+            addEntry(context, kBeforeYearOne);
+        }
+        context.save();
+        if (held == Held::FarDays) {
+            // Days the store lost, as a damaged file leaves them.
+            const qint64 todo = context.fetch<TodoItem>().first()->persistentIdentifier().key;
+            const qint64 day = context.fetch<DayRecord>().first()->persistentIdentifier().key;
+            store.reopen();
+            QVERIFY(execSqlOn(store.path(),
+                              QStringLiteral("UPDATE TodoItem SET day = NULL WHERE _key = %1").arg(todo)));
+            QVERIFY(execSqlOn(store.path(),
+                              QStringLiteral("UPDATE DayRecord SET day = NULL WHERE _key = %1").arg(day)));
+            store.reopen();
+        }
+        store::Context& read = store.context();
+        const QList<TodoItem*> todos = read.fetch<TodoItem>();
+        const QList<DayRecord*> closed = read.fetch<DayRecord>();
+        if (held == Held::SeededUnsaved || held == Held::SeededDeletedSaved) {
+            QVERIFY(todos.size() > 4 && closed.size() > 2);
+            read.remove(todos.last());
+            read.remove(closed.last());
+            read.remove(read.fetch<Entry>().last());
+            if (held == Held::SeededUnsaved) {
+                for (TodoItem* todo : todos.mid(0, 4))
+                    todo->setCompletedAt(todo->isDone() ? std::nullopt : std::optional(kNow));
+                todos[1]->setDay(dayAt(0));
+                closed.first()->setDay(dayAt(-1));
+                addTodo(read, dayAt(0), true);
+                addClosedDay(read, dayAt(-2), 1, 1);
+            } else {
+                read.save();
+            }
+        }
+        if (held == Held::HandOvers) {
+            for (int i = 0; i < todos.size(); i += 3)
+                sent.insert(MacAI::todoKey(todos[i]->id()));
+            sent.insert(QStringLiteral("not a key"));
+            sent.insert(MacAI::todoKey(todos.first()->id()).toLower());
+            sent.insert(MacAI::todoKey(QUuid::createUuid()));
+        }
+        const CoreStats every = figuresOfEveryRecord(read, sent, kNow);
+        read.trim();
+        const int made = read.registeredCount();
+        QCOMPARE(describedStats(figuresAsRead(read, sent, kNow)), describedStats(every));
+        QCOMPARE(read.registeredCount(), made);
+        if (held == Held::Seeded || held == Held::HandOvers)
+            QVERIFY(every.lifetime > 0 && every.thisWeek > 0);
+    }
+
+    // The completions of all time are counted off the main thread for the journal as saved: nothing
+    // while it has unsaved changes or until the count comes, never a count of a journal since changed.
+    void lifetimeIsCountedAsSaved()
+    {
+        JournalStoreFixture store;
+        store::Context& context = store.context();
+        SeedOptions options;
+        options.days = 30;
+        options.today = kNow.date();
+        JournalSeeder::seed(context, options);
+        context.save();
+        HomeStatisticsWorker& worker = HomeStatisticsWorker::of(context);
+        QCOMPARE(&HomeStatisticsWorker::of(context), &worker);
+        QSignalSpy counted(&worker, &HomeStatisticsWorker::lifetimeCounted);
+        const std::optional<int> first = worker.lifetime();
+        if (!first)
+            QVERIFY(counted.wait(10000));
+        QCOMPARE(worker.lifetime(), figuresOfEveryRecord(context, {}, kNow).lifetime);
+
+        // A completion, unsaved: nothing, and no count until it is saved.
+        addTodo(context, dayAt(-3), true);
+        QCOMPARE(worker.lifetime(), std::nullopt);
+        QTest::qWait(100);
+        QCOMPARE(worker.lifetime(), std::nullopt);
+        context.save();
+        QTRY_VERIFY_WITH_TIMEOUT(worker.lifetime().has_value(), 10000);
+        QCOMPARE(worker.lifetime(), figuresOfEveryRecord(context, {}, kNow).lifetime);
+
+        // A change while a count is under way drops it; the next count is of the changed journal.
+        context.remove(context.fetch<DayRecord>().first());
+        context.save();
+        QCOMPARE(worker.lifetime(), std::nullopt); // started
+        addTodo(context, dayAt(-4), true);
+        context.save();
+        QTRY_VERIFY_WITH_TIMEOUT(worker.lifetime().has_value(), 10000);
+        QCOMPARE(worker.lifetime(), figuresOfEveryRecord(context, {}, kNow).lifetime);
+    }
+
     void closedDaysCountDoneItemsAsTheRecordReadsThem_data()
     {
         QTest::addColumn<int>("done");
@@ -311,15 +529,24 @@ private slots:
                 QCOMPARE(journal.todos[i].done, expected[i]);
             }
             QCOMPARE(journal.fromToday, (QList<qint64>{keys[1], keys[2]}));
-            QCOMPARE(journal.projectTodos.size(), 2);
-            for (const auto& [read, i] :
-                 {std::pair{journal.projectTodos[0], 0}, {journal.projectTodos[1], 2}}) {
-                QCOMPARE(read.project, projectKey);
-                QCOMPARE(read.id, ids[i]);
-                QCOMPARE(read.done, expected[i]);
-                // A done one's title is not kept: only who can do an open one depends on it.
-                QCOMPARE(read.title, expected[i] ? QString() : QStringLiteral("errand %1").arg(i - 1));
+            // The open ones with their titles (who can do one depends on it); the done ones counted.
+            qint64 done = 0;
+            QList<int> open;
+            for (int i : {0, 2}) {
+                if (expected[i])
+                    ++done;
+                else
+                    open.append(i);
             }
+            QCOMPARE(journal.projectTodos.size(), open.size());
+            for (int o = 0; o < open.size(); ++o) {
+                const ProjectTodo& read = journal.projectTodos[o];
+                QCOMPARE(read.project, projectKey);
+                QCOMPARE(read.id, ids[open[o]]);
+                QVERIFY(!read.done);
+                QCOMPARE(read.title, QStringLiteral("errand %1").arg(open[o] - 1));
+            }
+            QCOMPARE(journal.projectDone.value(projectKey), done);
         };
 
         // From the rows, then with a pending tick from the record.
@@ -338,7 +565,7 @@ private slots:
         QTest::newRow("a to-do added") << Edit::AddTodo << true;
         QTest::newRow("a to-do ticked") << Edit::TickTodo << true;
         QTest::newRow("an entry moved") << Edit::MoveEntry << true;
-        QTest::newRow("a closed day removed") << Edit::RemoveClosedDay << true;
+        QTest::newRow("this week's closed day removed") << Edit::RemoveClosedDay << true;
         QTest::newRow("a project added") << Edit::AddEntity << false;
         QTest::newRow("the day turned") << Edit::NextDay << true; // what differs depends on the day
     }
@@ -375,7 +602,7 @@ private slots:
             entries.first()->setDay(dayAt(5));
             break;
         case Edit::RemoveClosedDay:
-            context.remove(closed.first());
+            context.remove(closed.last());
             break;
         case Edit::AddEntity:
             context.insert(new Entity);

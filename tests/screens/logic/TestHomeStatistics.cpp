@@ -108,9 +108,9 @@ private slots:
         journal.addTodos(todos);
         journal.addRecords(records);
         const CoreStats stats = journal.stats();
-        QCOMPARE(
-            (QList<int>{stats.doneToday, stats.totalToday, stats.thisWeek, stats.lifetime, stats.withClaude}),
-            expected);
+        QCOMPARE((QList<int>{stats.doneToday, stats.totalToday, stats.thisWeek, stats.lifetime.value_or(-1),
+                             stats.withClaude}),
+                 expected);
     }
 
     void days_data()
