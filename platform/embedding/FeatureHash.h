@@ -5,10 +5,9 @@
 
 // 64-bit FNV-1a: a fixed, platform-independent hash, so that a feature lands in the same component on
 // every run and every machine (std::hash and qHash are seeded or implementation-defined).
-// Hashing a text in parts gives the hash of the whole when each part goes on from the hash of those
-// before it (`hash`).
-constexpr quint64 fnv1a64(const char* data, qsizetype size, quint64 hash = 0xcbf29ce484222325ULL)
+constexpr quint64 fnv1a64(const char* data, qsizetype size)
 {
+    quint64 hash = 0xcbf29ce484222325ULL;
     for (qsizetype i = 0; i < size; ++i) {
         hash ^= quint64(static_cast<unsigned char>(data[i]));
         hash *= 0x100000001b3ULL;

@@ -5,7 +5,6 @@
 #include "platform/embedding/WordNet.h"
 
 #include <QSet>
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -14,16 +13,8 @@ constexpr double kWordWeight = 1.0;
 constexpr double kSenseWeight = 1.5; // all senses of a word together, broader ones included
 constexpr double kNarrowerWeight = 0.25;
 constexpr double kDerivedWeight = 1.0;
-constexpr double kFurtherWeight = 0.2;   // two links away: broader than the broader or the derived
 constexpr double kLemmaPairWeight = 1.5; // the senses of two words WordNet lists as one
 constexpr double kPairWeight = 0.5;
-// Two content words near each other, whatever stands between them and in either order ("bike ride
-// with Dev" and "Dev and I went on a bike ride"): what a text says about whom, not only the words.
-constexpr double kNearPairWeight = 1.0;
-constexpr int kNearPairReach = 2; // content words after each
-// A word WordNet does not know is most often a name ("Dev", "Tomás"), which tells texts apart more
-// than any common word: it weighs as much as a known word with its senses together.
-constexpr double kNameFactor = 2.0;
 constexpr double kTrigramWeight = 0.25;
 constexpr double kTimeWeight = 1.0;
 constexpr double kFunctionWordFactor = 0.15;
@@ -76,14 +67,11 @@ bool SentenceEmbedding::isFunctionWord(const QString& word)
 
 namespace {
 
-// One feature, named by its parts one after the other: its hash picks the component, and one further
-// bit of the hash its sign, so that colliding features cancel out on average instead of piling up.
-// The parts are hashed in turn, never joined: a text's many features then cost no allocation.
-void addFeature(std::vector<double>& components, std::initializer_list<QByteArrayView> parts, double weight)
+// One feature: its hash picks the component, and one further bit of the hash its sign, so that
+// colliding features cancel out on average instead of piling up.
+void addFeature(std::vector<double>& components, const QByteArray& feature, double weight)
 {
-    quint64 hash = fnv1a64(nullptr, 0);
-    for (const QByteArrayView part : parts)
-        hash = fnv1a64(part.data(), part.size(), hash);
+    const quint64 hash = fnv1a64(feature);
     const auto index = std::size_t(hash % quint64(SentenceEmbedding::kDimension));
     const double sign = (hash >> 63) != 0 ? -1.0 : 1.0;
     components[index] += sign * weight;
@@ -101,7 +89,7 @@ const SentenceEmbedding* SentenceEmbedding::english()
 
 QString SentenceEmbedding::version() const
 {
-    return m_lexicon.isAvailable() ? QStringLiteral("4 wordnet-3.0") : QStringLiteral("4");
+    return m_lexicon.isAvailable() ? QStringLiteral("3 wordnet-3.0") : QStringLiteral("3");
 }
 
 QStringList SentenceEmbedding::words(const QString& text)
@@ -141,14 +129,13 @@ void addSenses(std::vector<double>& components, const QList<WordNet::Sense>& sen
         return;
     const double scale = total / std::sqrt(squares);
     for (const WordNet::Sense& sense : senses)
-        addFeature(components, {"s:", sense.id}, sense.weight * scale);
+        addFeature(components, "s:" + sense.id, sense.weight * scale);
 }
 
 void addAllSenses(std::vector<double>& components, const WordNet::Senses& senses, double total)
 {
     addSenses(components, senses.senses + senses.broader, total);
     addSenses(components, senses.narrower, total * kNarrowerWeight / kSenseWeight);
-    addSenses(components, senses.further, total * kFurtherWeight / kSenseWeight);
     addSenses(components, senses.derived, total * kDerivedWeight / kSenseWeight);
 }
 
@@ -160,63 +147,26 @@ std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text
     if (tokens.isEmpty())
         return std::nullopt;
 
-    // Each word's senses, read once: the near pairs read those of the words that follow.
-    struct Token {
-        bool function = false;
-        WordNet::Senses senses;
-        double factor = 1;
-        QByteArray utf8;
-        QByteArray base; // the first base form, or the word itself when WordNet does not know it
-    };
-    std::vector<Token> read(std::size_t(tokens.size()));
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        Token& token = read[std::size_t(i)];
-        token.function = isFunctionWord(tokens[i]);
-        if (!token.function)
-            token.senses = m_lexicon.senses(tokens[i]);
-        token.factor = token.function ? kFunctionWordFactor : specificity(token.senses.occurrences);
-        token.utf8 = tokens[i].toUtf8();
-        token.base = token.senses.lemmas.isEmpty() ? token.utf8 : token.senses.lemmas.first().toUtf8();
-    }
-
     std::vector<double> components(kDimension, 0.0);
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const QString& word = tokens[i];
-        const Token& token = read[std::size_t(i)];
-        const bool function = token.function;
-        const WordNet::Senses& senses = token.senses;
-        const double factor = token.factor;
-        const bool name = m_lexicon.isAvailable() && !function && senses.lemmas.isEmpty();
-        const QByteArray& utf8 = token.utf8;
-        addFeature(components, {"w:", utf8}, kWordWeight * factor * (name ? kNameFactor : 1.0));
+        const bool function = isFunctionWord(word);
+        const WordNet::Senses senses = function ? WordNet::Senses{} : m_lexicon.senses(word);
+        const double factor = function ? kFunctionWordFactor : specificity(senses.occurrences);
+        const QByteArray utf8 = word.toUtf8();
+        addFeature(components, "w:" + utf8, kWordWeight * factor);
         for (const QByteArray& time : TimeWords::timesNamed(tokens, i))
-            addFeature(components, {"d:", time}, kTimeWeight);
+            addFeature(components, "d:" + time, kTimeWeight);
         if (i + 1 < tokens.size()) {
             const QString& next = tokens[i + 1];
-            const bool nextFunction = read[std::size_t(i + 1)].function;
+            const bool nextFunction = isFunctionWord(next);
             const double pairFactor = nextFunction ? factor * kFunctionWordFactor : factor;
-            addFeature(components, {"p:", utf8, " ", read[std::size_t(i + 1)].utf8},
-                       kPairWeight * pairFactor);
+            addFeature(components, "p:" + utf8 + ' ' + next.toUtf8(), kPairWeight * pairFactor);
             // Two words that are one lemma ("living room") mean what the lemma means.
             if (!function && !nextFunction) {
                 const WordNet::Senses pair = m_lexicon.senses(word, next);
                 if (!pair.senses.isEmpty())
                     addAllSenses(components, pair, kLemmaPairWeight * specificity(pair.occurrences));
-            }
-        }
-        // The next content words, in a fixed order so that either order of the two gives the same
-        // feature; the farther, the less.
-        if (!function) {
-            int reached = 0;
-            for (std::size_t j = std::size_t(i) + 1; j < read.size() && reached < kNearPairReach; ++j) {
-                const Token& other = read[j];
-                if (other.function)
-                    continue;
-                ++reached;
-                const bool before = token.base < other.base;
-                addFeature(components,
-                           {"c:", before ? token.base : other.base, " ", before ? other.base : token.base},
-                           kNearPairWeight * std::min(factor, other.factor) / double(reached));
             }
         }
         // A word WordNet knows meets its other forms, its synonyms, the words just above and below
@@ -225,7 +175,7 @@ std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text
         if (!senses.lemmas.isEmpty()) {
             for (const QString& lemma : senses.lemmas) {
                 if (lemma != word)
-                    addFeature(components, {"w:", lemma.toUtf8()}, kWordWeight * factor);
+                    addFeature(components, "w:" + lemma.toUtf8(), kWordWeight * factor);
             }
             addAllSenses(components, senses, kSenseWeight * factor);
             continue;
@@ -235,7 +185,7 @@ std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text
         for (qsizetype j = 0; j + 3 <= points.size(); ++j) {
             const QByteArray trigram =
                 QString::fromUcs4(reinterpret_cast<const char32_t*>(&points[j]), 3).toUtf8();
-            addFeature(components, {"t:", trigram}, kTrigramWeight * factor);
+            addFeature(components, "t:" + trigram, kTrigramWeight * factor);
         }
     }
 

@@ -9,27 +9,20 @@ class WordNet;
 // A deterministic English sentence embedding built from hashed features: every word and every pair of
 // neighbouring words add a signed weight to one of `kDimension` components, chosen by FNV-1a over the
 // feature's UTF-8 bytes. A word WordNet knows also adds its base forms, its most common senses and,
-// weighted lower, the senses right above and a few right below them, those of the words derived from
-// it and, lower still, those two links above ("espresso", "coffee", "beverage"), so that texts saying
-// the same thing in other words ("cycle beside the waterway", "bike ride along the canal";
-// "restlessness", "felt restless") land close together; two words WordNet lists as one ("living
-// room") add the senses of that lemma. A word it does not know (a name, a typo) adds the character
-// trigrams of the word with its boundaries instead, and weighs as much as a known word with its
-// senses, since a name tells texts apart more than any common word. Each content word and the next
-// two, whatever stands between them and in either order, add a pair ("a run with Ruth", "Ruth and I
-// went for a run"), so that who did what counts, not only the words. Days and parts of the day add
+// weighted lower, the senses right above and a few right below them and those of the words derived
+// from it, so that texts saying the same thing in other words ("cycle beside the waterway", "bike
+// ride along the canal"; "restlessness", "felt restless") land close together; two words WordNet
+// lists as one ("living room") add the senses of that lemma. A word it does not know (a name, a typo)
+// adds the character trigrams of the word with its boundaries instead. Days and parts of the day add
 // the times they name ("Saturday" the weekend, "dinner" the evening). Common function words weigh
 // little, and every other word the less the more common it is, so that a long text's few telling
-// words count. The result is L2-normalised; the same text gives the same vector on every run and
-// machine (WordNet 3.0 is a fixed release).
-//
-// Components are many because hashed features that collide make short texts meet by accident about
-// as strongly as two related words: at 2,048 they collide half as often as at 1,024.
+// words count. The result is L2-normalised; the same text gives the same vector on
+// every run and machine (WordNet 3.0 is a fixed release).
 //
 // A text without any letter or digit has no vector.
 class SentenceEmbedding : public Embedding {
 public:
-    static constexpr int kDimension = 2048;
+    static constexpr int kDimension = 1024;
 
     explicit SentenceEmbedding(const WordNet& lexicon);
 

@@ -14,10 +14,6 @@ constexpr int kNarrowedSenses = 2;
 constexpr int kNarrowerPerSense = 12;
 constexpr double kNarrowerFactor = 0.3;
 constexpr double kDerivedFactor = 0.6;
-// Two links away ("espresso" to "beverage" through "coffee", "proud" to "trait" through "pride"):
-// still related, but less surely, and there are more of them.
-constexpr int kFurtherPerLink = 3;
-constexpr double kFurtherFactor = 0.5;
 // Words remembered at most: a journal's vocabulary fits many times over, and a look-up costs a few
 // binary searches, so an odd flood of new words (a pasted text) only forgets, never grows for good.
 constexpr qsizetype kRememberedWords = 50000;
@@ -292,53 +288,7 @@ WordNet::Senses WordNet::lookUp(const QByteArray& word) const
             }
         }
     }
-    // One link further, from the senses right above and those derived.
-    for (const QList<Sense>* near : {&result.broader, &result.derived}) {
-        for (const Sense& sense : *near) {
-            int taken = 0;
-            for (const QByteArray& id : linksAbove(sense.id)) {
-                if (taken++ >= kFurtherPerLink)
-                    break;
-                result.further.append({id, sense.weight * kFurtherFactor});
-            }
-        }
-    }
     result.occurrences = occurrences(allForms);
-    return result;
-}
-
-// The senses right above a synset ("n01234567"): its hypernyms, and for an adjective the adjectives it
-// is similar to.
-QList<QByteArray> WordNet::linksAbove(const QByteArray& id) const
-{
-    QList<QByteArray> result;
-    const auto part = std::find_if(m_parts.begin(), m_parts.end(), [&id](const Part& each) {
-        return !id.isEmpty() && each.letter == id.front();
-    });
-    if (part == m_parts.end())
-        return result;
-    bool ok = false;
-    const qsizetype at = id.sliced(1).toLongLong(&ok);
-    if (!ok || at < 0 || at >= part->data.size())
-        return result;
-    const QList<QByteArrayView> synset = fields(lineAt(part->data, at));
-    if (synset.size() < 4)
-        return result;
-    const qsizetype pointersAt = 4 + 2 * synset[3].toLongLong(nullptr, 16);
-    if (pointersAt >= synset.size())
-        return result;
-    const qsizetype pointers = synset[pointersAt].toLongLong();
-    for (qsizetype p = 0; p < pointers; ++p) {
-        const qsizetype field = pointersAt + 1 + 4 * p;
-        if (field + 3 >= synset.size())
-            break;
-        const QByteArrayView symbol = synset[field];
-        const char letter = synset[field + 2] == "s" ? 'a' : synset[field + 2].front();
-        if (letter == 'r')
-            continue;
-        if (symbol == "@" || symbol == "@i" || (part->letter == 'a' && symbol == "&"))
-            result.append(letter + synset[field + 1].toByteArray());
-    }
     return result;
 }
 
@@ -367,15 +317,12 @@ int WordNet::occurrences(const QList<QByteArray>& lemmas) const
     return most;
 }
 
-WordNet::Senses WordNet::remembered(const QString& key, const QByteArray& word,
-                                    const QByteArray& otherwise) const
+WordNet::Senses WordNet::remembered(const QString& key, const QByteArray& word) const
 {
     std::lock_guard guard(m_lock);
     if (const auto found = m_known.constFind(key); found != m_known.cend())
         return *found;
     Senses result = lookUp(word);
-    if (result.senses.isEmpty() && !otherwise.isEmpty())
-        result = lookUp(otherwise);
     if (m_known.size() >= kRememberedWords)
         m_known.clear();
     m_known.insert(key, result);
@@ -393,10 +340,7 @@ WordNet::Senses WordNet::senses(const QString& first, const QString& second) con
 {
     if (!m_available || !isPlainWord(first) || !isPlainWord(second))
         return {};
-    // A compound written with a hyphen ("well-known") reaches here as two words too.
-    const QByteArray a = first.toLatin1();
-    const QByteArray b = second.toLatin1();
-    return remembered(first + QLatin1Char(' ') + second, a + '_' + b, a + '-' + b);
+    return remembered(first + QLatin1Char(' ') + second, first.toLatin1() + '_' + second.toLatin1());
 }
 
 bool WordNet::related(const QString& a, const QString& b) const
@@ -412,13 +356,10 @@ bool WordNet::related(const QString& a, const QString& b) const
     const auto holds = [](const QList<Sense>& list, const QByteArray& id) {
         return std::any_of(list.begin(), list.end(), [&id](const Sense& sense) { return sense.id == id; });
     };
-    // Things only: verbs and adjectives share senses far too freely ("call" and "name" a person, "new"
-    // and "novel" ideas).
-    const auto thing = [](const Sense& sense) { return sense.id.startsWith('n'); };
     for (const Sense& sense : first.senses) {
-        if (thing(sense) && (holds(second.senses, sense.id) || holds(second.broader, sense.id)))
+        if (holds(second.senses, sense.id) || holds(second.broader, sense.id))
             return true;
     }
     return std::any_of(second.senses.begin(), second.senses.end(),
-                       [&](const Sense& sense) { return thing(sense) && holds(first.broader, sense.id); });
+                       [&](const Sense& sense) { return holds(first.broader, sense.id); });
 }

@@ -13,14 +13,13 @@
 // English word senses read from the plain data files of WordNet 3.0 (Debian's wordnet-base): the base
 // form of a word and its most common senses as a noun, a verb and an adjective, each with the senses
 // right above it ("canal" lies under a sense of "waterway"), a few right below it ("espresso" under
-// "coffee"), the senses of the words derived from it ("restless" and "restlessness", "spinal" and
-// "spine", "proud" and "pride") and, further off, those right above the ones above and above the
-// derived ones ("espresso" under "beverage", "pride" a "trait"), so that other words for the same
-// things can be told apart from unrelated ones. Two neighbouring words WordNet lists as one lemma
-// ("living room", "well-known") are looked up as one. The index and data files are mapped, not read:
-// a word is found by a binary search of the sorted index, and its senses by their byte offsets in the
-// data files, so opening costs next to nothing and only the words asked for are ever decoded. The
-// files are a fixed release, so a word has the same senses on every machine. Safe from any thread.
+// "coffee"), and the senses of the words derived from it ("restless" and "restlessness", "spinal"
+// and "spine", "proud" and "pride"), so that other words for the same things can be told apart from unrelated
+// ones. Two neighbouring words WordNet lists as one lemma ("living room") are looked up as one. The index and
+// data files are mapped, not read: a word is found by a binary search of the sorted index, and its senses by
+// their byte offsets in the data files, so opening costs next to nothing and only the words asked for are
+// ever decoded. The files are a fixed release, so a word has the same senses on every machine. Safe from any
+// thread.
 class WordNet {
 public:
     // A sense: a letter for the part of speech and the synset's offset in its data file ("n09476331").
@@ -35,7 +34,6 @@ public:
         QList<Sense> broader;  // the senses right above those
         QList<Sense> narrower; // a few of the senses right below them
         QList<Sense> derived;  // the senses of the words derived from the word, or it from them
-        QList<Sense> further;  // the senses right above the broader and the derived ones
         // How often the word's senses were met in WordNet's tagged texts: the commoner the word, the
         // less it says about a text ("go", "day" against "canal").
         int occurrences = 0;
@@ -57,8 +55,8 @@ public:
     // line"); nothing when it does not.
     Senses senses(const QString& first, const QString& second) const;
 
-    // Whether two words may name the same thing: the same base form, a noun sense in common, or a noun
-    // sense of one right below a sense of the other ("mother" and "mum").
+    // Whether two words may mean the same thing: the same base form, a sense in common, or a sense of
+    // one right below a sense of the other ("mother" and "mum").
     bool related(const QString& a, const QString& b) const;
 
 private:
@@ -72,12 +70,10 @@ private:
     };
 
     Senses lookUp(const QByteArray& word) const;
-    // Of `word`, or of `otherwise` when WordNet does not list the word.
-    Senses remembered(const QString& key, const QByteArray& word, const QByteArray& otherwise = {}) const;
+    Senses remembered(const QString& key, const QByteArray& word) const;
     void readCounts() const;
     int occurrences(const QList<QByteArray>& lemmas) const;
     QByteArrayView indexLine(const Part& part, QByteArrayView lemma) const;
-    QList<QByteArray> linksAbove(const QByteArray& id) const;
     QList<QByteArray> baseForms(const Part& part, const QByteArray& word) const;
 
     bool m_available = false;

@@ -30,9 +30,6 @@ private slots:
                                                              << "my brother's birthday";
         QTest::newRow("a grandparent of the other side") << "my grandfather"
                                                          << "my grandfather";
-        // A project called "Novel draft" is not meant by "new", though the adjectives share a sense.
-        QTest::newRow("an adjective of a project's name") << "What is new at work?"
-                                                          << "What is new at work?";
     }
 
     void familyWordsMeanThePersonOfTheirAlias()
@@ -41,13 +38,8 @@ private slots:
         QFETCH(QString, embedded);
         JournalStoreFixture fixture;
         store::Context& context = fixture.context();
-        for (const auto& [name, aliases] :
-             QList<std::pair<QString, QStringList>>{{"Ruth", {"Mum"}},
-                                                    {"Alan", {"Dad"}},
-                                                    {"Joan", {"Gran"}},
-                                                    {"Kit", {"Sis"}},
-                                                    {"Maya", {}},
-                                                    {"Novel draft", {"the novel"}}}) {
+        for (const auto& [name, aliases] : QList<std::pair<QString, QStringList>>{
+                 {"Ruth", {"Mum"}}, {"Alan", {"Dad"}}, {"Joan", {"Gran"}}, {"Kit", {"Sis"}}, {"Maya", {}}}) {
             auto* entity = new Entity;
             entity->setName(name);
             entity->setAliases(aliases);

@@ -46,7 +46,7 @@ const char* const kPrintVector = "QUORVEL_TEST_PRINT_VECTOR";
 
 const QString kQuery = QStringLiteral("When did I cycle beside the waterway with Mum?");
 // SHA-256 of the hexadecimal bytes of kQuery's vector.
-const QByteArray kQueryDigest = "9bee958790f1f33008655180c9b8af6e2bd4f5c60260372a667295c8ded1af54";
+const QByteArray kQueryDigest = "99c779ac41337666fff28073b1b999ba99c3ca19236d960dd5e55fd58364bf1d";
 
 } // namespace
 
@@ -70,7 +70,7 @@ private slots:
     {
         const std::vector<double> vector = embed(kQuery);
         QCOMPARE(int(vector.size()), SentenceEmbedding::kDimension);
-        QCOMPARE(SentenceEmbedding::english()->version(), QStringLiteral("4 wordnet-3.0"));
+        QCOMPARE(SentenceEmbedding::english()->version(), QStringLiteral("3 wordnet-3.0"));
         QCOMPARE(QCryptographicHash::hash(vectorBytes(vector), QCryptographicHash::Sha256).toHex(),
                  kQueryDigest);
         QCOMPARE(embed(kQuery), vector);
@@ -190,14 +190,6 @@ private slots:
         QTest::newRow("the noun of an adjective")
             << QStringLiteral("my spinal surgery") << QStringLiteral("an operation on my spine")
             << QStringLiteral("an operation on my knee");
-        // Two links apart still meet, above what is unrelated: an espresso is a coffee, a beverage.
-        QTest::newRow("a kind of a kind")
-            << QStringLiteral("When did I have a beverage?") << QStringLiteral("Had an espresso")
-            << QStringLiteral("Had a sandwich");
-        // The person asked about counts more than the outing: a name weighs as a known word does.
-        QTest::newRow("the same person elsewhere")
-            << QStringLiteral("When did I go for a walk with Dev?")
-            << QStringLiteral("Went to the shops with Dev.") << QStringLiteral("Went for a walk with Maya.");
         // Two words WordNet lists as one lemma mean what it means.
         QTest::newRow("two words for one room")
             << QStringLiteral("we sat in the living room") << QStringLiteral("we sat in the parlour")
@@ -215,26 +207,6 @@ private slots:
         QTest::newRow("before work") << QStringLiteral("When did I go out before work?")
                                      << QStringLiteral("Went out in the morning")
                                      << QStringLiteral("Went out in the evening");
-    }
-
-    // Who did what is said by which words stand near each other: the same words paired otherwise are
-    // another text.
-    void pairingsTellTextsApart_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("swapped");
-        QTest::newRow("two sentences") << QStringLiteral("Did a run with Ruth. Had coffee with Maya.")
-                                       << QStringLiteral("Did a run with Maya. Had coffee with Ruth.");
-        QTest::newRow("one sentence") << QStringLiteral("coffee with Ruth, a walk with Maya")
-                                      << QStringLiteral("coffee with Maya, a walk with Ruth");
-    }
-
-    void pairingsTellTextsApart()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, swapped);
-        QVERIFY2(cosine(embed(text), embed(swapped)) < 0.99,
-                 qPrintable(QString::number(cosine(embed(text), embed(swapped)))));
     }
 
     void relatedTextsLieCloserThanUnrelated()

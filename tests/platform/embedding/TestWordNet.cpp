@@ -64,8 +64,8 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("a sense in common") << "automobile"
-                                           << "car" << true;
+        QTest::newRow("a sense in common") << "cycle"
+                                           << "bike" << true;
         QTest::newRow("one right below the other") << "canal"
                                                    << "waterway" << true;
         QTest::newRow("the other way round") << "waterway"
@@ -80,12 +80,6 @@ private slots:
                                    << "bike" << false;
         QTest::newRow("unrelated things") << "canal"
                                           << "budget" << false;
-        // Verbs and adjectives share senses too freely to say two words name one thing ("call" and
-        // "name" a person, "new" and "novel" ideas).
-        QTest::newRow("verbs that share a sense") << "call"
-                                                  << "name" << false;
-        QTest::newRow("adjectives that share a sense") << "new"
-                                                       << "novel" << false;
         QTest::newRow("a name and its short form") << "tomás"
                                                    << "tom" << false;
         QTest::newRow("the same unknown word") << "tomás"
@@ -119,8 +113,8 @@ private slots:
             }));
     }
 
-    // The links beyond a word's own senses: the senses of a more specific word, those of the words
-    // derived from it, and those two links above it.
+    // The links beyond a word's own senses: the senses of a more specific word and those of the words
+    // derived from it, and a neighbouring pair listed as one lemma.
     void linkedSenses_data()
     {
         QTest::addColumn<QString>("word");
@@ -141,13 +135,6 @@ private slots:
         QTest::newRow("an attribute") << "proud"
                                       << "pride"
                                       << "derived";
-        // An espresso is a coffee, which is a beverage; the pride of the proud is a trait.
-        QTest::newRow("two kinds above") << "espresso"
-                                         << "beverage"
-                                         << "further";
-        QTest::newRow("above the derived noun") << "proud"
-                                                << "trait"
-                                                << "further";
     }
 
     void linkedSenses()
@@ -156,9 +143,8 @@ private slots:
         QFETCH(QString, linked);
         QFETCH(QString, relation);
         const WordNet::Senses senses = WordNet::shared().senses(word);
-        const QList<WordNet::Sense>& links = relation == QLatin1String("narrower")  ? senses.narrower
-                                             : relation == QLatin1String("further") ? senses.further
-                                                                                    : senses.derived;
+        const QList<WordNet::Sense>& links =
+            relation == QLatin1String("narrower") ? senses.narrower : senses.derived;
         const QList<WordNet::Sense> own = WordNet::shared().senses(linked).senses;
         QVERIFY(std::any_of(links.cbegin(), links.cend(), [&](const WordNet::Sense& link) {
             return std::any_of(own.cbegin(), own.cend(),
@@ -175,8 +161,6 @@ private slots:
                                 << "room" << true;
         QTest::newRow("a plural") << "railway"
                                   << "lines" << true;
-        QTest::newRow("written with a hyphen") << "well"
-                                               << "known" << true;
         QTest::newRow("two words only") << "canal"
                                         << "budget" << false;
         QTest::newRow("not plain letters") << "café"
