@@ -39,20 +39,22 @@ public:
             add(word, false);
     }
 
-    // claude when the text holds an assistant word, else assist when it holds an assist word.
+    // claude when the text holds an assistant word, else assist when it holds an assist word. The
+    // words are ASCII, so a letter's case is folded only where a word is tried, and the title is
+    // neither copied nor lower-cased as a whole (no other letter lower-cases into a word's letters).
     TaskOwner find(QStringView text) const
     {
         bool assist = false;
         for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-            const char16_t first = text[i].unicode();
-            const char16_t second = text[i + 1].unicode();
+            const char16_t first = folded(text[i].unicode());
+            const char16_t second = folded(text[i + 1].unicode());
             if (first >= 128 || second >= 128)
                 continue;
             const quint8 bucket = m_buckets[size_t(first * 128 + second)];
             if (bucket == 0)
                 continue;
             for (const auto& [word, assistant] : m_words[bucket - 1]) {
-                if (!text.sliced(i).startsWith(word))
+                if (!startsWithFolded(text.sliced(i), word))
                     continue;
                 if (assistant)
                     return TaskOwner::claude;
@@ -73,6 +75,19 @@ private:
         m_words[bucket - 1].emplace_back(word, assistant);
     }
 
+    static constexpr char16_t folded(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
+
+    static bool startsWithFolded(QStringView text, const QString& word)
+    {
+        if (text.size() < word.size())
+            return false;
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            if (folded(text[i].unicode()) != word[i].unicode())
+                return false;
+        }
+        return true;
+    }
+
     std::array<quint8, 128 * 128> m_buckets{};
     std::vector<std::vector<std::pair<QString, bool>>> m_words;
 };
@@ -82,7 +97,7 @@ private:
 TaskOwner TaskOwner::fromKeywords(const QString& title)
 {
     static const KeywordIndex keywords;
-    return keywords.find(title.toLower());
+    return keywords.find(title);
 }
 
 TaskOwner TaskOwner::of(const TodoItem& todo)

@@ -41,6 +41,9 @@ private slots:
             << "reply " + megabyte + "research" << TaskOwner(TaskOwner::claude);
         QTest::newRow("assist word after a megabyte") << megabyte + "invoice" << TaskOwner(TaskOwner::assist);
         QTest::newRow("a megabyte of nothing") << megabyte << TaskOwner(TaskOwner::you);
+        QTest::newRow("capitals early in a megabyte") << "WRITE " + megabyte << TaskOwner(TaskOwner::claude);
+        QTest::newRow("capitals late in a megabyte") << megabyte + "INVOICE" << TaskOwner(TaskOwner::assist);
+        QTest::newRow("capital dotted I is no i") << "\u0130NVOICE" << TaskOwner(TaskOwner::you);
     }
 
     void keywords()
