@@ -26,6 +26,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("alphabet");
         QTest::addColumn<int>("maxLength");
+        QTest::addColumn<QString>("prefix"); // begins every name
         const QStringList accents{"\u0301", "\u0300", "\u0306", "\u0302", "\u030C", "\u030A", "\u0308",
                                   "\u030B", "\u0303", "\u0307", "\u0327", "\u0328", "\u0304"};
         // Few letters, so that names often differ only in accents, case or a mark between them.
@@ -36,7 +37,9 @@ private slots:
               << "\u00E9"
               << "\u00C4"
               << "\u00E8";
-        QTest::newRow("close names") << close << 4;
+        QTest::newRow("close names") << close << 4 << QString();
+        // A long name is taken apart a piece at a time: accents where one piece ends and the next begins.
+        QTest::newRow("close names past a long start") << close << 4 << QString(62, QLatin1Char('a'));
 
         QStringList wide;
         for (char c = 'a'; c <= 'z'; ++c)
@@ -46,17 +49,18 @@ private slots:
         for (const QChar c : QStringLiteral(" _-,;:!?.'\u2018\u2019\"()[]{}@*/\\&#%`^+<=>|~$\u00A0"))
             wide << QString(c);
         wide << m_precomposed;
-        QTest::newRow("every character weighed") << wide << 6;
+        QTest::newRow("every character weighed") << wide << 6 << QString();
     }
 
     void agreesWithTheCollator()
     {
         QFETCH(QStringList, alphabet);
         QFETCH(int, maxLength);
+        QFETCH(QString, prefix);
         QRandomGenerator random(20261217);
-        QStringList names{QString()};
+        QStringList names{prefix};
         while (names.size() < 700) {
-            QString name;
+            QString name = prefix;
             const int length = 1 + int(random.bounded(maxLength));
             for (int i = 0; i < length; ++i)
                 name += alphabet[random.bounded(int(alphabet.size()))];
@@ -79,6 +83,60 @@ private slots:
                                          .arg(expected)));
             }
         }
+    }
+
+    // A key reads kKeptWeights base letters, digits and marks: names differing there sort as whole
+    // names do, names agreeing there and both running on compare equal.
+    void longNames_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("asWholeNames"); // the collator gives the same
+        const QString kept(LatinSortKey::kKeptWeights, QLatin1Char('m'));
+        const QString megabyte(1 << 20, QLatin1Char('m'));
+        const QString lastKept = kept.left(kept.size() - 1);
+        QTest::newRow("differ in the last kept letter")
+            << lastKept + "a" + "zzz" << lastKept + "b" + "aaa" << -1 << true;
+        QTest::newRow("case in the last kept letter") << lastKept + "B" << lastKept + "a" + "z" << 1 << true;
+        QTest::newRow("a megabyte against a short name") << megabyte << "n" << -1 << true;
+        QTest::newRow("a megabyte after the same start") << megabyte << "mmmz" << -1 << true;
+        QTest::newRow("a whole name of the kept length first") << kept << kept + "a" << -1 << true;
+        QTest::newRow("a shorter whole name first") << kept + "a" << lastKept << 1 << true;
+        QTest::newRow("differ past the kept letters") << kept + "b" << kept + "a" << 0 << false;
+        QTest::newRow("two megabytes differing at the end") << megabyte + "z" << megabyte + "a" << 0 << false;
+        QTest::newRow("accents past the kept letters") << kept + "\u00E9" << kept + "e" << 0 << false;
+        QTest::newRow("an accent on the last kept letter, both running on")
+            << lastKept + "e\u0301" + "a" << lastKept + "e" + "b" << 0 << false;
+    }
+
+    void longNames()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, expected);
+        QFETCH(bool, asWholeNames);
+        const std::optional<LatinSortKey> keyA = LatinSortKey::of(a);
+        const std::optional<LatinSortKey> keyB = LatinSortKey::of(b);
+        QVERIFY(keyA && keyB);
+        QVERIFY(keyA->primary.size() <= LatinSortKey::kKeptWeights);
+        QCOMPARE(LatinSortKey::compare(*keyA, *keyB), expected);
+        QCOMPARE(LatinSortKey::compare(*keyB, *keyA), -expected);
+        if (asWholeNames) {
+            const int collated = m_collator.compare(a, b);
+            QCOMPARE((collated > 0) - (collated < 0), expected);
+        }
+    }
+
+    void whatLiesPastTheKeptLettersIsNotRead()
+    {
+        const QString lastKept(LatinSortKey::kKeptWeights - 1, QLatin1Char('m'));
+        QVERIFY(!LatinSortKey::of(lastKept + "\u00DF"));
+        QVERIFY(LatinSortKey::of(lastKept + "m\u00DF"));
+        QVERIFY(LatinSortKey::of(lastKept + "m\u00DF")->cut);
+        QVERIFY(!LatinSortKey::of(lastKept + "m")->cut);
+        // Accents on the last kept letter are still read.
+        QVERIFY(!LatinSortKey::of(lastKept + "m\u0301")->cut);
     }
 
     void namesBeyondTheKeyHaveNone_data()

@@ -27,6 +27,16 @@ private slots:
         QTest::newRow("letters beyond plain Latin sort as their language's reader expects")
             << QStringList{"Zoë", "Søren", "Ærø", "adam", "Ana"}
             << QStringList{"adam", "Ærø", "Ana", "Søren", "Zoë"};
+        // Names are read only as far as decides their order: 128 letters.
+        const QString kept(128, QLatin1Char('x'));
+        QTest::newRow("long names agreeing as far as is read keep their store order")
+            << QStringList{kept + "b", kept + "a", "y"} << QStringList{kept + "b", kept + "a", "y"};
+        QTest::newRow("long names differing within what is read sort by name")
+            << QStringList{kept.left(100) + "b" + kept, kept.left(100) + "a" + kept}
+            << QStringList{kept.left(100) + "a" + kept, kept.left(100) + "b" + kept};
+        const QString megabyte(1 << 20, QLatin1Char('m'));
+        QTest::newRow("a megabyte name among short ones")
+            << QStringList{"Zed", megabyte, "anchor", "Mo"} << QStringList{"anchor", megabyte, "Mo", "Zed"};
     }
 
     void sortsByNameThenStoreOrder()
