@@ -1,5 +1,6 @@
 #include "screens/IdeaGrid.h"
 
+#include "kit/HUDButton.h"
 #include "kit/HUDPanel.h"
 #include "kit/SheetText.h"
 #include "kit/Theme.h"
@@ -7,10 +8,12 @@
 #include "screens/IdeaCard.h"
 #include "screens/logic/IdeasSpace.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +42,12 @@ IdeaGrid::IdeaGrid(QScrollArea& scroll) : m_scroll(scroll)
     scroll.setWidget(this);
     scroll.viewport()->installEventFilter(this);
     connect(scroll.verticalScrollBar(), &QScrollBar::valueChanged, this, &IdeaGrid::placeCards);
+    // The keyboard on a card makes the rows either side of it, so that Tab and Shift+Tab find the
+    // next card there; the scroll area then brings it into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isAncestorOf(now))
+            placeCards();
+    });
 }
 
 void IdeaGrid::setIdeas(const QList<Idea*>& ideas, const QSet<QUuid>& openTodoIdeaIDs,
@@ -121,6 +130,22 @@ void IdeaGrid::fitToViewport()
     resize(width, std::max(heightFor(width), m_scroll.viewport()->height()));
 }
 
+qsizetype IdeaGrid::focusedIndex() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return -1;
+    for (IdeaCard* card : m_inView) {
+        if (card->isAncestorOf(focus)) {
+            for (qsizetype i = 0; i < m_ideas.size(); ++i) {
+                if (m_ideas[i].get() == card->idea())
+                    return i;
+            }
+        }
+    }
+    return -1;
+}
+
 IdeaCard* IdeaGrid::card(Idea* idea)
 {
     IdeaCard*& card = m_cards[keyOf(idea)];
@@ -145,21 +170,42 @@ void IdeaGrid::placeCards()
     const int bottom = top + m_scroll.viewport()->height();
     const int firstRow = std::max(0, (top - bleed) / row);
     const int lastRow = std::max(0, (bottom - bleed) / row);
+    QList<int> rows;
+    for (int r = firstRow; r <= lastRow; ++r)
+        rows.append(r);
+    // The rows either side of a focused card are made too, wherever the view is: Tab finds the next
+    // card there.
+    if (const qsizetype focused = focusedIndex(); focused >= 0) {
+        const int focusRow = int(focused / columns);
+        for (int r = std::max(0, focusRow - 1); r <= focusRow + 1; ++r) {
+            if (!rows.contains(r))
+                rows.append(r);
+        }
+        std::sort(rows.begin(), rows.end());
+    }
 
     QList<IdeaCard*> inView;
-    const qsizetype first = qsizetype(firstRow) * columns;
-    const qsizetype end = std::min(m_ideas.size(), qsizetype(lastRow + 1) * columns);
-    for (qsizetype i = first; i < end; ++i) {
-        Idea* idea = m_ideas[i].get();
-        IdeaCard* shown = card(idea);
-        shown->setIdea(idea, IdeasSpace::hasOpenTodo(*idea, m_openTodo));
-        const int column = int(i % columns);
-        const int x = bleed + int(column * (cell + kGap));
-        const int nextX = bleed + int((column + 1) * (cell + kGap)) - kGap;
-        shown->setGeometry(x - bleed, bleed + int(i / columns) * row - bleed, nextX - x + 2 * bleed,
-                           IdeaCard::widgetHeight());
-        shown->show();
-        inView.append(shown);
+    QWidget* previous = nullptr;
+    for (int r : std::as_const(rows)) {
+        const qsizetype end = std::min(m_ideas.size(), qsizetype(r + 1) * columns);
+        for (qsizetype i = qsizetype(r) * columns; i < end; ++i) {
+            Idea* idea = m_ideas[i].get();
+            IdeaCard* shown = card(idea);
+            shown->setIdea(idea, IdeasSpace::hasOpenTodo(*idea, m_openTodo));
+            const int column = int(i % columns);
+            const int x = bleed + int(column * (cell + kGap));
+            const int nextX = bleed + int((column + 1) * (cell + kGap)) - kGap;
+            shown->setGeometry(x - bleed, bleed + int(i / columns) * row - bleed, nextX - x + 2 * bleed,
+                               IdeaCard::widgetHeight());
+            shown->show();
+            inView.append(shown);
+            // Tab goes through the cards in the grid's order, not the order they were made in.
+            for (QWidget* button : {shown->todoButton(), shown->buildOutButton(), shown->snoozeButton()}) {
+                if (previous)
+                    QWidget::setTabOrder(previous, button);
+                previous = button;
+            }
+        }
     }
     for (IdeaCard* card : std::as_const(m_inView)) {
         if (!inView.contains(card))

@@ -14,9 +14,10 @@ class QLabel;
 class QScrollArea;
 
 // The ideas space's grid inside its scroll area: as many equal columns as fit, and one card per idea,
-// built only once its row comes into view and then kept for that idea while it is in the store, so a
-// store write or a new search re-fills cards instead of rebuilding them. Rows all have the card's
-// height, so the grid's height is known without building a card. With no idea it shows a sentence.
+// built only once its row comes into view (or the keyboard reaches the row next to it) and then kept for that
+// idea while it is in the store, so a store write or a new search re-fills cards instead of rebuilding them.
+// Rows all have the card's height, so the grid's height is known without building a card. With no idea it
+// shows a sentence.
 class IdeaGrid : public QWidget {
     Q_OBJECT
 
@@ -35,7 +36,8 @@ public:
     int columns() const;
     // The card of `idea` when it has been built.
     IdeaCard* cardFor(const Idea* idea) const;
-    // The cards showing now, in the order of the ideas.
+    // The cards showing now, in the order of the ideas: those of the rows in view and of the rows
+    // either side of a card holding the keyboard focus.
     QList<IdeaCard*> cardsInView() const;
     int builtCards() const { return int(m_cards.size()); }
     QLabel* emptyLabel() const { return m_empty; }
@@ -56,6 +58,8 @@ private:
     void fitToViewport();
     void placeCards();
     IdeaCard* card(Idea* idea);
+    // The place in the list of the card holding the keyboard focus, or -1.
+    qsizetype focusedIndex() const;
 
     QScrollArea& m_scroll;
     QList<store::Held<Idea>> m_ideas;

@@ -124,7 +124,7 @@ IdeasSpaceView::~IdeasSpaceView() = default;
 void IdeasSpaceView::readOpenTodos()
 {
     try {
-        m_openTodo = IdeasSpace::openTodoIdeaIDs(IdeasSpace::openIdeaTodos(m_context));
+        m_openTodo = IdeasSpace::openTodoIdeaIDs(m_context);
     } catch (const store::StoreError& error) {
         // From the event loop: the marks shown stay rather than the error escaping.
         qCWarning(logStore).noquote() << "the ideas' to-dos could not be read:" << error.description();

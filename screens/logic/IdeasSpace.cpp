@@ -78,17 +78,19 @@ double nextGlobalSortOrder(const QList<TodoItem*>& todos)
     return largest + 1;
 }
 
-QList<TodoItem*> openIdeaTodos(store::Context& context)
+QSet<QUuid> openTodoIdeaIDs(store::Context& context)
 {
     const store::Aggregate open(context, TodoItem::entityDescription()->name,
                                 {{QStringLiteral("completedAt"), store::Condition::Op::IsNull, {}},
                                  {QStringLiteral("idea"), store::Condition::Op::IsNotNull, {}}});
-    QList<TodoItem*> todos;
-    for (qint64 key : open.keys({})) {
-        if (TodoItem* todo = context.record<TodoItem>(key))
-            todos.append(todo);
-    }
-    return todos;
+    // The ideas' keys alone: no to-do is made, and the ideas are those the space shows already.
+    QSet<QUuid> ids;
+    open.visit(QStringLiteral("idea"), true, [&](qint64, const QVariant& idea) {
+        if (const Idea* linked = context.record<Idea>(idea.toLongLong()))
+            ids.insert(linked->id());
+        return true;
+    });
+    return ids;
 }
 
 QList<TodoItem*> lastTodoInOrder(store::Context& context)

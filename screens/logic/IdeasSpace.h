@@ -39,10 +39,10 @@ bool hasOpenTodo(const Idea& idea, const QSet<QUuid>& openTodoIdeaIDs);
 // 1 when there is none.
 double nextGlobalSortOrder(const QList<TodoItem*>& todos);
 
-// Of every to-do, those openTodoIdeaIDs() looks at (open, with an idea), and the one nextGlobalSortOrder()
-// finds last in the order (none without to-dos): read from the store without making every to-do,
-// pending changes included. Throw store::StoreError.
-QList<TodoItem*> openIdeaTodos(store::Context& context);
+// What openTodoIdeaIDs() gives over every to-do, and the to-do nextGlobalSortOrder() finds last in the
+// order (none without to-dos): read from the store without making the to-dos, pending changes
+// included. Throw store::StoreError.
+QSet<QUuid> openTodoIdeaIDs(store::Context& context);
 QList<TodoItem*> lastTodoInOrder(store::Context& context);
 
 // The status an idea takes when it is worked on (a to-do made from it, a plan added): "new" becomes

@@ -296,6 +296,91 @@ private slots:
         QTRY_COMPARE(grid->columns(), 2);
     }
 
+    // What the grid shows at the top, the middle and the end of a long list: the cards in view are
+    // the ideas of those rows, in order, and nothing far from the view is built.
+    void gridShowsTheRowsOfItsPlace_data()
+    {
+        QTest::addColumn<double>("at");
+        QTest::newRow("top") << 0.0;
+        QTest::newRow("middle") << 0.5;
+        QTest::newRow("end") << 1.0;
+    }
+
+    void gridShowsTheRowsOfItsPlace()
+    {
+        QFETCH(double, at);
+        JournalStoreFixture store;
+        QStringList titles;
+        for (int i = 0; i < 200; ++i)
+            titles << QStringLiteral("Idea %1").arg(i);
+        storeIdeas(store.context(), titles);
+        MacAppState state;
+        SpaceRig rig(store.context(), state, {1360, 700});
+        IdeaGrid* grid = rig.space->grid();
+        QScrollBar* bar = rig.space->scrollArea()->verticalScrollBar();
+        bar->setValue(int(bar->maximum() * at));
+
+        const QList<IdeaCard*> shown = grid->cardsInView();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(grid->builtCards() <= 3 * 12, qPrintable(QString::number(grid->builtCards())));
+        const int firstIndex = shown.first()->idea()->title().mid(5).toInt();
+        QCOMPARE(firstIndex % grid->columns(), 0);
+        const QRect view(QPoint(0, bar->value()), rig.space->scrollArea()->viewport()->size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            QCOMPARE(shown[i]->idea()->title(), titles[firstIndex + i]);
+            QVERIFY(shown[i]->isVisible());
+            QVERIFY(shown[i]->geometry().intersects(view));
+        }
+        if (at == 1.0)
+            QCOMPARE(shown.last()->idea()->title(), titles.last());
+    }
+
+    // Tab from the first card's first button goes through every card's buttons in the grid's order,
+    // down a list longer than the view, building and showing each card as it comes.
+    void tabReachesEveryCard()
+    {
+        JournalStoreFixture store;
+        QStringList titles;
+        for (int i = 0; i < 30; ++i)
+            titles << QStringLiteral("Idea %1").arg(i);
+        const QList<QUuid> ids = storeIdeas(store.context(), titles);
+        MacAppState state;
+        SpaceRig rig(store.context(), state, {1360, 700});
+        // A touched idea moves to the top: its card, built last, must still come first.
+        Idea* last = byId<Idea>(store.context(), ids.last());
+        last->setLastTouchedAt(QDateTime::currentDateTime());
+        store.context().save();
+        titles.prepend(titles.takeLast());
+        IdeaGrid* grid = rig.space->grid();
+        QTRY_COMPARE(grid->cardsInView().first()->idea(), last);
+        rig.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        grid->cardsInView().first()->todoButton()->setFocus(Qt::TabFocusReason);
+
+        QStringList reached;
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            for (int button = 0; button < 3; ++button) {
+                QWidget* focus = QApplication::focusWidget();
+                QVERIFY(focus);
+                IdeaCard* holder = nullptr;
+                for (QWidget* up = focus; up && !holder; up = up->parentWidget())
+                    holder = qobject_cast<IdeaCard*>(up);
+                QVERIFY2(holder, qPrintable(reached.join(QLatin1Char(','))));
+                QVERIFY(grid->cardsInView().contains(holder));
+                const QScrollArea* scroll = rig.space->scrollArea();
+                QVERIFY(holder->geometry().intersects(
+                    QRect(QPoint(0, scroll->verticalScrollBar()->value()), scroll->viewport()->size())));
+                const QList<HUDButton*> order{holder->todoButton(), holder->buildOutButton(),
+                                              holder->snoozeButton()};
+                QCOMPARE(focus, order[button]);
+                if (button == 0)
+                    reached << holder->idea()->title();
+                QTest::keyClick(focus, Qt::Key_Tab);
+            }
+        }
+        QCOMPARE(reached, titles);
+    }
+
     void filterAndSearchFromTheHeader()
     {
         JournalStoreFixture store;

@@ -155,8 +155,7 @@ private slots:
         // Read from the store, pending and saved, they give what every to-do gives.
         auto compareWithEvery = [&] {
             const QList<TodoItem*> every = context.fetch<TodoItem>();
-            QCOMPARE(IdeasSpace::openTodoIdeaIDs(IdeasSpace::openIdeaTodos(context)),
-                     IdeasSpace::openTodoIdeaIDs(every));
+            QCOMPARE(IdeasSpace::openTodoIdeaIDs(context), IdeasSpace::openTodoIdeaIDs(every));
             QCOMPARE(IdeasSpace::nextGlobalSortOrder(IdeasSpace::lastTodoInOrder(context)),
                      IdeasSpace::nextGlobalSortOrder(every));
         };
