@@ -6,6 +6,7 @@
 // offscreen unless told otherwise.
 #include "assistant/Keychain.h"
 #include "bench/BenchYears.h"
+#include "bench/TimedApplication.h"
 #include "kit/SheetSpinner.h"
 #include "model/QuorvelSchemaV7.h"
 #include "platform/defaults/UserDefaults.h"
@@ -29,38 +30,6 @@ namespace {
 
 constexpr double kBoundMs = 100;
 constexpr int kReplyWaitMs = 300;
-
-// An application that times every event it hands out from the event loop (nested ones count within
-// the outer one).
-class TimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (m_depth > 0)
-            return QApplication::notify(receiver, event);
-        ++m_depth;
-        QElapsedTimer timer;
-        timer.start();
-        const int type = event->type();
-        const char* name = receiver->metaObject()->className();
-        const bool handled = QApplication::notify(receiver, event);
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (ms > longest) {
-            longest = ms;
-            longestWhat = QStringLiteral("%1 event %2").arg(QLatin1String(name)).arg(type);
-        }
-        --m_depth;
-        return handled;
-    }
-
-    double longest = 0;
-    QString longestWhat;
-
-private:
-    int m_depth = 0;
-};
 
 // Notes when the watched widget is first painted.
 class PaintWatch : public QObject {

@@ -9,6 +9,7 @@
 // Build in Release to measure.
 #include "app/BootSequence.h"
 #include "app/MacRootView.h"
+#include "bench/TimedApplication.h"
 #include "model/Entity.h"
 #include "model/Entry.h"
 #include "model/Idea.h"
@@ -38,32 +39,6 @@ constexpr qsizetype kMegabyte = 1 << 20;
 constexpr int kDays = 120;
 constexpr int kSettleMs = 400;
 constexpr double kGoalMs = 100;
-
-// An application that times every event it hands out from the event loop (nested ones count within
-// the outer one).
-class TimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (m_depth > 0) {
-            return QApplication::notify(receiver, event);
-        }
-        ++m_depth;
-        QElapsedTimer timer;
-        timer.start();
-        const bool handled = QApplication::notify(receiver, event);
-        longest = std::max(longest, double(timer.nsecsElapsed()) / 1e6);
-        --m_depth;
-        return handled;
-    }
-
-    double longest = 0;
-
-private:
-    int m_depth = 0;
-};
 
 QString repeated(const QString& piece)
 {

@@ -6,6 +6,7 @@
 // whole time in it, as busy), then each step's stall ratio, the worst last. Build in Release to measure.
 #include "app/BootSequence.h"
 #include "app/MacRootView.h"
+#include "bench/TimedApplication.h"
 #include "model/QuorvelSchemaV7.h"
 #include "model/TodoItem.h"
 #include "platform/store/Container.h"
@@ -34,33 +35,6 @@ constexpr int kFullDay = 10000;
 constexpr int kSettleMs = 400;
 constexpr double kGoalMs = 1000;
 
-// Times every event handed out from the event loop (nested ones count within the outer one).
-class TodoDayApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (m_depth > 0)
-            return QApplication::notify(receiver, event);
-        ++m_depth;
-        QElapsedTimer timer;
-        timer.start();
-        const bool handled = QApplication::notify(receiver, event);
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        longest = std::max(longest, ms);
-        busy += ms;
-        --m_depth;
-        return handled;
-    }
-
-    double longest = 0;
-    double busy = 0;
-
-private:
-    int m_depth = 0;
-};
-
 std::unique_ptr<store::Container> openTodoDayStore(const QString& path)
 {
     const store::SchemaVersion& schema = QuorvelSchemaV7::schema();
@@ -75,7 +49,7 @@ struct Step {
 };
 
 // Opens the journal at `path` in a new window and walks Home, To-do and Home again.
-std::vector<Step> walk(TodoDayApplication& app, const QString& path)
+std::vector<Step> walk(TimedApplication& app, const QString& path)
 {
     std::vector<Step> steps;
     const auto step = [&](const QString& name, const std::function<void()>& action) {
@@ -141,7 +115,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // No update check leaves the machine.
     qputenv("QUORVEL_UPDATE_URL", "http://127.0.0.1:9/latest.json");
-    TodoDayApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     BootSequence::setScheduler([](std::chrono::milliseconds, QObject* context, std::function<void()> next) {
         QTimer::singleShot(0, context, std::move(next));
     });
