@@ -82,9 +82,13 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
 
 void FocusRing::follow(QWidget* focused, bool byKeyboard)
 {
+    if (m_target)
+        disconnect(m_target, &QObject::destroyed, this, &QWidget::hide);
     m_target = byKeyboard && focused && !isHolder(focused) ? focused : nullptr;
     m_watched.clear();
     if (m_target) {
+        // A control deleted with its space gets no hide or move of its own before it goes.
+        connect(m_target, &QObject::destroyed, this, &QWidget::hide);
         for (QWidget* w = m_target; w && w != parentWidget(); w = w->parentWidget())
             m_watched.append(w);
     }

@@ -153,6 +153,40 @@ private slots:
         }
     }
 
+    // Switching spaces deletes the old one with the marked control in it: the mark goes with it
+    // instead of staying drawn over the new space.
+    void markLeavesWithItsSpace()
+    {
+        RootWindowFixture fixture;
+        auto root = fixture.bootedWindow();
+        QVERIFY(root);
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root.get()));
+        QWidget* ideas = ShownViews::open(Shown::Ideas, fixture, *root);
+        QVERIFY(ideas);
+        QAbstractButton* chip = nullptr;
+        for (auto* button : ideas->findChildren<QAbstractButton*>()) {
+            if (button->isVisibleTo(root.get()) && (button->focusPolicy() & Qt::TabFocus) &&
+                ReadingOrder::focusables(button).isEmpty()) {
+                chip = button;
+                break;
+            }
+        }
+        QVERIFY(chip);
+        chip->setFocus(Qt::TabFocusReason);
+        FocusRing* ring = root->focusRing();
+        QCOMPARE(ring->target(), chip);
+        QVERIFY(ring->isVisible());
+
+        QVERIFY(ShownViews::open(Shown::Todo, fixture, *root));
+        QWidget* focused = QApplication::focusWidget();
+        if (ring->isVisible()) {
+            QVERIFY(focused && ring->target() == focused);
+            QVERIFY(QRect(focused->mapTo(ring->parentWidget(), QPoint()), focused->size())
+                        .intersects(ring->geometry()));
+        }
+    }
+
     // A click moves the keyboard without a mark (the person sees where they clicked); the next Tab
     // marks again.
     void clickHidesTheMarkUntilTheKeyboardMoves()
