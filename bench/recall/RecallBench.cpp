@@ -167,10 +167,9 @@ void measure(const QJsonObject& set, const QString& name, bool dump, bool misses
     auto container = store::Container::open({dir.filePath(QStringLiteral("Quorvel.store")), false}, schema,
                                             {{schema}, {}});
     store::Context& context = container->mainContext();
-    JournalSeeder::seed(context,
-                        {quint64(journal.value(QStringLiteral("seed")).toInteger()),
-                         journal.value(QStringLiteral("days")).toInt(),
-                         QDate::fromString(journal.value(QStringLiteral("today")).toString(), Qt::ISODate)});
+    const QDate today = QDate::fromString(journal.value(QStringLiteral("today")).toString(), Qt::ISODate);
+    JournalSeeder::seed(context, {quint64(journal.value(QStringLiteral("seed")).toInteger()),
+                                  journal.value(QStringLiteral("days")).toInt(), today});
     SearchIndex::update(context);
     const QList<SearchChunk*> chunks = context.fetch<SearchChunk>();
 
@@ -211,7 +210,8 @@ void measure(const QJsonObject& set, const QString& name, bool dump, bool misses
         if (right.isEmpty())
             qFatal("no right entry in the seeded journal for: %s", qPrintable(question.text));
         QList<Ranked> ranked;
-        for (const SearchIndex::Match& match : SearchIndex::search(question.text, context, kLimit, kCap))
+        for (const SearchIndex::Match& match :
+             SearchIndex::search(question.text, context, kLimit, kCap, today))
             ranked.append({match.entryID, match.text});
         const int rank = firstRightRank(ranked, right);
         const int baseRank = firstRightRank(bm25.rank(question.text), right);
