@@ -307,12 +307,18 @@ QList<Feature> namedIn(const QStringList& words, const QDate& today)
             const bool dayBefore = before == QLatin1String("before") && at(i - 2) == QLatin1String("day");
             add(dateName(today.addDays(dayBefore ? -2 : -1)));
         } else if (word == QLatin1String("ago") && i >= 2) {
-            if (const std::optional<int> n = count(at(i - 2))) {
+            // "Two days ago", "a week ago", "a couple of months ago".
+            std::optional<int> n = count(at(i - 2));
+            if (at(i - 2) == QLatin1String("of") && at(i - 3) == QLatin1String("couple"))
+                n = 2;
+            if (n) {
                 const QString unit = singular(at(i - 1));
                 if (unit == QLatin1String("day"))
                     add(dateName(today.addDays(-*n)));
                 else if (unit == QLatin1String("week"))
                     addWeek(today.addDays(-7 * *n));
+                else if (unit == QLatin1String("fortnight"))
+                    addWeek(today.addDays(-14 * *n));
                 else if (unit == QLatin1String("month"))
                     addMonth(today.addMonths(-*n));
                 else if (unit == QLatin1String("year"))
@@ -330,6 +336,9 @@ QList<Feature> namedIn(const QStringList& words, const QDate& today)
                                            : lastWeekday(today, 7, false).addDays(-1);
                 add(dateName(saturday));
                 add(dateName(saturday.addDays(1)));
+            } else if (word == QLatin1String("night")) {
+                // Last night is yesterday's, written in yesterday's entry.
+                add(dateName(today.addDays(-back)));
             } else if (word == QLatin1String("month")) {
                 addMonth(today.addMonths(-back));
             } else if (word == QLatin1String("year")) {

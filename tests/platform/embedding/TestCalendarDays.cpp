@@ -64,6 +64,12 @@ private slots:
         QTest::newRow("the day before yesterday")
             << "the day before yesterday" << QDate(2024, 3, 1) << "on:2024-02-28";
         QTest::newRow("days ago") << "two days ago" << tuesday << "on:2026-06-28";
+        QTest::newRow("a couple of days ago") << "a couple of days ago" << tuesday << "on:2026-06-28";
+        QTest::newRow("last night") << "what did i dream last night" << tuesday << "on:2026-06-29";
+        QTest::newRow("a fortnight ago")
+            << "a fortnight ago" << tuesday
+            << "on:2026-06-15 on:2026-06-16 on:2026-06-17 on:2026-06-18 on:2026-06-19 on:2026-06-20 "
+               "on:2026-06-21";
         QTest::newRow("last Sunday") << "last sunday" << tuesday << "dw:sunday on:2026-06-28";
         QTest::newRow("last Tuesday on a Tuesday") << "last tuesday" << tuesday << "dw:tuesday on:2026-06-23";
         QTest::newRow("Sundays in general") << "on sundays" << tuesday << "dw:sunday";
