@@ -229,9 +229,24 @@ QList<Feature> namedIn(const QStringList& words, const QDate& today)
         const bool current = before == QLatin1String("this");
 
         if (const auto holiday = holidayAt(words, i)) {
-            add(QByteArray("dh:") + holiday->first->name);
-            if (relative)
-                add(dateName(lastHoliday(*holiday->first, today)));
+            // "The day after Christmas" is Boxing Day, "the day before New Year's Eve" the 30th.
+            int shift = 0;
+            if (at(i - 2) == QLatin1String("day") && before == QLatin1String("after"))
+                shift = 1;
+            else if (at(i - 2) == QLatin1String("day") && before == QLatin1String("before"))
+                shift = -1;
+            const Holiday& named = *holiday->first;
+            const QDate meant = QDate(2001, named.month, named.day).addDays(shift);
+            for (const Holiday& other : kHolidays) {
+                if (other.month == meant.month() && other.day == meant.day())
+                    add(QByteArray("dh:") + other.name);
+            }
+            if (relative) {
+                QDate day = lastHoliday(named, today).addDays(shift);
+                if (day > today)
+                    day = day.addYears(-1);
+                add(dateName(day));
+            }
             i += holiday->second - 1;
             continue;
         }

@@ -89,6 +89,12 @@ private slots:
             << "who called on christmas eve" << tuesday << "dh:christmas-eve on:2025-12-24";
         QTest::newRow("Christmas Eve asked on the day")
             << "christmas eve" << QDate(2025, 12, 24) << "dh:christmas-eve on:2025-12-24";
+        QTest::newRow("the day after Christmas")
+            << "the day after christmas" << tuesday << "dh:boxing-day on:2025-12-26";
+        QTest::newRow("the day before New Year's Eve")
+            << "the day before new year s eve" << tuesday << "on:2025-12-30";
+        QTest::newRow("the day after New Year's Eve, asked on it")
+            << "the day after new years eve" << QDate(2025, 12, 31) << "dh:new-years-day on:2025-01-01";
         QTest::newRow("New Year's Eve") << "new year s eve" << tuesday << "dh:new-years-eve on:2025-12-31";
         QTest::newRow("a month") << "in may" << tuesday << "dm:may";
         QTest::newRow("may as a verb") << "i may swim" << tuesday << "";
