@@ -1,5 +1,6 @@
 // How often the journal search finds what a person means. Seeds the journal the question set was
-// written over, builds the index, and asks every question of tests/fixtures/recall/questions.json;
+// written over, builds the index, and asks every question of tests/fixtures/recall/questions.json on
+// the journal's last day (so that "yesterday" is the day before it);
 // an entry is right when one of its chunks (its text, its transcripts, its notes) holds one of the
 // question's answer phrases, which were chosen by reading the journal. For each kind of question
 // (sharing words with the answer, saying it in other words, asking by a person's or project's name)
