@@ -174,7 +174,7 @@ Request compose(const QString& question, const QList<AskTurn>& earlier, const QS
     const QString query =
         earlier.isEmpty() ? question : earlier.last().question + QLatin1Char(' ') + question;
     const QList<SearchIndex::Match> matches =
-        SearchIndex::search(query, context, kExcerptLimit, kExcerptsPerEntry);
+        SearchIndex::search(query, context, kExcerptLimit, kExcerptsPerEntry, now.toLocalTime().date());
 
     const QString system = fillPlaceholders(
         PromptLibrary::load(QStringLiteral("ask_system"), promptFolder),

@@ -159,18 +159,27 @@ bool catchUp(store::Context& context, const Embedding& model, const SearchMemory
             const QString hash = textHash(pending.text);
             const auto found = existing.constFind(pending.key);
             if (found != existing.cend() && found->textHash == hash) {
-                // A session or note moved to another entry keeps its text, and now belongs there.
-                if (found->entryID != entry->id()) {
+                // A session or note moved to another entry keeps its text, and now belongs there. A
+                // chunk's vector also says what its day is: one whose entry moved to another day, or
+                // that moved to an entry of another day, is embedded again when the embedding says
+                // what the day is. Only a pass over the entries that changed reads their chunks to
+                // see: a whole pass would read them all.
+                bool sameDay = true;
+                if (found->entryID != entry->id() || (only && model.carriesDays())) {
                     if (SearchChunk* chunk = context.record<SearchChunk>(found->record)) {
-                        chunk->setEntryID(entry->id());
-                        chunk->setDay(entry->day());
-                        existing[pending.key].entryID = entry->id();
+                        sameDay = chunk->day() == entry->day();
+                        if (found->entryID != entry->id()) {
+                            chunk->setEntryID(entry->id());
+                            chunk->setDay(entry->day());
+                            existing[pending.key].entryID = entry->id();
+                        }
                     }
                 }
-                if (!reembed)
+                if (!reembed && (sameDay || !model.carriesDays()))
                     continue;
             }
-            const std::optional<std::vector<double>> vector = model.vector(pending.text);
+            const std::optional<std::vector<double>> vector =
+                model.vectorOnDay(pending.text, entry->day().toLocalTime().date());
             if (!vector)
                 continue;
             const QByteArray bytes = vectorData(*vector);
@@ -377,13 +386,14 @@ void update(store::Context& context)
         finish(context, *pass, run(context, *pass));
 }
 
-QList<Match> search(const QString& query, store::Context& context, int limit, int perEntryCap)
+QList<Match> search(const QString& query, store::Context& context, int limit, int perEntryCap,
+                    const QDate& today)
 {
     const Embedding* const model = embedding();
     if (!model || limit < 1 || perEntryCap < 1)
         return {};
     const std::optional<std::vector<double>> queryVector =
-        model->vector(QuestionNames::withNamesMeant(query, context));
+        model->questionVector(QuestionNames::withNamesMeant(query, context), today);
     if (!queryVector)
         return {};
     const std::vector<float> queryFloats(queryVector->begin(), queryVector->end());

@@ -80,9 +80,12 @@ void finish(store::Context& main, const Pass& pass, bool saved);
 
 // At most `limit` matches, best first, and at most `perEntryCap` of any one entry. The query's vector
 // also carries the names and aliases of the people and projects it means (QuestionNames); its
-// keywords are its own. Writes nothing; empty when there is no embedding, the query cannot be
-// embedded or the chunks cannot be fetched.
-QList<Match> search(const QString& query, store::Context& context, int limit, int perEntryCap);
+// keywords are its own. Its days ("yesterday", "last Sunday") are those before `today`, the day it is
+// asked; with no `today` only days it names outright count ("Sunday", "Christmas Eve"). Writes
+// nothing; empty when there is no embedding, the query cannot be embedded or the chunks cannot be
+// fetched.
+QList<Match> search(const QString& query, store::Context& context, int limit, int perEntryCap,
+                    const QDate& today = {});
 
 // The chunk texts of a text: paragraphs are separated by a blank line; a paragraph of at most
 // `maxWords` words (split at spaces) is one chunk as it stands, a longer one is cut into windows of

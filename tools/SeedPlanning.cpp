@@ -26,9 +26,9 @@ QByteArray littleEndianFloats(const QList<float>& values)
 }
 
 // Search chunks carry the vectors the desktop's own index would give them.
-QByteArray sentenceVectorData(const QString& text)
+QByteArray sentenceVectorData(const QString& text, const QDateTime& day)
 {
-    const auto vector = SentenceEmbedding::english()->vector(text);
+    const auto vector = SentenceEmbedding::english()->vectorOnDay(text, day.toLocalTime().date());
     return vector ? SearchChunkFormat::vectorData(*vector) : QByteArray();
 }
 
@@ -516,7 +516,7 @@ void SeedWriter::writeSearchChunks()
         const QString text = firstWords(entry->generatedText(), 90);
         add(new SearchChunk(SearchChunkFormat::key("entry-", entry->id(), 0), entry->id(), std::nullopt,
                             entry->day(), QStringLiteral("entry"), text, SearchChunkFormat::textHash(text),
-                            sentenceVectorData(text)));
+                            sentenceVectorData(text, entry->day())));
         const QList<Session*> sessions = entry->sessionsStore();
         if (sessions.isEmpty())
             continue;
@@ -524,7 +524,8 @@ void SeedWriter::writeSearchChunks()
         const QString transcript = firstWords(session->transcript(), 90);
         add(new SearchChunk(SearchChunkFormat::key("session-", session->id(), 0), entry->id(), session->id(),
                             entry->day(), QStringLiteral("transcript"), transcript,
-                            SearchChunkFormat::textHash(transcript), sentenceVectorData(transcript)));
+                            SearchChunkFormat::textHash(transcript),
+                            sentenceVectorData(transcript, entry->day())));
     }
 }
 

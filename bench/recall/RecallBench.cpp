@@ -1,5 +1,6 @@
 // How often the journal search finds what a person means. Seeds the journal the question set was
-// written over, builds the index, and asks every question of tests/fixtures/recall/questions.json;
+// written over, builds the index, and asks every question of tests/fixtures/recall/questions.json on
+// the journal's last day (so that "yesterday" is the day before it);
 // an entry is right when one of its chunks (its text, its transcripts, its notes) holds one of the
 // question's answer phrases, which were chosen by reading the journal. For each kind of question
 // (sharing words with the answer, saying it in other words, asking by a person's or project's name)
@@ -167,10 +168,9 @@ void measure(const QJsonObject& set, const QString& name, bool dump, bool misses
     auto container = store::Container::open({dir.filePath(QStringLiteral("Quorvel.store")), false}, schema,
                                             {{schema}, {}});
     store::Context& context = container->mainContext();
-    JournalSeeder::seed(context,
-                        {quint64(journal.value(QStringLiteral("seed")).toInteger()),
-                         journal.value(QStringLiteral("days")).toInt(),
-                         QDate::fromString(journal.value(QStringLiteral("today")).toString(), Qt::ISODate)});
+    const QDate today = QDate::fromString(journal.value(QStringLiteral("today")).toString(), Qt::ISODate);
+    JournalSeeder::seed(context, {quint64(journal.value(QStringLiteral("seed")).toInteger()),
+                                  journal.value(QStringLiteral("days")).toInt(), today});
     SearchIndex::update(context);
     const QList<SearchChunk*> chunks = context.fetch<SearchChunk>();
 
@@ -211,7 +211,8 @@ void measure(const QJsonObject& set, const QString& name, bool dump, bool misses
         if (right.isEmpty())
             qFatal("no right entry in the seeded journal for: %s", qPrintable(question.text));
         QList<Ranked> ranked;
-        for (const SearchIndex::Match& match : SearchIndex::search(question.text, context, kLimit, kCap))
+        for (const SearchIndex::Match& match :
+             SearchIndex::search(question.text, context, kLimit, kCap, today))
             ranked.append({match.entryID, match.text});
         const int rank = firstRightRank(ranked, right);
         const int baseRank = firstRightRank(bm25.rank(question.text), right);

@@ -1,5 +1,6 @@
 #include "platform/embedding/SentenceEmbedding.h"
 
+#include "platform/embedding/CalendarDays.h"
 #include "platform/embedding/FeatureHash.h"
 #include "platform/embedding/TimeWords.h"
 #include "platform/embedding/WordNet.h"
@@ -18,6 +19,12 @@ constexpr double kPairWeight = 0.5;
 constexpr double kTrigramWeight = 0.25;
 constexpr double kTimeWeight = 1.0;
 constexpr double kFunctionWordFactor = 0.15;
+// The components a text's words and senses share; the last ones are the days' own (CalendarDays).
+constexpr int kTextComponents = SentenceEmbedding::kDimension - CalendarDays::kComponents;
+// Each feature of a journal text's day, and of a day or period a question names, beside all of the
+// text's own features together.
+constexpr double kTextDayWeight = 0.6;
+constexpr double kQuestionDayWeight = 4.0;
 // How fast a word weighs less the more often WordNet's tagged texts use it, so that the few telling
 // words of a long text are not drowned by its common ones: a word met 600 times ("go") weighs about
 // half as much as one never met ("canal"), one met 30 times ("dinner") about two thirds.
@@ -73,6 +80,9 @@ void addFeature(std::vector<double>& components, const QByteArray& feature, doub
 {
     const quint64 hash = fnv1a64(feature);
     const auto index = std::size_t(hash % quint64(SentenceEmbedding::kDimension));
+    // The days' components are theirs alone, so that a day never adds to or takes from a word.
+    if (index >= std::size_t(kTextComponents))
+        return;
     const double sign = (hash >> 63) != 0 ? -1.0 : 1.0;
     components[index] += sign * weight;
 }
@@ -89,7 +99,7 @@ const SentenceEmbedding* SentenceEmbedding::english()
 
 QString SentenceEmbedding::version() const
 {
-    return m_lexicon.isAvailable() ? QStringLiteral("3 wordnet-3.0") : QStringLiteral("3");
+    return m_lexicon.isAvailable() ? QStringLiteral("5 wordnet-3.0") : QStringLiteral("5");
 }
 
 QStringList SentenceEmbedding::words(const QString& text)
@@ -141,12 +151,10 @@ void addAllSenses(std::vector<double>& components, const WordNet::Senses& senses
 
 } // namespace
 
-std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text) const
+std::vector<double> SentenceEmbedding::features(const QStringList& tokens) const
 {
-    const QStringList tokens = TimeWords::withDaysMeant(words(text));
     if (tokens.isEmpty())
-        return std::nullopt;
-
+        return {};
     std::vector<double> components(kDimension, 0.0);
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const QString& word = tokens[i];
@@ -189,6 +197,27 @@ std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text
         }
     }
 
+    return components;
+}
+
+namespace {
+
+// The days' features, each weighing `share` of what the text's own features weigh together, so that
+// the day counts alike in a long text and a short one.
+void addDays(std::vector<double>& components, const QList<CalendarDays::Feature>& days, double share)
+{
+    double squares = 0;
+    for (const double value : components)
+        squares += value * value;
+    const double weight = share * std::sqrt(squares);
+    for (const CalendarDays::Feature& day : days) {
+        for (const CalendarDays::Component& component : CalendarDays::componentsOf(day))
+            components[std::size_t(kTextComponents + component.index)] += component.weight * weight;
+    }
+}
+
+std::optional<std::vector<double>> normalised(std::vector<double> components)
+{
     double squares = 0;
     for (const double value : components)
         squares += value * value;
@@ -199,4 +228,31 @@ std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text
     for (double& value : components)
         value /= norm;
     return components;
+}
+
+} // namespace
+
+std::optional<std::vector<double>> SentenceEmbedding::vector(const QString& text) const
+{
+    return normalised(features(TimeWords::withDaysMeant(words(text))));
+}
+
+std::optional<std::vector<double>> SentenceEmbedding::vectorOnDay(const QString& text, const QDate& day) const
+{
+    std::vector<double> components = features(TimeWords::withDaysMeant(words(text)));
+    if (components.empty())
+        return std::nullopt;
+    addDays(components, CalendarDays::ofDay(day), kTextDayWeight);
+    return normalised(std::move(components));
+}
+
+std::optional<std::vector<double>> SentenceEmbedding::questionVector(const QString& question,
+                                                                     const QDate& today) const
+{
+    const QStringList tokens = TimeWords::withDaysMeant(words(question));
+    std::vector<double> components = features(tokens);
+    if (components.empty())
+        return std::nullopt;
+    addDays(components, CalendarDays::namedIn(tokens, today), kQuestionDayWeight);
+    return normalised(std::move(components));
 }

@@ -45,6 +45,21 @@ QByteArray timeOfWord(QString word)
 
 QStringList withDaysMeant(QStringList words)
 {
+    // "The end of the weekend" is Sunday, "the start of the week" Monday.
+    for (qsizetype i = 2; i < words.size(); ++i) {
+        const QString& edge = words[i - 2];
+        const bool start = edge == QLatin1String("start") || edge == QLatin1String("beginning");
+        const bool end = edge == QLatin1String("end");
+        if ((!start && !end) || words[i - 1] != QLatin1String("of"))
+            continue;
+        qsizetype period = i;
+        if (words[period] == QLatin1String("the") && period + 1 < words.size())
+            ++period;
+        if (words[period] == QLatin1String("weekend"))
+            words[period] = start ? QStringLiteral("saturday") : QStringLiteral("sunday");
+        else if (words[period] == QLatin1String("week") && start)
+            words[period] = QStringLiteral("monday");
+    }
     for (qsizetype i = 2; i < words.size(); ++i) {
         const qsizetype day = weekdays().indexOf(words[i]);
         if (day < 0 || words[i - 2] != QLatin1String("day"))
@@ -66,13 +81,21 @@ QList<QByteArray> timesNamed(const QStringList& words, qsizetype index)
     const QString& word = words.at(index);
     if (const QByteArray own = timeOfWord(word); !own.isEmpty())
         times.append(own);
-    if (index > 0) {
-        const QString& before = words.at(index - 1);
-        if (before == QLatin1String("before") && word == QLatin1String("work"))
-            times.append(QByteArrayLiteral("morning"));
-        else if (before == QLatin1String("after") && word == QLatin1String("work"))
-            times.append(QByteArrayLiteral("evening"));
-    }
+    // Before or after work, one's job or shift ("ahead of my job"): the morning or the evening.
+    if (word != QLatin1String("work") && word != QLatin1String("job") && word != QLatin1String("shift"))
+        return times;
+    qsizetype before = index - 1;
+    if (before >= 0 && (words.at(before) == QLatin1String("my") || words.at(before) == QLatin1String("the")))
+        --before;
+    if (before < 0)
+        return times;
+    const QString& relation = words.at(before);
+    const bool ahead =
+        relation == QLatin1String("of") && before > 0 && words.at(before - 1) == QLatin1String("ahead");
+    if (relation == QLatin1String("before") || ahead)
+        times.append(QByteArrayLiteral("morning"));
+    else if (relation == QLatin1String("after"))
+        times.append(QByteArrayLiteral("evening"));
     return times;
 }
 

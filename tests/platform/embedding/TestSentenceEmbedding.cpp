@@ -46,7 +46,7 @@ const char* const kPrintVector = "QUORVEL_TEST_PRINT_VECTOR";
 
 const QString kQuery = QStringLiteral("When did I cycle beside the waterway with Mum?");
 // SHA-256 of the hexadecimal bytes of kQuery's vector.
-const QByteArray kQueryDigest = "99c779ac41337666fff28073b1b999ba99c3ca19236d960dd5e55fd58364bf1d";
+const QByteArray kQueryDigest = "9353b6979d4b0d59e9a14b14441c47dde76bc1203827cb6283f5fb427334b7b3";
 
 } // namespace
 
@@ -70,7 +70,7 @@ private slots:
     {
         const std::vector<double> vector = embed(kQuery);
         QCOMPARE(int(vector.size()), SentenceEmbedding::kDimension);
-        QCOMPARE(SentenceEmbedding::english()->version(), QStringLiteral("3 wordnet-3.0"));
+        QCOMPARE(SentenceEmbedding::english()->version(), QStringLiteral("5 wordnet-3.0"));
         QCOMPARE(QCryptographicHash::hash(vectorBytes(vector), QCryptographicHash::Sha256).toHex(),
                  kQueryDigest);
         QCOMPARE(embed(kQuery), vector);
@@ -219,6 +219,74 @@ private slots:
             cosine(a, embed(related)) > cosine(a, embed(unrelated)) + 0.05,
             qPrintable(
                 QStringLiteral("%1 vs %2").arg(cosine(a, embed(related))).arg(cosine(a, embed(unrelated)))));
+    }
+
+    // A text of the journal carries its day, and a question the days it names: the same text lies
+    // closer to the question on the day meant than on another.
+    void daysMeant_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("meant");
+        QTest::addColumn<QDate>("other");
+        const QDate tuesday(2026, 6, 30);
+        QTest::newRow("yesterday") << "Who did I go jogging with yesterday?" << tuesday
+                                   << "Did a run with Hana and it cleared my head." << QDate(2026, 6, 29)
+                                   << QDate(2026, 6, 22);
+        QTest::newRow("last Sunday") << "What did I cook last Sunday?" << tuesday
+                                     << "Made a roast for dinner." << QDate(2026, 6, 28)
+                                     << QDate(2026, 6, 21);
+        QTest::newRow("the last Christmas Eve")
+            << "Who phoned about relocating on Christmas Eve?" << tuesday << "Dev called about the move."
+            << QDate(2025, 12, 24) << QDate(2024, 12, 24);
+        QTest::newRow("a weekend for a named day")
+            << "What did I do at the weekend?" << QDate() << "Went to the market." << QDate(2026, 6, 27)
+            << QDate(2026, 6, 24);
+        QTest::newRow("the colder months")
+            << "Did I swim in the colder months?" << tuesday << "Went for a swim along the canal."
+            << QDate(2026, 1, 20) << QDate(2025, 7, 20);
+    }
+
+    void daysMeant()
+    {
+        QFETCH(QString, question);
+        QFETCH(QDate, today);
+        QFETCH(QString, text);
+        QFETCH(QDate, meant);
+        QFETCH(QDate, other);
+        const SentenceEmbedding& model = *SentenceEmbedding::english();
+        const auto asked = *model.questionVector(question, today);
+        const double onDay = cosine(asked, *model.vectorOnDay(text, meant));
+        const double otherDay = cosine(asked, *model.vectorOnDay(text, other));
+        QVERIFY2(onDay > otherDay + 0.05, qPrintable(QStringLiteral("%1 vs %2").arg(onDay).arg(otherDay)));
+    }
+
+    // A period many days share tips the balance between texts that say alike, not what was done.
+    void periodDoesNotOutweighWhatWasDone()
+    {
+        const SentenceEmbedding& model = *SentenceEmbedding::english();
+        const auto asked = *model.questionVector(
+            QStringLiteral("Did I swim in the canal in the colder months?"), QDate(2026, 6, 30));
+        const double swimInSummer =
+            cosine(asked, *model.vectorOnDay(QStringLiteral("Went for a swim along the canal."),
+                                             QDate(2025, 7, 20)));
+        const double billInWinter = cosine(
+            asked, *model.vectorOnDay(QStringLiteral("Paid the phone bill at last."), QDate(2026, 1, 20)));
+        QVERIFY2(swimInSummer > billInWinter + 0.05,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(swimInSummer).arg(billInWinter)));
+    }
+
+    // Without a day, or a question naming none, the vector is the text's alone; a day alone is nothing
+    // to embed.
+    void noDayNoDayFeatures()
+    {
+        const SentenceEmbedding& model = *SentenceEmbedding::english();
+        QCOMPARE(*model.questionVector(kQuery, QDate(2026, 6, 30)), embed(kQuery));
+        QCOMPARE(*model.vectorOnDay(kQuery, QDate()), embed(kQuery));
+        QVERIFY(*model.vectorOnDay(kQuery, QDate(2026, 6, 30)) != embed(kQuery));
+        QVERIFY(!model.vectorOnDay(QStringLiteral(" ... "), QDate(2026, 6, 30)).has_value());
+        QVERIFY(!model.questionVector(QStringLiteral("?"), QDate(2026, 6, 30)).has_value());
     }
 };
 

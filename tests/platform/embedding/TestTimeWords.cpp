@@ -23,6 +23,14 @@ private slots:
                                    << "the day after work";
         QTest::newRow("too short to say") << "after wednesday"
                                           << "after wednesday";
+        QTest::newRow("the end of the weekend") << "started at the end of the weekend"
+                                                << "started at the end of the sunday";
+        QTest::newRow("the start of the weekend") << "the start of weekend"
+                                                  << "the start of saturday";
+        QTest::newRow("the beginning of the week") << "the beginning of the week"
+                                                   << "the beginning of the monday";
+        QTest::newRow("the end of the week is no one day") << "the end of the week"
+                                                           << "the end of the week";
     }
 
     void dayMeant()
@@ -42,6 +50,10 @@ private slots:
         QTest::newRow("a working day") << "on tuesday" << 1 << "weekday";
         QTest::newRow("a meal of the evening") << "made soup for dinner" << 3 << "evening";
         QTest::newRow("before work") << "a run before work" << 3 << "morning";
+        QTest::newRow("ahead of one's job") << "a ride ahead of my job" << 5 << "morning";
+        QTest::newRow("after the shift") << "a drink after the shift" << 4 << "evening";
+        QTest::newRow("ahead of nothing") << "ahead of work" << 2 << "morning";
+        QTest::newRow("of work alone") << "out of work" << 2 << "";
         QTest::newRow("work alone") << "focused work" << 1 << "";
         QTest::newRow("nothing of time") << "the canal" << 1 << "";
     }
