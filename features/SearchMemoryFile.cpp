@@ -5,14 +5,18 @@
 #include "platform/log/Log.h"
 #include "platform/store/Context.h"
 
+#include <QAnyStringView>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QUtf8StringView>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <system_error>
 #include <type_traits>
 
 namespace {
@@ -311,10 +315,19 @@ bool SearchMemoryFile::read(SearchMemory& memory, const QString& path, int dimen
         header.stride != memory.m_stride || header.payloadBytes != size - sizeof(header))
         return false;
     const char* payload = reinterpret_cast<const char*>(data) + sizeof(header);
-    MemoryFileChecksum checksum;
-    checksum.add(payload, std::size_t(header.payloadBytes));
-    if (checksum.value() != header.checksum)
-        return false;
+    // Summed beside the reading and the store's check, which need no sum to be safe; the memory is
+    // used only once it matches. Declared after the file, so that it ends first.
+    const auto sum = [payload, bytes = std::size_t(header.payloadBytes)] {
+        MemoryFileChecksum checksum;
+        checksum.add(payload, bytes);
+        return checksum.value();
+    };
+    std::future<std::uint64_t> summed;
+    try {
+        summed = std::async(std::launch::async, sum);
+    } catch (const std::system_error&) {
+        summed = std::async(std::launch::deferred, sum); // no thread to spare: at the end, then
+    }
 
     // Everything is checked before it is used, also in a file whose sum is right: a row's indexes point
     // inside the arrays, so that no search reads outside them.
@@ -413,40 +426,97 @@ bool SearchMemoryFile::read(SearchMemory& memory, const QString& path, int dimen
         std::is_sorted(memory.m_records.begin(), memory.m_records.end()) &&
         std::adjacent_find(memory.m_records.begin(), memory.m_records.end()) == memory.m_records.end();
 
-    // The rows must be the store's chunks, in its order, as they are now.
+    // The rows must be the store's chunks, in its order. A few chunks changed since the file was written
+    // are brought in step as the memory follows changes while it runs: a removed chunk's row is let go, a
+    // changed one's read again in place, a new one (its key larger than any before) read after the rest.
+    // Many, or a chunk the file lacks among its rows, and the store is read instead.
+    if (!memory.m_ordered)
+        return unusable();
+    const std::size_t mostReads = std::size_t(rows / 4) + 64;
+    std::vector<std::pair<std::size_t, qint64>> changed; // row, record
+    std::vector<qint64> added;
+    bool updated = false;
+    bool mergeable = true;
     std::size_t row = 0;
-    bool same = true;
+    const auto letGo = [&memory, &updated](std::size_t at) {
+        const SearchMemory::Spans& spans = memory.m_spans[at];
+        memory.m_alive[at] = false;
+        memory.m_scales[at] = 0;
+        memory.m_unusedWords += spans.wordCount;
+        memory.m_unusedStrings += qsizetype(spans.keyBytes + spans.hashBytes);
+        ++memory.m_dead;
+        updated = true;
+    };
     try {
         memory.m_context.scan(
             SearchChunk::entityDescription()->name,
             {QStringLiteral("key"), QStringLiteral("entryID"), QStringLiteral("day"),
              QStringLiteral("kindRaw"), QStringLiteral("textHash")},
             [&](qint64 record, const QVariantList& values) {
-                if (!same)
+                if (!mergeable)
                     return;
-                if (row >= rows || memory.m_records[row] != record) {
-                    same = false;
+                for (; row < rows && memory.m_records[row] < record; ++row)
+                    letGo(row);
+                if (row == rows) {
+                    added.push_back(record);
+                } else if (memory.m_records[row] != record) {
+                    mergeable = false;
                     return;
+                } else {
+                    const SearchMemory::Spans& spans = memory.m_spans[row];
+                    const char* pooled = memory.m_strings.constData() + spans.strings;
+                    if (!QAnyStringView::equal(values[0].toString(),
+                                               QUtf8StringView(pooled, spans.keyBytes)) ||
+                        !QAnyStringView::equal(values[4].toString(),
+                                               QUtf8StringView(pooled + spans.keyBytes, spans.hashBytes)))
+                        changed.emplace_back(row, record);
+                    const QUuid entryID = values[1].toUuid();
+                    if (entryID != memory.m_entryIds[memory.m_entryOf[row]]) {
+                        memory.setEntry(row, entryID);
+                        updated = true;
+                    }
+                    const QDateTime day = values[2].toDateTime();
+                    if ((day.isValid() ? day.toMSecsSinceEpoch() : SearchMemory::kNoDay) !=
+                        memory.m_days[row]) {
+                        memory.setDay(row, day);
+                        updated = true;
+                    }
+                    const QString kind = values[3].toString();
+                    if (kind != memory.m_kinds[memory.m_kindOf[row]]) {
+                        memory.setKind(row, kind);
+                        updated = true;
+                    }
+                    ++row;
                 }
-                const SearchMemory::Spans& spans = memory.m_spans[row];
-                const QDateTime day = values[2].toDateTime();
-                same =
-                    values[0].toString().toUtf8() ==
-                        QByteArrayView(memory.m_strings.constData() + spans.strings, spans.keyBytes) &&
-                    values[4].toString().toUtf8() ==
-                        QByteArrayView(memory.m_strings.constData() + spans.strings + spans.keyBytes,
-                                       spans.hashBytes) &&
-                    values[1].toUuid() == memory.m_entryIds[memory.m_entryOf[row]] &&
-                    (day.isValid() ? day.toMSecsSinceEpoch() : SearchMemory::kNoDay) == memory.m_days[row] &&
-                    values[3].toString() == memory.m_kinds[memory.m_kindOf[row]];
-                ++row;
+                mergeable = changed.size() + added.size() <= mostReads;
             });
     } catch (const store::StoreError&) {
         return unusable();
     }
-    if (!same || row != rows)
+    if (!mergeable || summed.get() != header.checksum)
         return unusable();
+    for (; row < rows; ++row)
+        letGo(row);
+    try {
+        for (const auto& [at, record] : changed) {
+            const SearchChunk* chunk = memory.m_context.record<SearchChunk>(record);
+            if (!chunk)
+                return unusable();
+            memory.setStrings(at, chunk->key(), chunk->textHash());
+            memory.setWords(at, chunk->text());
+            memory.setVector(at, chunk->vector());
+        }
+        for (const qint64 record : added) {
+            SearchChunk* chunk = memory.m_context.record<SearchChunk>(record);
+            if (!chunk)
+                return unusable();
+            memory.appendRecord(chunk);
+        }
+    } catch (const store::StoreError&) {
+        return unusable();
+    }
     memory.m_loaded = true;
-    memory.m_inFile = true;
+    memory.m_inFile = !updated && changed.empty() && added.empty();
+    memory.compactWhenWasteful();
     return true;
 }

@@ -177,11 +177,13 @@ private slots:
         QCOMPARE(rankings(context), freshRankings(fixture.path()));
     }
 
-    // A file that cannot be used is not: the memory is read from the store, ranks as it does, and a
-    // file written then is used at the next start.
-    void unusableFilesFallBackToTheStore_data()
+    // A file that cannot be used is not: the memory is read from the store. One the store's chunks
+    // changed since is brought in step with them. Either way it ranks as the store does, and a file
+    // written then is used as it stands at the next start.
+    void filesAreCheckedAgainstTheStore_data()
     {
         QTest::addColumn<Damage>("damage");
+        QTest::addColumn<bool>("stale"); // usable once brought in step
         const auto bytes = [](std::function<void(QByteArray&)> change) {
             return Damage([change](JournalStoreFixture&, const QString& path) { changeFile(path, change); });
         };
@@ -194,37 +196,47 @@ private slots:
                 SearchIndex::update(context);
             });
         };
-        QTest::newRow("missing") << Damage(
-            [](JournalStoreFixture&, const QString& path) { QFile::remove(path); });
-        QTest::newRow("empty") << bytes([](QByteArray& b) { b.clear(); });
-        QTest::newRow("header only") << bytes([](QByteArray& b) { b.truncate(40); });
-        QTest::newRow("cut short") << bytes([](QByteArray& b) { b.chop(1); });
-        QTest::newRow("longer") << bytes([](QByteArray& b) { b.append('\0'); });
-        QTest::newRow("another magic") << bytes([](QByteArray& b) { b[0] = 'X'; });
-        QTest::newRow("another layout") << bytes([](QByteArray& b) { b[8] = char(b[8] + 1); });
-        QTest::newRow("another dimension") << bytes([](QByteArray& b) { b[16] = char(b[16] + 16); });
+        const auto rewrite = [](std::function<void(store::Context&)> change, QString embedding = {}) {
+            return Damage([change, embedding](JournalStoreFixture& fixture, const QString& path) {
+                store::Context& context = fixture.reopen();
+                SearchMemory& memory = SearchMemory::of(context);
+                memory.load(dimension());
+                change(context);
+                QVERIFY(SearchMemoryFile::write(memory, path, embedding.isEmpty() ? version() : embedding));
+            });
+        };
+        QTest::newRow("missing") << Damage([](JournalStoreFixture&, const QString& path) {
+            QFile::remove(path);
+        }) << false;
+        QTest::newRow("empty") << bytes([](QByteArray& b) { b.clear(); }) << false;
+        QTest::newRow("header only") << bytes([](QByteArray& b) { b.truncate(40); }) << false;
+        QTest::newRow("cut short") << bytes([](QByteArray& b) { b.chop(1); }) << false;
+        QTest::newRow("longer") << bytes([](QByteArray& b) { b.append('\0'); }) << false;
+        QTest::newRow("another magic") << bytes([](QByteArray& b) { b[0] = 'X'; }) << false;
+        QTest::newRow("another layout") << bytes([](QByteArray& b) { b[8] = char(b[8] + 1); }) << false;
+        QTest::newRow("another dimension") << bytes([](QByteArray& b) { b[16] = char(b[16] + 16); }) << false;
         QTest::newRow("a byte flipped in the middle")
-            << bytes([](QByteArray& b) { b[b.size() / 2] ^= 0x10; });
+            << bytes([](QByteArray& b) { b[b.size() / 2] ^= 0x10; }) << false;
         QTest::newRow("a byte flipped in the last vector")
-            << bytes([](QByteArray& b) { b[b.size() - 1] ^= 1; });
-        QTest::newRow("another embedding") << Damage([](JournalStoreFixture& fixture, const QString& path) {
-            store::Context& context = fixture.reopen();
-            SearchMemory& memory = SearchMemory::of(context);
-            memory.load(dimension());
-            QVERIFY(SearchMemoryFile::write(memory, path, QStringLiteral("an older embedding")));
-        });
+            << bytes([](QByteArray& b) { b[b.size() - 1] ^= 1; }) << false;
+        QTest::newRow("another embedding")
+            << rewrite([](store::Context&) {}, QStringLiteral("an older embedding")) << false;
+        // Written while a chunk's removal was not saved: the store still has it, among the file's rows.
+        QTest::newRow("chunk the file lacks")
+            << rewrite([](store::Context& context) { context.remove(context.fetch<SearchChunk>().at(1)); })
+            << false;
         QTest::newRow("chunk added") << edit([](store::Context& context) {
             addEntry(context, QStringLiteral("Swim"), QStringLiteral("Swam in the river with my sister."), 5);
-        });
+        }) << true;
         QTest::newRow("chunk's text changed") << edit([](store::Context& context) {
             context.fetch<Entry>().first()->setText(QStringLiteral("Walked slowly to the bakery."));
-        });
+        }) << true;
         QTest::newRow("chunk deleted") << edit([](store::Context& context) {
             for (Entry* entry : context.fetch<Entry>()) {
                 if (entry->title() == QStringLiteral("Night"))
                     context.remove(entry);
             }
-        });
+        }) << true;
         QTest::newRow("chunk moved to another entry") << edit([](store::Context& context) {
             Entry* night = nullptr;
             for (Entry* entry : context.fetch<Entry>()) {
@@ -233,12 +245,13 @@ private slots:
             }
             for (ImportedNote* note : context.fetch<ImportedNote>())
                 note->setEntry(night);
-        });
+        }) << true;
     }
 
-    void unusableFilesFallBackToTheStore()
+    void filesAreCheckedAgainstTheStore()
     {
         QFETCH(Damage, damage);
+        QFETCH(bool, stale);
         JournalStoreFixture fixture;
         writeJournal(fixture.context());
         SearchIndex::update(fixture.context());
@@ -251,14 +264,16 @@ private slots:
 
         store::Context& context = fixture.reopen();
         SearchMemory& memory = SearchMemory::of(context);
-        QVERIFY(!SearchMemoryFile::read(memory, path, dimension(), version()));
-        QVERIFY(!memory.isLoaded());
+        QCOMPARE(SearchMemoryFile::read(memory, path, dimension(), version()), stale);
+        QCOMPARE(memory.isLoaded(), stale);
+        QVERIFY(!memory.isInStepWithFile());
         const auto expected = freshRankings(fixture.path());
         QCOMPARE(rankings(context), expected);
 
         QVERIFY(SearchMemoryFile::write(memory, path, version()));
         store::Context& next = fixture.reopen();
         QVERIFY(SearchMemoryFile::read(SearchMemory::of(next), path, dimension(), version()));
+        QVERIFY(SearchMemory::of(next).isInStepWithFile());
         QCOMPARE(rankings(next), expected);
     }
 
