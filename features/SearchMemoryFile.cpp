@@ -50,6 +50,8 @@ class MemoryFileChecksum {
 public:
     void add(const char* data, std::size_t size)
     {
+        if (size == 0)
+            return;
         m_total += size;
         if (m_pendingBytes > 0) {
             const std::size_t taken = std::min(size, sizeof(m_pending) - m_pendingBytes);
@@ -107,6 +109,8 @@ public:
 
     void bytes(const void* data, std::size_t size)
     {
+        if (size == 0)
+            return; // an empty array's data may be null
         const char* from = static_cast<const char*>(data);
         m_checksum.add(from, size);
         m_total += size;
@@ -186,7 +190,8 @@ public:
             return false;
         }
         values.resize(std::size_t(count));
-        std::memcpy(values.data(), bytes(std::size_t(count) * sizeof(T)), std::size_t(count) * sizeof(T));
+        if (count > 0)
+            std::memcpy(values.data(), bytes(std::size_t(count) * sizeof(T)), std::size_t(count) * sizeof(T));
         return true;
     }
     QString string()
@@ -358,7 +363,6 @@ bool SearchMemoryFile::read(SearchMemory& memory, const QString& path, int dimen
     const auto entries = in.value<std::uint64_t>();
     if (!in.ok() || entries > header.payloadBytes / 16)
         return unusable();
-    memory.m_entryIds.reserve(std::size_t(entries));
     for (std::uint64_t n = 0; n < entries && in.ok(); ++n) {
         const char* id = in.bytes(16);
         if (!id)
@@ -383,8 +387,6 @@ bool SearchMemoryFile::read(SearchMemory& memory, const QString& path, int dimen
     const auto words = in.value<std::uint64_t>();
     if (!in.ok() || words > header.payloadBytes / sizeof(std::uint32_t))
         return unusable();
-    memory.m_vocabulary.reserve(std::size_t(words));
-    memory.m_wordIds.reserve(qsizetype(words));
     for (std::uint64_t n = 0; n < words && in.ok(); ++n) {
         memory.m_vocabulary.push_back(in.string());
         const QStringView word(memory.m_vocabulary.back());

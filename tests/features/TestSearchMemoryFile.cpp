@@ -177,6 +177,18 @@ private slots:
         QCOMPARE(rankings(context), freshRankings(fixture.path()));
     }
 
+    // A journal without chunks has a file too, read back as an index that finds nothing.
+    void emptyIndexReadsBack()
+    {
+        JournalStoreFixture fixture;
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("memory.bin"));
+        QVERIFY(writeMemory(fixture.context(), path));
+        store::Context& context = fixture.reopen();
+        QVERIFY(SearchMemoryFile::read(SearchMemory::of(context), path, dimension(), version()));
+        QCOMPARE(SearchIndex::search(kQuestions.first(), context, 14, 3), QList<SearchIndex::Match>());
+    }
+
     // A file that cannot be used is not: the memory is read from the store. One the store's chunks
     // changed since is brought in step with them. Either way it ranks as the store does, and a file
     // written then is used as it stands at the next start.
