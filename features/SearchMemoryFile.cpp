@@ -293,6 +293,101 @@ bool SearchMemoryFile::write(SearchMemory& memory, const QString& path, const QS
     return true;
 }
 
+bool SearchMemoryFile::parse(SearchMemory& memory, const char* payload, std::size_t bytes,
+                             const QString& embedding)
+{
+    // Everything is checked before it is used, also in a file whose sum is right: a row's indexes point
+    // inside the arrays, so that no search reads outside them.
+    MemoryFileReader in(payload, bytes);
+    const auto versionBytes = in.value<std::uint32_t>();
+    const char* version = in.bytes(versionBytes);
+    if (!version || QString::fromUtf8(version, qsizetype(versionBytes)) != embedding)
+        return false;
+    if (!in.array(memory.m_records))
+        return false;
+    const std::uint64_t rows = memory.m_records.size();
+    if (!in.array(memory.m_entryOf) || memory.m_entryOf.size() != rows || !in.array(memory.m_days) ||
+        memory.m_days.size() != rows || !in.array(memory.m_kindOf) || memory.m_kindOf.size() != rows ||
+        !in.array(memory.m_scales) || memory.m_scales.size() != rows)
+        return false;
+    memory.m_spans.resize(std::size_t(rows));
+    for (SearchMemory::Spans& spans : memory.m_spans) {
+        spans.strings = std::size_t(in.value<std::uint64_t>());
+        spans.words = std::size_t(in.value<std::uint64_t>());
+        spans.keyBytes = in.value<std::uint32_t>();
+        spans.hashBytes = in.value<std::uint32_t>();
+        spans.wordCount = in.value<std::uint32_t>();
+    }
+    const auto entries = in.value<std::uint64_t>();
+    if (!in.ok() || entries > bytes / 16)
+        return false;
+    for (std::uint64_t n = 0; n < entries && in.ok(); ++n) {
+        const char* id = in.bytes(16);
+        if (!id)
+            return false;
+        memory.m_entryIds.push_back(QUuid::fromRfc4122(QByteArrayView(id, 16)));
+        if (memory.m_entryIndex.contains(memory.m_entryIds.back()))
+            return false;
+        memory.m_entryIndex.insert(memory.m_entryIds.back(), std::uint32_t(n));
+    }
+    const auto kinds = in.value<std::uint32_t>();
+    if (kinds > kMemoryFileMostKinds)
+        return false;
+    for (std::uint32_t n = 0; n < kinds && in.ok(); ++n)
+        memory.m_kinds.push_back(in.string());
+    const auto stringBytes = in.value<std::uint64_t>();
+    const char* strings = in.bytes(std::size_t(stringBytes));
+    if (!strings || stringBytes > std::uint64_t(std::numeric_limits<qsizetype>::max()))
+        return false;
+    memory.m_strings = QByteArray(strings, qsizetype(stringBytes));
+    if (!in.array(memory.m_words))
+        return false;
+    const auto words = in.value<std::uint64_t>();
+    if (!in.ok() || words > bytes / sizeof(std::uint32_t))
+        return false;
+    for (std::uint64_t n = 0; n < words && in.ok(); ++n) {
+        memory.m_vocabulary.push_back(in.string());
+        const QStringView word(memory.m_vocabulary.back());
+        if (memory.m_wordIds.contains(word))
+            return false;
+        memory.m_wordIds.insert(word, std::uint32_t(n));
+    }
+    if (!in.ok())
+        return false;
+    const std::size_t stride = std::size_t(memory.m_stride);
+    if (rows > bytes / std::max<std::size_t>(stride, 1))
+        return false;
+    memory.reserveVectors(std::size_t(rows));
+    for (std::size_t row = 0; row < rows; ++row) {
+        const char* codes = in.bytes(stride);
+        if (!codes)
+            return false;
+        std::memcpy(memory.codes(row), codes, stride);
+    }
+    if (!in.atEnd())
+        return false;
+
+    const std::size_t vocabulary = memory.m_vocabulary.size();
+    for (std::size_t row = 0; row < rows; ++row) {
+        const SearchMemory::Spans& spans = memory.m_spans[row];
+        const float scale = memory.m_scales[row];
+        if (memory.m_entryOf[row] >= entries || memory.m_kindOf[row] >= kinds || !(scale >= 0) ||
+            !std::isfinite(scale) || spans.strings > stringBytes ||
+            std::uint64_t(spans.keyBytes) + spans.hashBytes > stringBytes - spans.strings ||
+            spans.words > memory.m_words.size() || spans.wordCount > memory.m_words.size() - spans.words)
+            return false;
+    }
+    for (const std::uint32_t id : memory.m_words) {
+        if (id >= vocabulary)
+            return false;
+    }
+    memory.m_alive.assign(std::size_t(rows), true);
+    memory.m_ordered =
+        std::is_sorted(memory.m_records.begin(), memory.m_records.end()) &&
+        std::adjacent_find(memory.m_records.begin(), memory.m_records.end()) == memory.m_records.end();
+    return true;
+}
+
 bool SearchMemoryFile::read(SearchMemory& memory, const QString& path, int dimension,
                             const QString& embedding)
 {
@@ -334,99 +429,52 @@ bool SearchMemoryFile::read(SearchMemory& memory, const QString& path, int dimen
         summed = std::async(std::launch::deferred, sum); // no thread to spare: at the end, then
     }
 
-    // Everything is checked before it is used, also in a file whose sum is right: a row's indexes point
-    // inside the arrays, so that no search reads outside them.
-    MemoryFileReader in(payload, std::size_t(header.payloadBytes));
-    const auto versionBytes = in.value<std::uint32_t>();
-    const char* version = in.bytes(versionBytes);
-    if (!version || QString::fromUtf8(version, qsizetype(versionBytes)) != embedding)
-        return false;
-    const auto unusable = [&memory] {
+    const auto parseFile = [&memory, payload, bytes = std::size_t(header.payloadBytes), embedding] {
+        return parse(memory, payload, bytes, embedding);
+    };
+    std::future<bool> parsed;
+    try {
+        parsed = std::async(std::launch::async, parseFile);
+    } catch (const std::system_error&) {
+        parsed = std::async(std::launch::deferred, parseFile);
+    }
+    // The file's rows are made on that thread while the store's chunks are read here; the memory is
+    // left alone until both are done.
+    const auto unusable = [&memory, &parsed] {
+        if (parsed.valid())
+            parsed.wait();
         memory.clear();
         return false;
     };
-    if (!in.array(memory.m_records))
+    struct StoreRow {
+        qint64 record;
+        QString key;
+        QUuid entryID;
+        QDateTime day;
+        QString kind;
+        QString textHash;
+    };
+    std::vector<StoreRow> stored;
+    try {
+        memory.m_context.scan(SearchChunk::entityDescription()->name,
+                              {QStringLiteral("key"), QStringLiteral("entryID"), QStringLiteral("day"),
+                               QStringLiteral("kindRaw"), QStringLiteral("textHash")},
+                              [&stored](qint64 record, const QVariantList& values) {
+                                  stored.push_back({record, values[0].toString(), values[1].toUuid(),
+                                                    values[2].toDateTime(), values[3].toString(),
+                                                    values[4].toString()});
+                              });
+    } catch (const store::StoreError&) {
+        return unusable();
+    }
+    bool complete = false;
+    try {
+        complete = parsed.get();
+    } catch (const std::exception&) {
+    }
+    if (!complete)
         return unusable();
     const std::uint64_t rows = memory.m_records.size();
-    if (!in.array(memory.m_entryOf) || memory.m_entryOf.size() != rows || !in.array(memory.m_days) ||
-        memory.m_days.size() != rows || !in.array(memory.m_kindOf) || memory.m_kindOf.size() != rows ||
-        !in.array(memory.m_scales) || memory.m_scales.size() != rows)
-        return unusable();
-    memory.m_spans.resize(std::size_t(rows));
-    for (SearchMemory::Spans& spans : memory.m_spans) {
-        spans.strings = std::size_t(in.value<std::uint64_t>());
-        spans.words = std::size_t(in.value<std::uint64_t>());
-        spans.keyBytes = in.value<std::uint32_t>();
-        spans.hashBytes = in.value<std::uint32_t>();
-        spans.wordCount = in.value<std::uint32_t>();
-    }
-    const auto entries = in.value<std::uint64_t>();
-    if (!in.ok() || entries > header.payloadBytes / 16)
-        return unusable();
-    for (std::uint64_t n = 0; n < entries && in.ok(); ++n) {
-        const char* id = in.bytes(16);
-        if (!id)
-            return unusable();
-        memory.m_entryIds.push_back(QUuid::fromRfc4122(QByteArrayView(id, 16)));
-        if (memory.m_entryIndex.contains(memory.m_entryIds.back()))
-            return unusable();
-        memory.m_entryIndex.insert(memory.m_entryIds.back(), std::uint32_t(n));
-    }
-    const auto kinds = in.value<std::uint32_t>();
-    if (kinds > kMemoryFileMostKinds)
-        return unusable();
-    for (std::uint32_t n = 0; n < kinds && in.ok(); ++n)
-        memory.m_kinds.push_back(in.string());
-    const auto stringBytes = in.value<std::uint64_t>();
-    const char* strings = in.bytes(std::size_t(stringBytes));
-    if (!strings || stringBytes > std::uint64_t(std::numeric_limits<qsizetype>::max()))
-        return unusable();
-    memory.m_strings = QByteArray(strings, qsizetype(stringBytes));
-    if (!in.array(memory.m_words))
-        return unusable();
-    const auto words = in.value<std::uint64_t>();
-    if (!in.ok() || words > header.payloadBytes / sizeof(std::uint32_t))
-        return unusable();
-    for (std::uint64_t n = 0; n < words && in.ok(); ++n) {
-        memory.m_vocabulary.push_back(in.string());
-        const QStringView word(memory.m_vocabulary.back());
-        if (memory.m_wordIds.contains(word))
-            return unusable();
-        memory.m_wordIds.insert(word, std::uint32_t(n));
-    }
-    if (!in.ok())
-        return unusable();
-    const std::size_t stride = std::size_t(memory.m_stride);
-    if (rows > header.payloadBytes / std::max<std::size_t>(stride, 1))
-        return unusable();
-    memory.reserveVectors(std::size_t(rows));
-    for (std::size_t row = 0; row < rows; ++row) {
-        const char* codes = in.bytes(stride);
-        if (!codes)
-            return unusable();
-        std::memcpy(memory.codes(row), codes, stride);
-    }
-    if (!in.atEnd())
-        return unusable();
-
-    const std::size_t vocabulary = memory.m_vocabulary.size();
-    for (std::size_t row = 0; row < rows; ++row) {
-        const SearchMemory::Spans& spans = memory.m_spans[row];
-        const float scale = memory.m_scales[row];
-        if (memory.m_entryOf[row] >= entries || memory.m_kindOf[row] >= kinds || !(scale >= 0) ||
-            !std::isfinite(scale) || spans.strings > stringBytes ||
-            std::uint64_t(spans.keyBytes) + spans.hashBytes > stringBytes - spans.strings ||
-            spans.words > memory.m_words.size() || spans.wordCount > memory.m_words.size() - spans.words)
-            return unusable();
-    }
-    for (const std::uint32_t id : memory.m_words) {
-        if (id >= vocabulary)
-            return unusable();
-    }
-    memory.m_alive.assign(std::size_t(rows), true);
-    memory.m_ordered =
-        std::is_sorted(memory.m_records.begin(), memory.m_records.end()) &&
-        std::adjacent_find(memory.m_records.begin(), memory.m_records.end()) == memory.m_records.end();
 
     // The rows must be the store's chunks, in its order. A few chunks changed since the file was written
     // are brought in step as the memory follows changes while it runs: a removed chunk's row is let go, a
@@ -449,51 +497,40 @@ bool SearchMemoryFile::read(SearchMemory& memory, const QString& path, int dimen
         ++memory.m_dead;
         updated = true;
     };
-    try {
-        memory.m_context.scan(
-            SearchChunk::entityDescription()->name,
-            {QStringLiteral("key"), QStringLiteral("entryID"), QStringLiteral("day"),
-             QStringLiteral("kindRaw"), QStringLiteral("textHash")},
-            [&](qint64 record, const QVariantList& values) {
-                if (!mergeable)
-                    return;
-                for (; row < rows && memory.m_records[row] < record; ++row)
-                    letGo(row);
-                if (row == rows) {
-                    added.push_back(record);
-                } else if (memory.m_records[row] != record) {
-                    mergeable = false;
-                    return;
-                } else {
-                    const SearchMemory::Spans& spans = memory.m_spans[row];
-                    const char* pooled = memory.m_strings.constData() + spans.strings;
-                    if (!QAnyStringView::equal(values[0].toString(),
-                                               QUtf8StringView(pooled, spans.keyBytes)) ||
-                        !QAnyStringView::equal(values[4].toString(),
-                                               QUtf8StringView(pooled + spans.keyBytes, spans.hashBytes)))
-                        changed.emplace_back(row, record);
-                    const QUuid entryID = values[1].toUuid();
-                    if (entryID != memory.m_entryIds[memory.m_entryOf[row]]) {
-                        memory.setEntry(row, entryID);
-                        updated = true;
-                    }
-                    const QDateTime day = values[2].toDateTime();
-                    if ((day.isValid() ? day.toMSecsSinceEpoch() : SearchMemory::kNoDay) !=
-                        memory.m_days[row]) {
-                        memory.setDay(row, day);
-                        updated = true;
-                    }
-                    const QString kind = values[3].toString();
-                    if (kind != memory.m_kinds[memory.m_kindOf[row]]) {
-                        memory.setKind(row, kind);
-                        updated = true;
-                    }
-                    ++row;
-                }
-                mergeable = changed.size() + added.size() <= mostReads;
-            });
-    } catch (const store::StoreError&) {
-        return unusable();
+    for (const StoreRow& held : stored) {
+        for (; row < rows && memory.m_records[row] < held.record; ++row)
+            letGo(row);
+        if (row == rows) {
+            added.push_back(held.record);
+        } else if (memory.m_records[row] != held.record) {
+            mergeable = false;
+            break;
+        } else {
+            const SearchMemory::Spans& spans = memory.m_spans[row];
+            const char* pooled = memory.m_strings.constData() + spans.strings;
+            if (!QAnyStringView::equal(held.key, QUtf8StringView(pooled, spans.keyBytes)) ||
+                !QAnyStringView::equal(held.textHash,
+                                       QUtf8StringView(pooled + spans.keyBytes, spans.hashBytes)))
+                changed.emplace_back(row, held.record);
+            if (held.entryID != memory.m_entryIds[memory.m_entryOf[row]]) {
+                memory.setEntry(row, held.entryID);
+                updated = true;
+            }
+            if ((held.day.isValid() ? held.day.toMSecsSinceEpoch() : SearchMemory::kNoDay) !=
+                memory.m_days[row]) {
+                memory.setDay(row, held.day);
+                updated = true;
+            }
+            if (held.kind != memory.m_kinds[memory.m_kindOf[row]]) {
+                memory.setKind(row, held.kind);
+                updated = true;
+            }
+            ++row;
+        }
+        if (changed.size() + added.size() > mostReads) {
+            mergeable = false;
+            break;
+        }
     }
     if (!mergeable || summed.get() != header.checksum)
         return unusable();

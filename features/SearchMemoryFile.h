@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 
 class SearchMemory;
@@ -32,4 +33,9 @@ public:
 
     // The layout of the file; a change makes every older file unused.
     static constexpr std::uint32_t kLayout = 1;
+
+private:
+    // Fills the memory's rows from a payload whose header was checked; false when it does not hold a
+    // memory made by `embedding` whose every index points inside its arrays.
+    static bool parse(SearchMemory& memory, const char* payload, std::size_t bytes, const QString& embedding);
 };
