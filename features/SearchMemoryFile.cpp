@@ -2,6 +2,7 @@
 
 #include "features/SearchMemory.h"
 #include "model/SearchChunk.h"
+#include "platform/core/OwnPath.h"
 #include "platform/log/Log.h"
 #include "platform/store/Context.h"
 
@@ -231,10 +232,18 @@ bool SearchMemoryFile::write(SearchMemory& memory, const QString& path, const QS
     // Only the rows of chunks that are there, and the words and strings they use.
     if (memory.m_dead > 0 || memory.m_unusedWords > 0 || memory.m_unusedStrings > 0)
         memory.compact();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    // The file holds the words of the journal: like the store, it is the person's alone.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) &&
+        (!QDir().mkpath(folder) ||
+         !QFile::setPermissions(folder,
+                                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)))
+        return false;
+    if (ownpath::check(folder, ownpath::Kind::folder) || ownpath::check(path, ownpath::Kind::file))
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
 
     MemoryFileHeader header;
@@ -393,6 +402,9 @@ bool SearchMemoryFile::read(SearchMemory& memory, const QString& path, int dimen
 {
     memory.clear();
     if (path.isEmpty() || dimension <= 0)
+        return false;
+    // Opening a FIFO would wait for a writer; a file of someone else's is none of ours.
+    if (ownpath::check(path, ownpath::Kind::file))
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() < qint64(sizeof(MemoryFileHeader)))

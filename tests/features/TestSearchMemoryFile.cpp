@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,6 +160,11 @@ private slots:
         const QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("memory.bin"));
         QVERIFY(writeMemory(fixture.reopen(), path));
+        // The journal's words are the person's alone.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
 
         store::Context& context = fixture.reopen();
         SearchMemory& memory = SearchMemory::of(context);
@@ -219,6 +225,10 @@ private slots:
         };
         QTest::newRow("missing") << Damage([](JournalStoreFixture&, const QString& path) {
             QFile::remove(path);
+        }) << false;
+        QTest::newRow("a FIFO") << Damage([](JournalStoreFixture&, const QString& path) {
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         }) << false;
         QTest::newRow("empty") << bytes([](QByteArray& b) { b.clear(); }) << false;
         QTest::newRow("header only") << bytes([](QByteArray& b) { b.truncate(40); }) << false;
@@ -282,6 +292,7 @@ private slots:
         const auto expected = freshRankings(fixture.path());
         QCOMPARE(rankings(context), expected);
 
+        QFile::remove(path);
         QVERIFY(SearchMemoryFile::write(memory, path, version()));
         store::Context& next = fixture.reopen();
         QVERIFY(SearchMemoryFile::read(SearchMemory::of(next), path, dimension(), version()));
