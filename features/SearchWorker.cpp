@@ -17,7 +17,7 @@ namespace {
 // main context from saving meanwhile, stays short.
 constexpr qint64 kSearchWorkerSaveEveryMs = 100;
 // The memory's file is written again at most this often while the journal changes: a run that ends
-// before reads the store once at the next start, as without a file.
+// before leaves it a few chunks behind, which the next start reads from the store alone.
 constexpr int kSearchWorkerFileEveryMs = 60 * 1000;
 
 // Thrown between two entries to leave a pass when the worker ends.

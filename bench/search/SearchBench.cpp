@@ -205,7 +205,23 @@ Ratios measure(int years)
         writer->mainContext().save();
         SearchIndex::update(writer->mainContext());
     }
-    const double openingStaleFileMs = openingSearch();
+    // In that state, with the file an entry behind and without it, alternately: either way the start's
+    // pass also checks the journal, which another program (the writer) changed.
+    const QString behind = memoryFile + QStringLiteral(".behind");
+    QFile::remove(behind);
+    QFile::copy(memoryFile, behind);
+    std::vector<double> staleFile;
+    std::vector<double> staleStore;
+    for (int round = 0; round < 2; ++round) {
+        QFile::remove(memoryFile);
+        QFile::copy(behind, memoryFile);
+        staleFile.push_back(openingSearch());
+        QFile::remove(memoryFile);
+        staleStore.push_back(openingSearch());
+    }
+    QFile::remove(behind);
+    const double openingStaleFileMs = median(staleFile);
+    const double openingStaleStoreMs = median(staleStore);
 
     // What seeding and indexing freed goes back first, so the figure is what the search's memory adds,
     // not the reuse of freed pages.
@@ -288,9 +304,10 @@ Ratios measure(int years)
     std::printf("%d years: first search as met, asked as the window opens, index read from its file ms %.0f "
                 "(%.0f/%.0f/%.0f)\n",
                 years, openingFileMs, openingFile[0], openingFile[1], openingFile[2]);
-    std::printf(
-        "%d years: first search as met, asked as the window opens, its file an entry behind ms %.0f\n", years,
-        openingStaleFileMs);
+    std::printf("%d years: first search as met, asked as the window opens, its file an entry behind ms %.0f "
+                "(%.0f/%.0f), without the file then %.0f (%.0f/%.0f)\n",
+                years, openingStaleFileMs, staleFile[0], staleFile[1], openingStaleStoreMs, staleStore[0],
+                staleStore[1]);
     std::printf("%d years: first search on one context, reading the index first ms %.1f\n", years,
                 firstSearchMs);
     std::printf("%d years: resident memory the first search adds MB %.1f\n", years, added);
