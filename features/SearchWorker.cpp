@@ -19,6 +19,9 @@ constexpr qint64 kSearchWorkerSaveEveryMs = 100;
 // The memory's file is written again at most this often while the journal changes: a run that ends
 // before leaves it a few chunks behind, which the next start reads from the store alone.
 constexpr int kSearchWorkerFileEveryMs = 60 * 1000;
+// The first time in a run, this long after the pass: a question asked as the window opens does not
+// wait for the write (a tenth of a second at fifty years).
+constexpr int kSearchWorkerFirstFileMs = 2000;
 
 // Thrown between two entries to leave a pass when the worker ends.
 struct SearchWorkerEnding {};
@@ -136,7 +139,7 @@ void SearchWorker::scheduleFileWrite()
 {
     if (m_file.isEmpty() || m_fileTimer.isActive())
         return;
-    m_fileTimer.start(m_fileChecked ? kSearchWorkerFileEveryMs : 0);
+    m_fileTimer.start(m_fileChecked ? kSearchWorkerFileEveryMs : kSearchWorkerFirstFileMs);
 }
 
 void SearchWorker::writeFile()

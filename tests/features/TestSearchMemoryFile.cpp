@@ -420,7 +420,7 @@ private slots:
         worker.start();
         QVERIFY(ended.wait(30000));
         QVERIFY(ended.first().first().toBool());
-        QTest::qWait(50); // the write is tried
+        QTest::qWait(2500); // the write is tried, two seconds after the pass
         QList<QList<SearchIndex::Match>> found;
         std::atomic<bool> done{false};
         worker.post([&](store::Context* own) {
