@@ -51,8 +51,6 @@ const ChunkProperties& chunkProperties()
     return properties;
 }
 
-// A row's day when the chunk has no valid one.
-constexpr qint64 kNoDay = std::numeric_limits<qint64>::min();
 // The most kinds kept apart; any further kind shares the last slot's text (the index writes three).
 constexpr std::size_t kMostKinds = 255;
 
@@ -181,6 +179,7 @@ SearchMemory& SearchMemory::of(store::Context& context)
 void SearchMemory::clear()
 {
     m_loaded = false;
+    m_inFile = false;
     m_ordered = true;
     m_records = decltype(m_records)();
     m_alive = decltype(m_alive)();
@@ -207,9 +206,7 @@ void SearchMemory::load(int dimension)
     if (m_loaded && dimension == m_dimension)
         return;
     clear();
-    m_dimension = std::max(0, dimension);
-    m_stride = (m_dimension + kBlock - 1) / kBlock * kBlock;
-    m_blockRows = std::max<std::size_t>(1, kBlockBytes / std::size_t(std::max(m_stride, 1)));
+    setDimension(dimension);
 
     // The vectors of each batch of rows are turned into codes on a thread of their own while the next
     // rows are read, and the factors of its rows set here once it is done. Two batches take turns; their
@@ -276,6 +273,13 @@ void SearchMemory::load(int dimension)
     }
     m_filling = nullptr;
     m_loaded = true;
+}
+
+void SearchMemory::setDimension(int dimension)
+{
+    m_dimension = std::max(0, dimension);
+    m_stride = (m_dimension + kBlock - 1) / kBlock * kBlock;
+    m_blockRows = std::max<std::size_t>(1, kBlockBytes / std::size_t(std::max(m_stride, 1)));
 }
 
 void SearchMemory::reserveVectors(std::size_t rows)
@@ -581,6 +585,7 @@ void SearchMemory::recordInserted(store::Record* record)
     auto* chunk = dynamic_cast<SearchChunk*>(record);
     if (!m_loaded || !chunk)
         return;
+    m_inFile = false;
     // A new record's key comes after every other, so appending keeps store order.
     appendRecord(chunk);
 }
@@ -590,6 +595,7 @@ void SearchMemory::recordChanged(store::Record* record, int property)
     auto* chunk = dynamic_cast<SearchChunk*>(record);
     if (!m_loaded || !chunk)
         return;
+    m_inFile = false;
     const std::size_t row = rowOf(chunk->persistentIdentifier().key);
     if (row == m_records.size())
         return;
@@ -614,6 +620,7 @@ void SearchMemory::recordRemoved(store::Record* record)
     auto* chunk = dynamic_cast<SearchChunk*>(record);
     if (!m_loaded || !chunk)
         return;
+    m_inFile = false;
     const std::size_t row = rowOf(chunk->persistentIdentifier().key);
     if (row == m_records.size())
         return;

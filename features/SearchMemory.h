@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     // Throws store::StoreError when the store cannot be read (and stays unread).
     void load(int dimension);
     bool isLoaded() const { return m_loaded; }
+    int dimension() const { return m_dimension; }
+    // Whether the memory is as SearchMemoryFile last wrote or read it (nothing changed since).
+    bool isInStepWithFile() const { return m_loaded && m_inFile; }
 
     // The ranking of SearchIndex::search over the rows: cosine plus the keyword bonus, best first,
     // equal scores in store order, at most `perEntryCap` of an entry, at most `limit`. `query` has
@@ -58,6 +62,11 @@ public:
     qsizetype liveCount() const { return qsizetype(m_records.size()) - m_dead; }
 
 private:
+    friend class SearchMemoryFile;
+
+    // A row's day when the chunk has no valid one.
+    static constexpr qint64 kNoDay = std::numeric_limits<qint64>::min();
+
     struct AlignedDeleter {
         void operator()(std::int8_t* data) const;
     };
@@ -98,6 +107,7 @@ private:
     explicit SearchMemory(store::Context& context);
 
     void clear();
+    void setDimension(int dimension);
     void append(qint64 record, const QVariantList& values);
     void appendRecord(SearchChunk* chunk);
     void setStrings(std::size_t row, const QString& key, const QString& textHash);
@@ -123,6 +133,7 @@ private:
 
     store::Context& m_context;
     bool m_loaded = false;
+    bool m_inFile = false;
     bool m_ordered = true; // m_records ascending
     int m_dimension = 0;   // components of a vector that takes part in the scan
     int m_stride = 0;      // m_dimension rounded up to the scan's block

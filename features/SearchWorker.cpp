@@ -3,6 +3,7 @@
 #include "features/SearchChanges.h"
 #include "features/SearchIndex.h"
 #include "features/SearchMemory.h"
+#include "features/SearchMemoryFile.h"
 #include "platform/embedding/Embedding.h"
 #include "platform/log/Log.h"
 #include "platform/store/Context.h"
@@ -15,14 +16,23 @@ namespace {
 // A pass saves what it wrote at least this often, so that each save's transaction, which keeps the
 // main context from saving meanwhile, stays short.
 constexpr qint64 kSearchWorkerSaveEveryMs = 100;
+// The memory's file is written again at most this often while the journal changes: a run that ends
+// before leaves it a few chunks behind, which the next start reads from the store alone.
+constexpr int kSearchWorkerFileEveryMs = 60 * 1000;
+// The first time in a run, this long after the pass: a question asked as the window opens does not
+// wait for the write (a tenth of a second at fifty years).
+constexpr int kSearchWorkerFirstFileMs = 2000;
 
 // Thrown between two entries to leave a pass when the worker ends.
 struct SearchWorkerEnding {};
 
 } // namespace
 
-SearchWorker::SearchWorker(store::Context& main) : QObject(&main), m_main(main)
+SearchWorker::SearchWorker(store::Context& main)
+    : QObject(&main), m_main(main), m_file(SearchMemoryFile::pathFor(main.storePath()))
 {
+    m_fileTimer.setSingleShot(true);
+    connect(&m_fileTimer, &QTimer::timeout, this, &SearchWorker::writeFile);
     // A save of the journal is what a pass can read: catch up with it.
     connect(&main, &store::Context::saved, this, [this] {
         if (m_thread.joinable() && !SearchChanges::of(m_main).isEmpty())
@@ -78,15 +88,19 @@ void SearchWorker::catchUp()
         return;
     m_retry = false;
     ++m_passes;
-    post([this, pass = *pass](store::Context* context) {
+    post([this, pass = *pass, file = m_file](store::Context* context) {
         bool saved = false;
         if (context) {
             // Records read by an earlier pass may have changed since: read them again.
             context->trim();
-            // The index's memory is read here, before anyone asks.
+            // The index's memory is read here, before anyone asks: from its file when that is still
+            // the store's, else from the store.
             if (const Embedding* current = SearchIndex::embedding()) {
+                SearchMemory& memory = SearchMemory::of(*context);
                 try {
-                    SearchMemory::of(*context).load(current->dimension());
+                    if ((!memory.isLoaded() || memory.dimension() != current->dimension()) &&
+                        !SearchMemoryFile::read(memory, file, current->dimension(), current->version()))
+                        memory.load(current->dimension());
                 } catch (const store::StoreError&) {
                     // The pass or the next search reads it again.
                 }
@@ -113,10 +127,42 @@ void SearchWorker::catchUp()
                 --m_passes;
                 SearchIndex::finish(m_main, pass, saved);
                 m_retry = !saved;
+                if (saved)
+                    scheduleFileWrite();
                 emit passEnded(saved);
             },
             Qt::QueuedConnection);
     });
+}
+
+void SearchWorker::scheduleFileWrite()
+{
+    if (m_file.isEmpty() || m_fileTimer.isActive())
+        return;
+    m_fileTimer.start(m_fileChecked ? kSearchWorkerFileEveryMs : kSearchWorkerFirstFileMs);
+}
+
+void SearchWorker::writeFile()
+{
+    // Written only when every stored vector is known to be the current embedding's: no pass is under
+    // way or waiting (a pass planned later runs after the write), and none is making vectors anew.
+    // A pass that ends later schedules it again.
+    const Embedding* model = SearchIndex::embedding();
+    const SearchChanges& changes = SearchChanges::of(m_main);
+    if (m_passes > 0 || !model || !changes.storedEmbeddingIs(model->version()) || changes.reembedding())
+        return;
+    m_fileChecked = true;
+    post(
+        [file = m_file, version = model->version(), dimension = model->dimension()](store::Context* context) {
+            if (!context)
+                return;
+            SearchMemory& memory = SearchMemory::of(*context);
+            // The memory holds the context's unsaved chunks too: those are not the store's yet.
+            if (!memory.isLoaded() || memory.isInStepWithFile() || memory.dimension() != dimension ||
+                context->hasChanges())
+                return;
+            SearchMemoryFile::write(memory, file, version);
+        });
 }
 
 void SearchWorker::post(Job job)

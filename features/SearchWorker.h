@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -18,9 +20,11 @@ class Context;
 // main thread. Its work runs in the order it was posted, so a question posted after a pass waits for
 // it. Passes are planned and finished on the main context, whose changes say what each catches up
 // with: one starts with start(), after every save of the main context that changed the journal, and
-// before every question (catchUp()). One per main context, owned by it; made and used on the main
-// thread, which the context's end waits for the thread to leave (a pass under way stops between two
-// entries, its unsaved work left for the next run).
+// before every question (catchUp()). The index's memory is kept in a file of the cache folder
+// (SearchMemoryFile), read instead of the store at the next start when it is still the store's, and
+// written on the thread after a pass, at most once a minute. One per main context, owned by it; made and used
+// on the main thread, which the context's end waits for the thread to leave (a pass under way stops between
+// two entries, its unsaved work left for the next run).
 class SearchWorker : public QObject {
     Q_OBJECT
 public:
@@ -50,11 +54,17 @@ signals:
 private:
     explicit SearchWorker(store::Context& main);
     void ensureThread();
+    // After a pass that saved: writes the memory's file soon, unless it is in step with it.
+    void scheduleFileWrite();
+    void writeFile();
     void loop(std::function<std::unique_ptr<store::Context>()> open);
 
     store::Context& m_main;
     int m_passes = 0;
     bool m_retry = false; // the last pass was not saved
+    QString m_file;       // where the memory is kept; empty for none
+    QTimer m_fileTimer;
+    bool m_fileChecked = false; // the file was brought in step once in this run
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -5,11 +5,15 @@
 // embedding costs once: every chunk embedded again, then nothing): the update before it when nothing changed
 // (in a context opened afresh, and again in the same context), the resident memory the first search adds, and
 // the median search against a bare scan of the same vectors already in memory (one cosine per chunk, then a
-// sort), which is what any search without a vector index must pay. Prints one figure a line, the ratio at
-// fifty years last. Build in Release to measure.
+// sort), which is what any search without a vector index must pay. The first search asked as the window
+// opens is timed with the index's memory read from the store and from its file in the cache folder, in
+// alternate rounds. Prints one figure a line, then each span's ratios: search / scan, then the first search
+// with the file / without it, at fifty years last. Build in Release to measure.
 #include "bench/BenchYears.h"
 #include "features/SearchIndex.h"
+#include "features/SearchMemoryFile.h"
 #include "features/SearchWorker.h"
+#include "model/Entry.h"
 #include "model/QuorvelSchemaV7.h"
 #include "model/SearchChunk.h"
 #include "platform/embedding/SentenceEmbedding.h"
@@ -19,6 +23,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -76,8 +81,12 @@ const QStringList kQueries = {
     QStringLiteral("What makes me stressed?"),
 };
 
-// Returns the search / scan ratio.
-double measure(int years)
+struct Ratios {
+    double searchToScan = 0;
+    double fileToStore = 0;
+};
+
+Ratios measure(int years)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Quorvel.store"));
@@ -111,6 +120,15 @@ double measure(int years)
         });
         return done.get();
     };
+    // Until the worker has written the memory's file (it does so once its first pass has ended).
+    const QString memoryFile = SearchMemoryFile::pathFor(path);
+    const auto waitForFile = [&memoryFile] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(memoryFile) && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    QFile::remove(memoryFile);
     malloc_trim(0);
     const auto beforeWorker = residentMegabytes();
     double coldLoadMs = 0;
@@ -131,18 +149,79 @@ double measure(int years)
         timer.restart();
         searchOnWorker(worker, kQueries.first());
         readySearchMs = milliseconds(timer);
+        waitForFile();
     }
-    double openingSearchMs = 0;
+    const double fileMegabytes = double(QFileInfo(memoryFile).size()) / (1024.0 * 1024.0);
+    double fileLoadMs = 0;
+    double fileAddedOwn = 0;
     {
+        malloc_trim(0);
+        const auto beforeFile = residentMegabytes();
+        auto opened = store::Container::open({path, false}, schema, plan);
+        SearchWorker& worker = SearchWorker::of(opened->mainContext());
+        timer.restart();
+        worker.start();
+        while (worker.passing())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        fileLoadMs = milliseconds(timer);
+        fileAddedOwn = residentMegabytes().second - beforeFile.second;
+    }
+    // Alternately without the file (set aside, and whatever the run writes removed) and with it.
+    const QString aside = memoryFile + QStringLiteral(".aside");
+    const auto openingSearch = [&] {
         auto opened = store::Container::open({path, false}, schema, plan);
         SearchWorker& worker = SearchWorker::of(opened->mainContext());
         timer.restart();
         worker.start();
         searchOnWorker(worker, kQueries.first());
-        openingSearchMs = milliseconds(timer);
+        const double ms = milliseconds(timer);
         while (worker.passing())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return ms;
+    };
+    std::vector<double> openingStore;
+    std::vector<double> openingFile;
+    for (int round = 0; round < 3; ++round) {
+        QFile::remove(aside);
+        QFile::rename(memoryFile, aside);
+        openingStore.push_back(openingSearch());
+        QFile::remove(memoryFile);
+        QFile::rename(aside, memoryFile);
+        openingFile.push_back(openingSearch());
     }
+    const double openingSearchMs = median(openingStore);
+    const double openingFileMs = median(openingFile);
+    // A file an entry behind the store, as after a run that ended soon after a new entry.
+    {
+        auto writer = store::Container::open({path, false}, schema, plan);
+        SearchIndex::watch(writer->mainContext());
+        auto* entry = new Entry;
+        entry->setId(QUuid::createUuid());
+        entry->setDay(QDateTime(QDate(2025, 6, 30), QTime(21, 0)));
+        entry->setTitle(QStringLiteral("Late walk"));
+        entry->setText(
+            QStringLiteral("Walked by the canal after dinner.\n\nFelt rested for the first time in weeks."));
+        writer->mainContext().insert(entry);
+        writer->mainContext().save();
+        SearchIndex::update(writer->mainContext());
+    }
+    // In that state, with the file an entry behind and without it, alternately: either way the start's
+    // pass also checks the journal, which another program (the writer) changed.
+    const QString behind = memoryFile + QStringLiteral(".behind");
+    QFile::remove(behind);
+    QFile::copy(memoryFile, behind);
+    std::vector<double> staleFile;
+    std::vector<double> staleStore;
+    for (int round = 0; round < 2; ++round) {
+        QFile::remove(memoryFile);
+        QFile::copy(behind, memoryFile);
+        staleFile.push_back(openingSearch());
+        QFile::remove(memoryFile);
+        staleStore.push_back(openingSearch());
+    }
+    QFile::remove(behind);
+    const double openingStaleFileMs = median(staleFile);
+    const double openingStaleStoreMs = median(staleStore);
 
     // What seeding and indexing freed goes back first, so the figure is what the search's memory adds,
     // not the reuse of freed pages.
@@ -213,7 +292,22 @@ double measure(int years)
                 years, workerAdded, workerAddedOwn);
     std::printf("%d years: first search as met, question to ranking, index read ms %.1f\n", years,
                 readySearchMs);
-    std::printf("%d years: first search as met, asked as the window opens ms %.0f\n", years, openingSearchMs);
+    std::printf(
+        "%d years: index thread, read of the index from its file (MB %.1f) as the window opens ms %.0f\n",
+        years, fileMegabytes, fileLoadMs);
+    std::printf(
+        "%d years: index thread, read from its file, memory it adds MB %.1f (not the mapped store file)\n",
+        years, fileAddedOwn);
+    std::printf("%d years: first search as met, asked as the window opens, index read from the store ms %.0f "
+                "(%.0f/%.0f/%.0f)\n",
+                years, openingSearchMs, openingStore[0], openingStore[1], openingStore[2]);
+    std::printf("%d years: first search as met, asked as the window opens, index read from its file ms %.0f "
+                "(%.0f/%.0f/%.0f)\n",
+                years, openingFileMs, openingFile[0], openingFile[1], openingFile[2]);
+    std::printf("%d years: first search as met, asked as the window opens, its file an entry behind ms %.0f "
+                "(%.0f/%.0f), without the file then %.0f (%.0f/%.0f)\n",
+                years, openingStaleFileMs, staleFile[0], staleFile[1], openingStaleStoreMs, staleStore[0],
+                staleStore[1]);
     std::printf("%d years: first search on one context, reading the index first ms %.1f\n", years,
                 firstSearchMs);
     std::printf("%d years: resident memory the first search adds MB %.1f\n", years, added);
@@ -225,7 +319,8 @@ double measure(int years)
                 static_cast<long long>(reembedded), reembedMs);
     std::printf("%d years: new embedding, chunks embedded by the next two updates %lld\n", years,
                 static_cast<long long>(afterwards));
-    return scanMs > 0 ? searchMs / scanMs : 0.0;
+    return {scanMs > 0 ? searchMs / scanMs : 0.0,
+            openingSearchMs > 0 ? openingFileMs / openingSearchMs : 0.0};
 }
 
 } // namespace
@@ -242,10 +337,13 @@ int main(int argc, char* argv[])
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
     const QList<int> spans = yearsArgument(app.arguments(), {5, 50});
-    QStringList ratios;
+    QList<std::pair<int, Ratios>> ratios;
     for (const int years : std::as_const(spans))
-        ratios.append(QStringLiteral("%1 years: search / scan %2").arg(years).arg(measure(years), 0, 'f', 2));
-    for (const QString& line : std::as_const(ratios))
-        std::printf("%s\n", qPrintable(line));
+        ratios.append({years, measure(years)});
+    for (const auto& [years, ratio] : std::as_const(ratios))
+        std::printf("%d years: search / scan %.2f\n", years, ratio.searchToScan);
+    for (const auto& [years, ratio] : std::as_const(ratios))
+        std::printf("%d years: first search as the window opens, index file / store %.2f\n", years,
+                    ratio.fileToStore);
     return 0;
 }

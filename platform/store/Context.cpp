@@ -99,6 +99,11 @@ Context::Context(std::unique_ptr<Database> connection, std::shared_ptr<const Sch
     }
 }
 
+QString Context::storePath() const
+{
+    return m_db.path();
+}
+
 std::function<std::unique_ptr<Context>()> Context::workerOpener() const
 {
     return [path = m_db.path(), model = m_model, keys = m_keys] {

@@ -98,6 +98,8 @@ public:
     // from the same allocator, so that records either one inserts keep keys of their own. Calling it
     // throws StoreError (Open) when the connection cannot be made.
     std::function<std::unique_ptr<Context>()> workerOpener() const;
+    // The store file this context reads and writes.
+    QString storePath() const;
 
     // Releases the records that are not in use and returns how many went.
     int trim();
