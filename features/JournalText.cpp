@@ -92,11 +92,22 @@ QString leadingCharacters(const QString& text, int count)
 {
     if (text.size() <= count)
         return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (seen < count && finder.toNextBoundary() >= 0)
-        ++seen;
-    return seen < count ? text : text.left(finder.position());
+    // Finding boundaries costs what the text searched is long: only a start is searched, growing while
+    // too few clusters end inside it (a long run of combining marks). A boundary before a start's end
+    // is where it is in the whole text, as where a cluster ends depends on what comes before and on
+    // the next character only.
+    for (qsizetype length = 2 * qsizetype(count) + 16;; length *= 2) {
+        const bool whole = length >= text.size();
+        const QStringView start = QStringView(text).left(whole ? text.size() : length);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, start);
+        int seen = 0;
+        while (seen < count && finder.toNextBoundary() >= 0)
+            ++seen;
+        if (whole)
+            return seen < count ? text : text.left(finder.position());
+        if (seen == count && finder.position() < start.size())
+            return text.left(finder.position());
+    }
 }
 
 } // namespace JournalText

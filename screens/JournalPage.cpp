@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -43,7 +44,10 @@ public:
 
     void setText(const QString& text)
     {
+        if (text == m_text)
+            return;
         m_text = text;
+        m_picture = QPixmap();
         updateGeometry();
         update();
     }
@@ -60,7 +64,28 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // Filling a long title's letters again at every repaint of the page (a sheet closing over it,
+        // a scroll) costs tens of milliseconds: the title is drawn once per text, size and pixel ratio.
+        if (size().isEmpty())
+            return;
+        const qreal ratio = devicePixelRatioF();
+        if (m_picture.isNull() || m_pictureSize != size() || m_picture.devicePixelRatio() != ratio) {
+            QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter picture(&image);
+            paintTitle(picture);
+            picture.end();
+            m_picture = QPixmap::fromImage(std::move(image));
+            m_pictureSize = size();
+        }
         QPainter painter(this);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    void paintTitle(QPainter& painter) const
+    {
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         const QTextLayout& layout = lines(width());
@@ -75,7 +100,6 @@ protected:
         painter.fillPath(path, Theme::ink());
     }
 
-private:
     // The title laid out in lines at `width`, kept for the last width asked.
     const QTextLayout& lines(int width) const
     {
@@ -102,6 +126,8 @@ private:
     QFont m_font;
     mutable QTextLayout m_layout;
     mutable int m_laidWidth = -1;
+    QPixmap m_picture;
+    QSize m_pictureSize;
 };
 
 JournalPage::JournalPage(QWidget* parent) : HUDPanel(Theme::cyan(), kJournalPagePadding, parent)

@@ -4,7 +4,18 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// How many layouts at different widths a clamped text keeps.
+constexpr qsizetype kLineClampKeptLayouts = 4;
+// How much of a text its natural one-line width is measured over: past that it is wider than any
+// screen and the exact figure does not matter.
+constexpr qsizetype kLineClampMeasured = 2048;
+
+} // namespace
 
 LineClampText::LineClampText(const QFont& font, const QColor& color, int maxLines, QWidget* parent)
     : QWidget(parent), m_font(font), m_color(color), m_maxLines(qMax(1, maxLines))
@@ -20,7 +31,7 @@ void LineClampText::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
-    m_linesWidth = -1;
+    forgetLayouts();
     updateGeometry();
     update();
 }
@@ -35,16 +46,29 @@ QStringList LineClampText::lines(int width) const
 {
     if (m_text.isEmpty() || width <= 0)
         return {};
-    if (width == m_linesWidth)
-        return m_lines;
-    m_lines = ClampedText::lines(m_text, m_font, width, m_maxLines);
-    m_linesWidth = width;
-    return m_lines;
+    for (qsizetype i = 0; i < m_laid.size(); ++i) {
+        if (m_laid[i].width == width) {
+            if (i > 0)
+                m_laid.move(i, 0);
+            return m_laid.first().lines;
+        }
+    }
+    if (m_laid.size() == kLineClampKeptLayouts)
+        m_laid.removeLast();
+    m_laid.prepend({width, ClampedText::lines(m_text, m_font, width, m_maxLines)});
+    return m_laid.first().lines;
+}
+
+void LineClampText::forgetLayouts()
+{
+    m_laid.clear();
+    m_sizeHint.reset();
 }
 
 void LineClampText::setLineGap(int gap)
 {
     m_lineGap = gap;
+    m_sizeHint.reset();
     updateGeometry();
     update();
 }
@@ -61,8 +85,21 @@ int LineClampText::heightForWidth(int width) const
 
 QSize LineClampText::sizeHint() const
 {
-    const int width = int(std::ceil(ClampedText::oneLineWidth(QFontMetricsF(m_font), m_text))) + 1;
-    return QSize(width, heightForWidth(width));
+    if (!m_sizeHint) {
+        const int width =
+            int(std::ceil(ClampedText::oneLineWidth(QFontMetricsF(m_font), m_text, kLineClampMeasured))) + 1;
+        // At its own one-line width only the start measured is laid out: the lines of a longer text
+        // wider than any screen would take thousands of characters more to find, and it still spans
+        // its paragraphs' lines up to the limit.
+        qsizetype measured = std::min(m_text.size(), kLineClampMeasured);
+        if (measured < m_text.size() && m_text.at(measured - 1).isHighSurrogate())
+            --measured;
+        const qsizetype lines =
+            ClampedText::lines(QStringView(m_text).left(measured).toString(), m_font, width, m_maxLines)
+                .size();
+        m_sizeHint = QSize(width, int(std::max<qsizetype>(1, lines)) * lineHeight() - m_lineGap);
+    }
+    return *m_sizeHint;
 }
 
 QSize LineClampText::minimumSizeHint() const

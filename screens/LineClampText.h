@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 
 // Plain text wrapped to the widget's width over at most a given number of lines, the last line
 // ending in "…" when the text goes on; its height follows its width. For titles and summaries that
@@ -34,13 +35,19 @@ protected:
 
 private:
     int lineHeight() const;
+    void forgetLayouts();
 
     QString m_text;
     QFont m_font;
     QColor m_color;
     int m_maxLines;
     int m_lineGap = 0;
-    // The last layout asked for: layouts ask for the height at one width many times a pass.
-    mutable int m_linesWidth = -1;
-    mutable QStringList m_lines;
+    // The last few layouts asked for, newest first: a layout pass asks for the height at one width many
+    // times, and at another width or two between them.
+    struct Laid {
+        int width;
+        QStringList lines;
+    };
+    mutable QList<Laid> m_laid;
+    mutable std::optional<QSize> m_sizeHint;
 };

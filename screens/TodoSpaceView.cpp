@@ -94,7 +94,8 @@ public:
     UpcomingRow(const QString& day, const QString& title) : m_day(day), m_title(title)
     {
         setObjectName(QStringLiteral("upcomingRow"));
-        setAccessibleName(m_day + QLatin1Char(' ') + m_title);
+        // A screen reader reads a title as far as any real one goes, not a megabyte of it.
+        setAccessibleName(m_day + QLatin1Char(' ') + ClampedText::capped(m_title));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 

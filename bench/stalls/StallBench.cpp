@@ -5,7 +5,8 @@
 // opened on the Journal page, the window resized on that page, the life map, the ask and settings
 // sheets and the dig-in sheet on the long entries. Each
 // step's stall is the longer of the step's own call and the longest event handled while the window
-// settles after it. Prints each step's stall for both journals, then the ratio and the goal last.
+// settles after it. Prints each step's stall for both journals (and, for megabyte texts, what took
+// longest), then the ratio and the goal last.
 // Build in Release to measure.
 #include "app/BootSequence.h"
 #include "app/MacRootView.h"
@@ -101,6 +102,8 @@ void lengthenTexts(store::Context& context)
 struct Step {
     QString name;
     double stallMs = 0;
+    // The call itself, or the event that took longest while the window settled.
+    QString what;
 };
 
 // Runs the walk over the journal at `path`; each step's stall in milliseconds.
@@ -113,6 +116,7 @@ std::vector<Step> walk(TimedApplication& app, const QString& path)
     std::vector<Step> steps;
     const auto step = [&](const QString& name, const std::function<void()>& action) {
         app.longest = 0;
+        app.longestWhat.clear();
         QElapsedTimer timer;
         timer.start();
         action();
@@ -123,8 +127,9 @@ std::vector<Step> walk(TimedApplication& app, const QString& path)
             app.processEvents(QEventLoop::AllEvents, 5);
             QThread::msleep(1);
         }
+        const double call = stall;
         stall = std::max(stall, app.longest);
-        steps.push_back({name, stall});
+        steps.push_back({name, stall, app.longest > call ? app.longestWhat : QStringLiteral("the call")});
     };
 
     step(QStringLiteral("window"), [&] {
@@ -194,8 +199,8 @@ int main(int argc, char* argv[])
     const std::vector<Step> baseline = walk(app, ordinary);
     const std::vector<Step> measured = walk(app, lengthy);
     for (std::size_t i = 0; i < baseline.size(); ++i)
-        std::printf("%s: ordinary texts ms %.1f, megabyte texts ms %.1f\n", qPrintable(baseline[i].name),
-                    baseline[i].stallMs, measured[i].stallMs);
+        std::printf("%s: ordinary texts ms %.1f, megabyte texts ms %.1f (%s)\n", qPrintable(baseline[i].name),
+                    baseline[i].stallMs, measured[i].stallMs, qPrintable(measured[i].what));
     const double base = longestOf(baseline);
     const double longest = longestOf(measured);
     std::printf("longest stall, ordinary texts ms %.1f\n", base);

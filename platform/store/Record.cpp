@@ -149,6 +149,17 @@ std::optional<QVariant> Record::decodedValue(const QString& property) const
     return valueAt(index);
 }
 
+bool Record::hasValue(const QString& property) const
+{
+    const int index = checkedIndex(property, PropertyKind::Attribute);
+    // A long text waits in the store only when its row holds one.
+    if (m_values[size_t(index)].metaType() == QMetaType::fromType<UnreadText>()) {
+        Observation::access(this, index);
+        return true;
+    }
+    return !valueAt(index).isNull();
+}
+
 void Record::setValue(const QString& property, const QVariant& value)
 {
     setValueAt(checkedIndex(property, PropertyKind::Attribute), value);

@@ -67,6 +67,9 @@ public:
     // Like value(), but a stored value that cannot be decoded gives nothing instead of the default, so
     // a caller that writes back what it read never replaces damaged data with an empty value.
     std::optional<QVariant> decodedValue(const QString& property) const;
+    // Whether value() would give a value rather than none, without reading a long text from its row: a
+    // check for a text's presence costs what a short one's does.
+    bool hasValue(const QString& property) const;
     Record* toOne(const QString& property) const;
     void setToOne(const QString& property, Record* target);
     QList<Record*> toMany(const QString& property) const;

@@ -102,8 +102,9 @@ QList<Insight*> visibleInsights(const QList<Insight*>& insights, const QDateTime
 {
     QList<std::pair<double, Insight*>> ranked;
     for (Insight* insight : insights) {
-        // A headline the phone left empty is still a headline: the insight shows, with no words.
-        if (isShown(*insight, now) && insight->headline())
+        // A headline the phone left empty is still a headline: the insight shows, with no words. Only
+        // its presence counts here: the headlines of insights not shown first are never read.
+        if (isShown(*insight, now) && insight->hasValue(QStringLiteral("headline")))
             ranked.append({rank(*insight), insight});
     }
     std::stable_sort(ranked.begin(), ranked.end(),

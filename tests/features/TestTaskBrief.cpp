@@ -8,6 +8,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <memory>
 
 namespace {
@@ -181,6 +182,40 @@ private slots:
         QCOMPARE(JournalText::leadingCharacters(accented + QStringLiteral("ab"), 2),
                  accented + QStringLiteral("a"));
         QCOMPARE(JournalText::leadingCharacters(QStringLiteral("short"), 900), QStringLiteral("short"));
+    }
+
+    // A long text's start is cut where it is cut when the whole text is searched for clusters.
+    void leadingCharactersOfLongTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        const QString flag = QStringLiteral("\U0001F1EC\U0001F1E7");
+        const QString marks(5000, QChar(0x0301));
+        QTest::newRow("a megabyte without spaces") << QString(1 << 20, QLatin1Char('x')) << 900;
+        QTest::newRow("a megabyte of words") << QStringLiteral("tea by the river ").repeated(62000) << 900;
+        QTest::newRow("flags across every start") << flag.repeated(300000) << 900;
+        // Clusters of three code units: the first start ends between the two halves of a pair.
+        QTest::newRow("a surrogate pair at the first start's end")
+            << QStringLiteral("\U0001F600\u0301").repeated(100000) << 900;
+        QTest::newRow("a cluster longer than the first start")
+            << QStringLiteral("e") + marks + QString(100000, QLatin1Char('b')) << 900;
+        QTest::newRow("combining marks at the cut") << QString(899, QLatin1Char('a')) + QStringLiteral("e") +
+                                                           marks + QStringLiteral("z").repeated(9000)
+                                                    << 900;
+        QTest::newRow("fewer clusters than asked, a long text")
+            << QStringLiteral("e") + QString(200000, QChar(0x0301)) << 900;
+    }
+
+    void leadingCharactersOfLongTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QTextBoundaryFinder whole(QTextBoundaryFinder::Grapheme, text);
+        int seen = 0;
+        while (seen < count && whole.toNextBoundary() >= 0)
+            ++seen;
+        const QString expected = seen < count ? text : text.left(whole.position());
+        QCOMPARE(JournalText::leadingCharacters(text, count), expected);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "kit/HUDLabel.h"
 #include "kit/SheetLayer.h"
 #include "model/Entity.h"
+#include "model/Entry.h"
 #include "platform/store/Held.h"
 #include "screens/BriefField.h"
 #include "screens/JournalEntryModel.h"
@@ -395,6 +396,64 @@ private slots:
         QTest::keyClick(focused ? focused : root->sheet(RootSheet::lifeMap), Qt::Key_Escape);
         QVERIFY(!fixture.state.showLifeMap());
         QVERIFY(!root->sheet(RootSheet::lifeMap)->isVisible());
+    }
+
+    // The page's title is drawn once for its text and size: after a new title or width it shows what
+    // a page drawn afresh shows, never the picture of the title before.
+    void pageTitleFollowsTextAndWidth_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("beforeWidth");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("afterWidth");
+        const QString sentence = QStringLiteral("Morning walk by the river with an old friend");
+        QTest::newRow("another title")
+            << QStringLiteral("Morning walk") << 700 << QStringLiteral("Evening swim") << 700;
+        QTest::newRow("the same title, narrower") << sentence << 800 << sentence << 360;
+        QTest::newRow("a long title, then a short one")
+            << sentence.repeated(6) << 700 << QStringLiteral("Tea") << 700;
+        QTest::newRow("megabyte titles without spaces")
+            << QString(1 << 20, QLatin1Char('x')) << 700 << QString(1 << 20, QLatin1Char('y')) << 700;
+    }
+
+    void pageTitleFollowsTextAndWidth()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, beforeWidth);
+        QFETCH(QString, after);
+        QFETCH(int, afterWidth);
+        const auto entry = [](const QString& title) {
+            auto made = std::make_unique<Entry>();
+            made->setTitle(title);
+            made->setText(QStringLiteral("A short text."));
+            made->setDay(QDateTime(QDate(2026, 3, 14), QTime(9, 30)));
+            return made;
+        };
+        const auto titlePicture = [](JournalPage& page) {
+            QCoreApplication::processEvents();
+            auto* title = page.findChild<QWidget*>(QStringLiteral("pageTitle"));
+            return title ? title->grab().toImage() : QImage();
+        };
+        const auto first = entry(before);
+        const auto second = entry(after);
+        JournalPage page;
+        page.resize(beforeWidth, 900);
+        page.showEntry(first.get());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QImage shownBefore = titlePicture(page);
+        QVERIFY(!shownBefore.isNull());
+        page.showEntry(second.get());
+        page.resize(afterWidth, 900);
+        const QImage shownAfter = titlePicture(page);
+
+        JournalPage fresh;
+        fresh.resize(afterWidth, 900);
+        fresh.showEntry(second.get());
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        QCOMPARE(shownAfter, titlePicture(fresh));
+        QVERIFY(shownAfter != shownBefore);
     }
 
     void pictures()

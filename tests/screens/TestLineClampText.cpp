@@ -1,3 +1,4 @@
+#include "kit/ClampedText.h"
 #include "kit/SheetText.h"
 #include "screens/LineClampText.h"
 #include "tests/support/TestSupport.h"
@@ -51,6 +52,66 @@ private slots:
         }
         const int lineHeight = int(std::ceil(metrics.lineSpacing()));
         QCOMPARE(widget.heightForWidth(width), int(qMax<qsizetype>(1, expected.size())) * lineHeight);
+    }
+
+    // Layouts kept for a few widths and the size asked for follow the text: the lines at any width are
+    // those of the whole text, the size of a text up to a screen's worth is its whole one-line width and
+    // height there, and a longer one is wider than any screen over its paragraphs' lines.
+    void layoutsAndSizeFollowTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLines");
+        const QString flag = QStringLiteral("\U0001F1EC\U0001F1E7");
+        QTest::newRow("short") << QStringLiteral("Walk by the river") << 2;
+        QTest::newRow("two paragraphs") << QStringLiteral("Walk by the river\nTea after") << 3;
+        QTest::newRow("just too long for one line") << QStringLiteral("word ").repeated(40) << 1;
+        QTest::newRow("a screen's worth exactly") << QString(2048, QLatin1Char('m')) << 3;
+        QTest::newRow("a megabyte of words")
+            << QStringLiteral("morning walk by the river ").repeated(40330) << 3;
+        QTest::newRow("a megabyte without spaces") << QString(1 << 20, QLatin1Char('x')) << 2;
+        QTest::newRow("a surrogate pair at the measured end")
+            << QString(2047, QLatin1Char('a')) + QStringLiteral("\U0001F600").repeated(500000) << 3;
+        QTest::newRow("a combining mark at the measured end")
+            << QString(2047, QLatin1Char('a')) + QStringLiteral("e\u0301").repeated(500000) << 3;
+        QTest::newRow("flags") << flag.repeated(300000) << 2;
+        QTest::newRow("right to left")
+            << QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ").repeated(100000) << 2;
+        QTest::newRow("paragraphs, then a megabyte")
+            << QStringLiteral("one\ntwo\n") + QString(1 << 20, QLatin1Char('z')) << 4;
+    }
+
+    void layoutsAndSizeFollowTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxLines);
+        const QFont font = SheetText::systemFont(13);
+        const QFontMetricsF metrics(font);
+        const int lineHeight = int(std::ceil(metrics.lineSpacing()));
+        LineClampText widget(font, Qt::white, maxLines);
+        widget.setText(QStringLiteral("an earlier text, laid out at every width"));
+        const QList<int> widths{240, 90, 600, 37, 1200, 240, 90};
+        for (int width : widths)
+            widget.lines(width);
+        widget.sizeHint();
+        widget.setText(text);
+        for (int width : widths)
+            QCOMPARE(widget.lines(width), ClampedText::lines(text, font, width, maxLines));
+
+        const QSize size = widget.sizeHint();
+        if (text.size() <= 2048) {
+            const int width = int(std::ceil(ClampedText::oneLineWidth(metrics, text))) + 1;
+            QCOMPARE(size.width(), width);
+            QCOMPARE(size.height(),
+                     int(qMax<qsizetype>(1, ClampedText::lines(text, font, width, maxLines).size())) *
+                         lineHeight);
+        } else {
+            QVERIFY(size.width() > 4000);
+            QVERIFY(size.height() >= lineHeight && size.height() <= maxLines * lineHeight);
+            QCOMPARE(size.height() / lineHeight,
+                     int(std::min<qsizetype>(maxLines, text.left(2048).count('\n') + 1)));
+        }
+        widget.setLineGap(3);
+        QCOMPARE(widget.sizeHint().height(), size.height() / lineHeight * (lineHeight + 3) - 3);
     }
 };
 

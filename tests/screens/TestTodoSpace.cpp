@@ -364,6 +364,25 @@ private slots:
         QVERIFY(!shown.space->findChild<QLabel*>(QStringLiteral("nothingAhead"))->isVisibleTo(shown.space));
     }
 
+    // A megabyte title ahead is named as far as a real one goes, its start whole.
+    void upcomingNamesALongTitleByItsStart()
+    {
+        JournalStoreFixture store;
+        MacAppState state;
+        ShownSpace shown(store.context(), state);
+        // Pairs from the second unit on: a cut after an even number of units would split one.
+        const QString title = QStringLiteral("a") + QStringLiteral("\U0001F600").repeated(1 << 19);
+        addTodo(store.context(), title, 1);
+        QTRY_COMPARE(shown.space->upcomingTexts().size(), 1);
+        const QString text = shown.space->upcomingTexts().first();
+        QVERIFY(text.size() < 1000);
+        QVERIFY(text.endsWith(QChar(0x2026)));
+        const QString shownTitle = text.mid(text.indexOf(QLatin1Char('a'))).chopped(1);
+        QVERIFY(shownTitle.size() > 100);
+        QVERIFY(title.startsWith(shownTitle));
+        QVERIFY(!shownTitle.back().isHighSurrogate());
+    }
+
     void sortingFollowsTheListedIds()
     {
         TestAccount::useOwnKey();

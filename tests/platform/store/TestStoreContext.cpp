@@ -312,6 +312,40 @@ private slots:
         QCOMPARE(scanned, (QStringList{text, QStringLiteral("b")}));
     }
 
+    // Whether a property has a value answers as value() does, and never reads a long text to say so.
+    void hasValueWithoutReadingLongTexts_data()
+    {
+        QTest::addColumn<QString>("title");
+        // Below 0: no rating.
+        QTest::addColumn<int>("rating");
+        QTest::newRow("short title, no rating") << QStringLiteral("a short title") << -1;
+        QTest::newRow("empty title, a rating of 0") << QString() << 0;
+        QTest::newRow("a megabyte title") << QString(1 << 20, QLatin1Char('x')) << 3;
+    }
+
+    void hasValueWithoutReadingLongTexts()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, rating);
+        auto* stored = new Journal;
+        stored->setTitle(title);
+        stored->setRating(rating < 0 ? std::nullopt : std::optional<qint64>(rating));
+        context().insert(stored);
+        context().save();
+        reopen();
+        Journal* journal = context().fetch<Journal>().value(0);
+        QVERIFY(journal);
+        {
+            ScopedStatementFault fault(QStringLiteral("^SELECT \"title\" FROM"));
+            QVERIFY(journal->hasValue("title"));
+            QCOMPARE(journal->hasValue("rating"), rating >= 0);
+            QCOMPARE(fault.hits(), 0);
+        }
+        QCOMPARE(journal->hasValue("rating"), !journal->value("rating").isNull());
+        QCOMPARE(journal->title(), title);
+        QVERIFY_THROWS_EXCEPTION(StoreError, journal->hasValue("nope"));
+    }
+
     // A long text that cannot be read when it is first read reads as the default, is never written
     // back, and reads whole once the store answers again; a deleted record keeps reading it.
     void unreadableLongTextIsNeverWrittenBack()

@@ -159,6 +159,10 @@ private slots:
             << "active" << none << std::optional(QString("")) << true;
         QTest::newRow("blank headline counts as one")
             << "active" << none << std::optional(QStringLiteral(" \n")) << true;
+        QTest::newRow("a megabyte headline")
+            << "active" << none << std::optional(QString(1 << 20, QLatin1Char('w'))) << true;
+        QTest::newRow("a megabyte headline, dismissed")
+            << "dismissed" << none << std::optional(QString(1 << 20, QLatin1Char('w'))) << false;
     }
 
     void visibleInsights()
@@ -173,6 +177,10 @@ private slots:
         insight->setSnoozedUntil(snoozedUntil);
         QCOMPARE(InsightsSpace::visibleInsights({insight}, kNow).size(), shown ? 1 : 0);
         QCOMPARE(insight->statusRaw(), status);
+        // The same as read back from the store, where a long headline waits until it is read.
+        const QList<Insight*> stored = fixture.saveAndReopen().fetch<Insight>();
+        QCOMPARE(InsightsSpace::visibleInsights(stored, kNow).size(), shown ? 1 : 0);
+        QCOMPARE(stored.value(0)->headline(), headline);
     }
 
     void insightsByRank()
