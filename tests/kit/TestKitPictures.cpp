@@ -1,3 +1,4 @@
+#include "kit/HUDButtonStyle.h"
 #include "kit/PanelBody.h"
 #include "kit/PictureCache.h"
 #include "kit/Theme.h"
@@ -47,12 +48,17 @@ QPixmap filled(const QSize& size)
 
 } // namespace
 
-class TestPanelBody : public QObject {
+// Panels and buttons drawn from kept pictures look as painted directly, and the pictures stay few.
+class TestKitPictures : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { enterTestMode(); }
-    void init() { PanelBody::pictures().clear(); }
+    void init()
+    {
+        PanelBody::pictures().clear();
+        HUDButtonStyle::pictures().clear();
+    }
 
     // From its picture a body looks as painted directly over whatever lies beneath, within rounding;
     // where the picture cannot land on whole pixels as it is, the body is painted directly.
@@ -102,6 +108,64 @@ private slots:
                  qPrintable(QString::number(largestDifference(direct, cached))));
         // Painted directly, nothing is kept.
         QCOMPARE(PanelBody::pictures().count(), tolerance > 0 ? 1 : 0);
+    }
+
+    // A button from its picture looks as painted directly, glow and dimming included; one not on whole
+    // pixels is painted directly.
+    void buttonLooksAsPainted_data()
+    {
+        QTest::addColumn<bool>("prominent");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<qreal>("opacity");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("plain") << false << Theme::cyan() << false << QString() << 1.0 << 1.0 << QPointF(12, 9)
+                               << true;
+        QTest::newRow("plain, pressed, amber")
+            << false << Theme::amber() << true << QString() << 1.0 << 1.0 << QPointF(12, 9) << true;
+        QTest::newRow("disabled") << false << Theme::cyan() << false << QString() << 0.45 << 1.0
+                                  << QPointF(12, 9) << true;
+        QTest::newRow("prominent with a symbol") << true << Theme::cyan() << false << QStringLiteral("plus")
+                                                 << 1.0 << 1.0 << QPointF(24, 22) << true;
+        QTest::newRow("prominent, dimmed, ratio 2")
+            << true << Theme::accent() << false << QString() << 0.45 << 2.0 << QPointF(24, 22) << true;
+        QTest::newRow("part pixel: painted directly")
+            << false << Theme::cyan() << false << QString() << 1.0 << 1.0 << QPointF(12.5, 9) << false;
+    }
+
+    void buttonLooksAsPainted()
+    {
+        QFETCH(bool, prominent);
+        QFETCH(QColor, color);
+        QFETCH(bool, pressed);
+        QFETCH(QString, symbol);
+        QFETCH(qreal, opacity);
+        QFETCH(qreal, ratio);
+        QFETCH(QPointF, at);
+        QFETCH(bool, kept);
+        const HUDButtonStyle style{prominent, color};
+        const QString label = QStringLiteral("Build out");
+        const QRectF body(at, style.bodySize(label, symbol));
+        const QSize area =
+            body.adjusted(-30, -30, 30, 30).toAlignedRect().size() + QSize(int(at.x()), int(at.y()));
+        QImage direct = backdrop(area, ratio);
+        QImage cached = direct.copy();
+        cached.setDevicePixelRatio(ratio);
+        for (QImage* image : {&direct, &cached}) {
+            QPainter painter(image);
+            painter.setOpacity(opacity);
+            if (image == &direct)
+                style.paintDirectly(painter, body, label, pressed, symbol);
+            else
+                style.paint(painter, body, label, pressed, symbol);
+        }
+        QVERIFY(direct != backdrop(area, ratio));
+        QVERIFY2(largestDifference(direct, cached) <= 2,
+                 qPrintable(QString::number(largestDifference(direct, cached))));
+        QCOMPARE(HUDButtonStyle::pictures().count(), kept ? 1 : 0);
     }
 
     // One picture for every body of a size, accent and pixel ratio, wherever it is painted.
@@ -156,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPanelBody)
-#include "TestPanelBody.moc"
+QTEST_MAIN(TestKitPictures)
+#include "TestKitPictures.moc"
