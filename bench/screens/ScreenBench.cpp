@@ -6,7 +6,7 @@
 // Arguments: `--years 1,5,20,50` (default 5), `--journals DIR` to start from DIR/<years>/Quorvel.store
 // (as quorvel-seed writes it) where there is one rather than seeding in the run, and `--only TEXT` for
 // the rows whose name holds TEXT ("switch": the switching alone), `--rounds N` for N switches to each space
-// (default 3; more steady the figures on a busy machine).
+// (default 3; more give steadier figures on a busy machine).
 #include "bench/screens/ScreenBench.h"
 
 #include "app/BootSequence.h"
