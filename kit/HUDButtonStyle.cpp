@@ -2,6 +2,7 @@
 
 #include "kit/Fonts.h"
 #include "kit/Glow.h"
+#include "kit/PictureCache.h"
 #include "kit/SymbolIcons.h"
 #include "kit/Theme.h"
 
@@ -17,9 +18,23 @@ constexpr qreal kHUDButtonStyleGlowRadius = 10;
 constexpr int kSymbolSize = 12;
 constexpr qreal kSymbolGap = 6;
 
+// The buttons of a few screens at a pixel ratio of two.
+constexpr qsizetype kButtonPicturesBytes = 4 * 1024 * 1024;
+
 qreal symbolWidth(const QString& symbol)
 {
     return symbol.isEmpty() ? 0 : kSymbolSize + kSymbolGap;
+}
+
+bool whole(qreal value)
+{
+    return value == std::round(value);
+}
+
+PictureCache& buttonPictures()
+{
+    static PictureCache cache(kButtonPicturesBytes);
+    return cache;
 }
 
 } // namespace
@@ -43,8 +58,8 @@ int HUDButtonStyle::bleed() const
     return prominent ? int(kHUDButtonStyleGlowRadius) : 0;
 }
 
-void HUDButtonStyle::paint(QPainter& painter, const QRectF& body, const QString& label, bool pressed,
-                           const QString& symbol) const
+void HUDButtonStyle::paintDirectly(QPainter& painter, const QRectF& body, const QString& label, bool pressed,
+                                   const QString& symbol) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -79,4 +94,52 @@ void HUDButtonStyle::paint(QPainter& painter, const QRectF& body, const QString&
     }
     painter.drawText(textRect, Qt::AlignCenter, text);
     painter.restore();
+}
+
+void HUDButtonStyle::paint(QPainter& painter, const QRectF& body, const QString& label, bool pressed,
+                           const QString& symbol) const
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QTransform& transform = painter.worldTransform();
+    // Only where the picture lands on whole device pixels as it is (see PanelBody): an opacity is kept
+    // in the picture, which is then laid on as it is.
+    const bool asItIs = transform.type() <= QTransform::TxTranslate && whole(transform.dx()) &&
+                        whole(transform.dy()) && whole(body.x()) && whole(body.y()) && whole(body.width()) &&
+                        whole(body.height()) && whole(ratio) &&
+                        painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (body.isEmpty() || !asItIs) {
+        paintDirectly(painter, body, label, pressed, symbol);
+        return;
+    }
+    // Room for all of the glow, as painting directly would show it.
+    const int margin = prominent ? Glow::margin(kHUDButtonStyleGlowRadius) : 0;
+    const QSize size = body.size().toSize() + QSize(2 * margin, 2 * margin);
+    const qreal opacity = painter.opacity();
+    const QString key = QStringLiteral("%1|%2|%3.%4.%5.%6x%7.%8.%9")
+                            .arg(label, symbol)
+                            .arg(prominent)
+                            .arg(color.rgba(), 0, 16)
+                            .arg(pressed)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio)
+                            .arg(opacity);
+    const QPixmap picture = buttonPictures().picture(key, [&] {
+        QPixmap made(size * ratio);
+        made.setDevicePixelRatio(ratio);
+        made.fill(Qt::transparent);
+        QPainter button(&made);
+        button.setOpacity(opacity);
+        paintDirectly(button, QRectF(QPointF(margin, margin), body.size()), label, pressed, symbol);
+        return made;
+    });
+    painter.save();
+    painter.setOpacity(1);
+    painter.drawPixmap(body.topLeft() - QPointF(margin, margin), picture);
+    painter.restore();
+}
+
+PictureCache& HUDButtonStyle::pictures()
+{
+    return buttonPictures();
 }

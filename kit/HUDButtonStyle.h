@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 
+class PictureCache;
 class QPainter;
 
 // The look of every button: prominent (filled with its colour, label in onInk, glowing) or plain
@@ -20,7 +21,15 @@ struct HUDButtonStyle {
     QSizeF bodySize(const QString& label, const QString& symbol = {}) const;
     // How far the glow reaches beyond the body.
     int bleed() const;
-    // Paints the body on `body` (its glow goes beyond it by bleed()).
+    // Paints the body on `body` (its glow goes beyond it by bleed()), from a picture kept per label,
+    // look, size, opacity and pixel ratio where the painter only moves and the body sits on whole
+    // pixels. Painted directly, the antialiased outline alone is enough spans for Qt to hand them to
+    // its worker threads, which costs far more than the pixels, more so on a busy machine.
     void paint(QPainter& painter, const QRectF& body, const QString& label, bool pressed,
                const QString& symbol = {}) const;
+    // The same, painted directly.
+    void paintDirectly(QPainter& painter, const QRectF& body, const QString& label, bool pressed,
+                       const QString& symbol = {}) const;
+    // The pictures kept.
+    static PictureCache& pictures();
 };

@@ -1,7 +1,7 @@
 #include "kit/HUDPanel.h"
 
 #include "kit/CornerBrackets.h"
-#include "kit/Theme.h"
+#include "kit/PanelBody.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -10,20 +10,6 @@
 namespace {
 
 constexpr qreal kBracketLength = 14;
-
-QColor panelFill()
-{
-    return QColor::fromRgbF(0.03f, 0.09f, 0.13f, 0.72f);
-}
-
-void paintBody(QPainter& painter, const QRectF& frame, const QColor& accent)
-{
-    painter.fillRect(frame, panelFill());
-    // A 1-wide outline inside the bounds: its centre line runs half a unit in from the edge.
-    painter.setPen(QPen(Theme::withOpacity(accent, 0.18), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(frame.adjusted(0.5, 0.5, -0.5, -0.5));
-}
 
 } // namespace
 
@@ -76,7 +62,7 @@ int HUDPanel::bleed()
 void HUDPanel::paint(QPainter& painter, const QRectF& frame, const QColor& accent)
 {
     painter.save();
-    paintBody(painter, frame, accent);
+    PanelBody::paint(painter, frame, accent);
     CornerBrackets::paint(painter, frame, accent, kBracketLength);
     painter.restore();
 }
@@ -84,5 +70,5 @@ void HUDPanel::paint(QPainter& painter, const QRectF& frame, const QColor& accen
 void HUDPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintBody(painter, frameRect(), m_accent);
+    PanelBody::paintCached(painter, frameRect(), m_accent);
 }

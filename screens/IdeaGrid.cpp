@@ -5,6 +5,8 @@
 #include "kit/SheetText.h"
 #include "kit/Theme.h"
 #include "model/Idea.h"
+#include "platform/log/Log.h"
+#include "platform/store/Context.h"
 #include "screens/IdeaCard.h"
 #include "screens/logic/IdeasSpace.h"
 
@@ -32,7 +34,7 @@ qint64 keyOf(const Idea* idea)
 
 } // namespace
 
-IdeaGrid::IdeaGrid(QScrollArea& scroll) : m_scroll(scroll)
+IdeaGrid::IdeaGrid(store::Context& context, QScrollArea& scroll) : m_context(context), m_scroll(scroll)
 {
     setObjectName(QStringLiteral("ideaGrid"));
     m_empty = SheetText::label({}, SheetText::systemFont(14), Theme::ink3(), Qt::AlignHCenter);
@@ -50,28 +52,21 @@ IdeaGrid::IdeaGrid(QScrollArea& scroll) : m_scroll(scroll)
     });
 }
 
-void IdeaGrid::setIdeas(const QList<Idea*>& ideas, const QSet<QUuid>& openTodoIdeaIDs,
+void IdeaGrid::setIdeas(const QList<qint64>& keys, const QSet<QUuid>& openTodoIdeaIDs,
                         const QString& emptyText)
 {
-    m_ideas.clear();
-    m_ideas.reserve(ideas.size());
-    for (Idea* idea : ideas)
-        m_ideas.append(idea);
+    m_keys = keys;
     m_openTodo = openTodoIdeaIDs;
     m_empty->setText(emptyText);
-    m_empty->setVisible(ideas.isEmpty());
+    m_empty->setVisible(keys.isEmpty());
     fitToViewport();
     placeCards();
 }
 
-void IdeaGrid::keepCardsOf(const QList<Idea*>& ideas)
+void IdeaGrid::keepCardsOf(const QSet<qint64>& keys)
 {
-    QSet<qint64> kept;
-    kept.reserve(ideas.size());
-    for (const Idea* idea : ideas)
-        kept.insert(keyOf(idea));
     for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (kept.contains(it.key())) {
+        if (keys.contains(it.key())) {
             ++it;
             continue;
         }
@@ -104,10 +99,10 @@ QList<IdeaCard*> IdeaGrid::cardsInView() const
 int IdeaGrid::heightFor(int width) const
 {
     const int bleed = HUDPanel::bleed();
-    if (m_ideas.isEmpty())
+    if (m_keys.isEmpty())
         return kEmptyTop + m_empty->heightForWidth(width) + 2 * bleed;
     const int columns = IdeasSpace::columnCount(width - 2 * bleed);
-    const int rows = int((m_ideas.size() + columns - 1) / columns);
+    const int rows = int((m_keys.size() + columns - 1) / columns);
     return rows * rowHeight() + (rows - 1) * kGap + 2 * bleed;
 }
 
@@ -136,25 +131,31 @@ qsizetype IdeaGrid::focusedIndex() const
     if (!focus || !isAncestorOf(focus))
         return -1;
     for (IdeaCard* card : m_inView) {
-        if (card->isAncestorOf(focus)) {
-            for (qsizetype i = 0; i < m_ideas.size(); ++i) {
-                if (m_ideas[i].get() == card->idea())
-                    return i;
-            }
-        }
+        if (card->isAncestorOf(focus) && card->idea())
+            return m_keys.indexOf(keyOf(card->idea()));
     }
     return -1;
 }
 
-IdeaCard* IdeaGrid::card(Idea* idea)
+IdeaCard* IdeaGrid::card(qint64 key)
 {
-    IdeaCard*& card = m_cards[keyOf(idea)];
-    if (!card) {
-        card = new IdeaCard(this);
-        connect(card, &IdeaCard::addTodo, this, &IdeaGrid::addTodo);
-        connect(card, &IdeaCard::buildOut, this, &IdeaGrid::buildOut);
-        connect(card, &IdeaCard::snooze, this, &IdeaGrid::snooze);
+    if (IdeaCard* built = m_cards.value(key))
+        return built;
+    Idea* idea = nullptr;
+    try {
+        idea = m_context.record<Idea>(key);
+    } catch (const store::StoreError& error) {
+        // From the event loop (a scroll, a write): the place stays empty rather than the error escaping.
+        qCWarning(logStore).noquote() << "an idea could not be read:" << error.description();
     }
+    if (!idea)
+        return nullptr;
+    auto* card = new IdeaCard(this);
+    connect(card, &IdeaCard::addTodo, this, &IdeaGrid::addTodo);
+    connect(card, &IdeaCard::buildOut, this, &IdeaGrid::buildOut);
+    connect(card, &IdeaCard::snooze, this, &IdeaGrid::snooze);
+    card->setIdea(idea, IdeasSpace::hasOpenTodo(*idea, m_openTodo));
+    m_cards.insert(key, card);
     return card;
 }
 
@@ -187,11 +188,12 @@ void IdeaGrid::placeCards()
     QList<IdeaCard*> inView;
     QWidget* previous = nullptr;
     for (int r : std::as_const(rows)) {
-        const qsizetype end = std::min(m_ideas.size(), qsizetype(r + 1) * columns);
+        const qsizetype end = std::min(m_keys.size(), qsizetype(r + 1) * columns);
         for (qsizetype i = qsizetype(r) * columns; i < end; ++i) {
-            Idea* idea = m_ideas[i].get();
-            IdeaCard* shown = card(idea);
-            shown->setIdea(idea, IdeasSpace::hasOpenTodo(*idea, m_openTodo));
+            IdeaCard* shown = card(m_keys[i]);
+            if (!shown)
+                continue;
+            shown->setIdea(shown->idea(), IdeasSpace::hasOpenTodo(*shown->idea(), m_openTodo));
             const int column = int(i % columns);
             const int x = bleed + int(column * (cell + kGap));
             const int nextX = bleed + int((column + 1) * (cell + kGap)) - kGap;
@@ -212,6 +214,6 @@ void IdeaGrid::placeCards()
             card->hide();
     }
     m_inView = inView;
-    if (m_ideas.isEmpty())
+    if (m_keys.isEmpty())
         m_empty->setGeometry(bleed, kEmptyTop, inner, m_empty->heightForWidth(inner));
 }

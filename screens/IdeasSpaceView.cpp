@@ -9,6 +9,7 @@
 #include "model/Idea.h"
 #include "model/TodoItem.h"
 #include "platform/log/Log.h"
+#include "platform/store/Context.h"
 #include "screens/FilterChip.h"
 #include "screens/IdeaBuildOutSheet.h"
 #include "screens/IdeaGrid.h"
@@ -17,27 +18,18 @@
 #include "screens/ScreenSave.h"
 #include "screens/SpaceSheet.h"
 #include "screens/logic/IdeasSpace.h"
+#include "screens/logic/IdeasSpaceReads.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-store::FetchDescriptor newestTouchedFirst()
-{
-    // Equal times keep the store's order.
-    return store::FetchDescriptor().sortedBy(QStringLiteral("lastTouchedAt"), false);
-}
-
-} // namespace
+#include <utility>
 
 IdeasSpaceView::IdeasSpaceView(store::Context& context, MacAppState& state, QWidget& sheetHost,
                                QWidget* parent)
-    : QWidget(parent), m_context(context), m_state(state), m_ideas(context, newestTouchedFirst()),
-      m_sheet(new SpaceSheet(sheetHost, this))
+    : QWidget(parent), m_context(context), m_state(state), m_sheet(new SpaceSheet(sheetHost, this))
 {
     setObjectName(QStringLiteral("ideasSpace"));
     auto* column = new QVBoxLayout(this);
@@ -79,7 +71,7 @@ IdeasSpaceView::IdeasSpaceView(store::Context& context, MacAppState& state, QWid
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_grid = new IdeaGrid(*m_scroll);
+    m_grid = new IdeaGrid(context, *m_scroll);
     m_grid->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
@@ -93,33 +85,40 @@ IdeasSpaceView::IdeasSpaceView(store::Context& context, MacAppState& state, QWid
     connect(m_grid, &IdeaGrid::snooze, this, [this](Idea* idea) { snooze(*idea); });
     connect(m_grid, &IdeaGrid::buildOut, this, [this](Idea* idea) { openBuildOut(*idea); });
     connect(m_sheet, &SpaceSheet::dismissRequested, this, &IdeasSpaceView::closeSheet);
-    connect(&m_ideas, &store::LiveQuery::changed, this, [this] {
-        m_grid->keepCardsOf(m_ideas.results());
-        showIdeas();
-    });
-    // Which ideas have an open to-do follows the to-dos, read again once after a burst of writes.
-    auto todosTouched = [this](const store::Record* record) {
-        if (m_todosPending || record->entity().name != TodoItem::entityDescription()->name)
-            return;
-        m_todosPending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_todosPending = false;
-                readOpenTodos();
-                showIdeas();
-            },
-            Qt::QueuedConnection);
+    // The list follows the ideas, and which ideas have an open to-do follows the to-dos.
+    auto touched = [this](const store::Record* record) {
+        const QString& entity = record->entity().name;
+        if (entity == Idea::entityDescription()->name)
+            scheduleRead(false);
+        else if (entity == TodoItem::entityDescription()->name)
+            scheduleRead(true);
     };
-    connect(&context, &store::Context::recordInserted, this, todosTouched);
-    connect(&context, &store::Context::recordRemoved, this, todosTouched);
+    connect(&context, &store::Context::recordInserted, this, touched);
+    connect(&context, &store::Context::recordRemoved, this, touched);
     connect(&context, &store::Context::propertyChanged, this,
-            [todosTouched](store::Record* record, int) { todosTouched(record); });
+            [touched](store::Record* record, int) { touched(record); });
     readOpenTodos();
     showIdeas();
 }
 
 IdeasSpaceView::~IdeasSpaceView() = default;
+
+void IdeasSpaceView::scheduleRead(bool todos)
+{
+    m_todosPending = m_todosPending || todos;
+    if (m_readPending)
+        return;
+    m_readPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_readPending = false;
+            if (std::exchange(m_todosPending, false))
+                readOpenTodos();
+            showIdeas();
+        },
+        Qt::QueuedConnection);
+}
 
 void IdeasSpaceView::readOpenTodos()
 {
@@ -133,7 +132,12 @@ void IdeasSpaceView::readOpenTodos()
 
 QList<Idea*> IdeasSpaceView::visibleIdeas() const
 {
-    return IdeasSpace::visibleIdeas(m_ideas.results(), m_filter, m_searchText);
+    QList<Idea*> ideas;
+    for (const qint64 key : m_shown) {
+        if (Idea* idea = m_context.record<Idea>(key))
+            ideas.append(idea);
+    }
+    return ideas;
 }
 
 void IdeasSpaceView::setFilter(std::optional<IdeaStatus> filter)
@@ -147,9 +151,16 @@ void IdeasSpaceView::setFilter(std::optional<IdeaStatus> filter)
 
 void IdeasSpaceView::showIdeas()
 {
-    const QList<Idea*> ideas = visibleIdeas();
-    m_count->setText(IdeasSpace::countText(ideas.size()));
-    m_grid->setIdeas(ideas, m_openTodo, IdeasSpace::emptyText(m_searchText));
+    try {
+        const IdeasSpaceReads::Listed listed = IdeasSpaceReads::listed(m_context, m_filter, m_searchText);
+        m_shown = listed.shown;
+        m_grid->keepCardsOf(listed.all);
+    } catch (const store::StoreError& error) {
+        // From the event loop: the ideas shown stay rather than the error escaping.
+        qCWarning(logStore).noquote() << "the ideas could not be read:" << error.description();
+    }
+    m_count->setText(IdeasSpace::countText(m_shown.size()));
+    m_grid->setIdeas(m_shown, m_openTodo, IdeasSpace::emptyText(m_searchText));
 }
 
 void IdeasSpaceView::addTodo(Idea& idea)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/IdeaStatus.h"
-#include "platform/store/LiveQuery.h"
 
 #include <QList>
 #include <QSet>
@@ -20,10 +19,16 @@ class QScrollArea;
 class SpaceSheet;
 class TodoItem;
 
+namespace store {
+class Context;
+}
+
 // The Ideas space: the ideas newest touched first as a grid of cards, filtered by status and a search,
 // with "New idea". A card turns its idea into a to-do for today, parks it, or opens the build-out
 // sheet; the two sheets cover the whole window (`sheetHost`) and close with the space. Filter, search
-// and the open sheet are the space's own and start afresh each time it is shown.
+// and the open sheet are the space's own and start afresh each time it is shown. It reads which ideas to
+// list without making their records (only the cards in view make theirs) and reads again once after a
+// burst of writes to ideas or to-dos.
 class IdeasSpaceView : public QWidget {
     Q_OBJECT
 
@@ -32,6 +37,7 @@ public:
                    QWidget* parent = nullptr);
     ~IdeasSpaceView() override;
 
+    // The ideas the grid lists, in its order (made as records).
     QList<Idea*> visibleIdeas() const;
     std::optional<IdeaStatus> filter() const { return m_filter; }
     // Choosing the status that is on leaves it on; only "All" (none) clears it.
@@ -55,12 +61,15 @@ public:
     SpaceSheet* sheet() const { return m_sheet; }
 
 private:
+    // Reads which ideas to list again and shows them.
     void showIdeas();
     void readOpenTodos();
+    void scheduleRead(bool todos);
 
     store::Context& m_context;
     MacAppState& m_state;
-    store::Query<Idea> m_ideas;
+    QList<qint64> m_shown;
+    bool m_readPending = false;
     bool m_todosPending = false;
     std::optional<IdeaStatus> m_filter;
     QString m_searchText;

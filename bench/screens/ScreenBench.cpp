@@ -5,7 +5,8 @@
 //
 // Arguments: `--years 1,5,20,50` (default 5), `--journals DIR` to start from DIR/<years>/Quorvel.store
 // (as quorvel-seed writes it) where there is one rather than seeding in the run, and `--only TEXT` for
-// the rows whose name holds TEXT ("switch": the switching alone).
+// the rows whose name holds TEXT ("switch": the switching alone), `--rounds N` for N switches to each space
+// (default 3; more give steadier figures on a busy machine).
 #include "bench/screens/ScreenBench.h"
 
 #include "app/BootSequence.h"
@@ -183,6 +184,9 @@ int main(int argc, char* argv[])
     // `--only TEXT`: the rows whose name holds it, and no switching unless it is "switch".
     const qsizetype onlyAt = arguments.indexOf(QStringLiteral("--only"));
     const QString only = onlyAt > 0 ? arguments.value(onlyAt + 1) : QString();
+    const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
+    const int switchRounds =
+        roundsAt > 0 ? std::max(1, arguments.value(roundsAt + 1).toInt()) : kSwitchRounds;
     if (!only.isEmpty())
         std::erase_if(rows(), [&](const ScreenBenchRow& row) { return !row.name.contains(only); });
     QTemporaryDir dir;
@@ -223,7 +227,7 @@ int main(int argc, char* argv[])
         {
             Window full(journal);
             Window none(empty);
-            for (int round = 0; round < kSwitchRounds; ++round) {
+            for (int round = 0; round < switchRounds; ++round) {
                 for (const MacSpace space : kSpaces) {
                     switches[0][space].push_back(full.switchTo(space));
                     wait(kLookMs);
