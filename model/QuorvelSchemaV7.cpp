@@ -41,15 +41,16 @@ const store::SchemaVersion& QuorvelSchemaV7::schema()
     static const store::SchemaVersion schema = [] {
         // The days the home screen and the spaces count, range over and order by; the to-dos' ids the
         // home screen counts hand-overs by, and their completion it finds the open ones by; the signals'
-        // status it lists the open loops by.
-        store::SchemaVersion version{versionIdentifier(),
-                                     models(),
-                                     {{QStringLiteral("Entry"), QStringLiteral("day")},
-                                      {QStringLiteral("TodoItem"), QStringLiteral("day")},
-                                      {QStringLiteral("TodoItem"), QStringLiteral("id")},
-                                      {QStringLiteral("TodoItem"), QStringLiteral("completedAt")},
-                                      {QStringLiteral("Signal"), QStringLiteral("statusRaw")},
-                                      {QStringLiteral("DayRecord"), QStringLiteral("day")}}};
+        // status and, within one status, their creation: the open loops are listed newest first.
+        store::SchemaVersion version{
+            versionIdentifier(),
+            models(),
+            {{QStringLiteral("Entry"), QStringLiteral("day")},
+             {QStringLiteral("TodoItem"), QStringLiteral("day")},
+             {QStringLiteral("TodoItem"), QStringLiteral("id")},
+             {QStringLiteral("TodoItem"), QStringLiteral("completedAt")},
+             {QStringLiteral("Signal"), QStringLiteral("statusRaw"), QStringLiteral("createdAt")},
+             {QStringLiteral("DayRecord"), QStringLiteral("day")}}};
         version.validate();
         return version;
     }();

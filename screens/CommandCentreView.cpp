@@ -16,7 +16,7 @@
 #include "model/TodoItem.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/Log.h"
-#include "platform/store/Aggregate.h"
+#include "platform/store/StoreError.h"
 #include "screens/BriefBatch.h"
 #include "screens/BriefPanel.h"
 #include "screens/Greeting.h"
@@ -291,32 +291,10 @@ void CommandCentreView::refresh()
 
 QList<Signal*> CommandCentreView::loopCandidates() const
 {
-    // Only signals that can be open loops, found through the index on their status: done, dismissed
-    // and parked ones not yet due pile up over the years. In the order openLoops() sorts by, which no
-    // index gives, so that SQLite picks the status's index rather than walking every row in key order;
-    // of each kind only as many as the panel lists, the newest.
-    const QString entity = Signal::entityDescription()->name;
-    const QString status = QStringLiteral("statusRaw");
-    const QString created = QStringLiteral("createdAt");
-    const store::Condition loop{QStringLiteral("kindRaw"), store::Condition::Op::Equal,
-                                QStringLiteral("loop")};
+    // Only signals that can be open loops, found through the index on their status and creation: done,
+    // dismissed and parked ones pile up over the years, and only the rows listed are read.
     try {
-        QList<qint64> keys =
-            store::Aggregate(m_context, entity,
-                             {{status, store::Condition::Op::Equal, QStringLiteral("proposed")}, loop})
-                .keys({{created, false}}, PeopleLoops::kLoopsShown);
-        keys += store::Aggregate(m_context, entity,
-                                 {{status, store::Condition::Op::Equal, QStringLiteral("parked")},
-                                  loop,
-                                  {QStringLiteral("followUpDate"), store::Condition::Op::LessOrEqual, now()}})
-                    .keys({{created, false}}, PeopleLoops::kLoopsShown);
-        QList<Signal*> loops;
-        loops.reserve(keys.size());
-        for (qint64 key : std::as_const(keys)) {
-            if (Signal* signal = m_context.record<Signal>(key))
-                loops.append(signal);
-        }
-        return loops;
+        return CommandCentre::loopCandidates(m_context, now(), PeopleLoops::kLoopsShown);
     } catch (const store::StoreError& error) {
         qCWarning(logStore).noquote() << "the open loops could not be read:" << error.description();
         return {};

@@ -113,6 +113,17 @@ void dropIndexes(Database& db, const EntityDescription& was)
         db.exec("DROP INDEX IF EXISTS " + SchemaModel::linkIndexName(was.name, column));
         db.exec("DROP INDEX IF EXISTS " + SchemaModel::plainIndexName(was.name, column));
     }
+    // A plain index on two columns is named after both: every plain index of the table goes, and the
+    // store adds those of the newer version once it is migrated.
+    Statement& plain = db.prepare("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND "
+                                  "name LIKE '\\_index\\_%' ESCAPE '\\'");
+    plain.bind(1, was.name);
+    QStringList names;
+    while (plain.step())
+        names.append(plain.columnString(0));
+    plain.reset();
+    for (const QString& name : std::as_const(names))
+        db.exec("DROP INDEX IF EXISTS " + Database::quoted(name));
 }
 
 void dropUnpairedColumns(Database& db, const QByteArray& table, const EntityDescription& was,

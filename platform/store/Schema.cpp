@@ -170,11 +170,15 @@ void SchemaVersion::validate() const
     }
     for (const IndexDescription& index : indexes) {
         const EntityDescription* owner = entity(index.entity);
-        const int p = owner ? owner->indexOf(index.property) : -1;
-        if (p < 0 || owner->properties[p].kind != PropertyKind::Attribute)
-            invalid(
-                *this,
-                QStringLiteral("the index on %1.%2 names no attribute").arg(index.entity, index.property));
+        QStringList properties{index.property};
+        if (!index.then.isEmpty())
+            properties.append(index.then);
+        for (const QString& property : std::as_const(properties)) {
+            const int p = owner ? owner->indexOf(property) : -1;
+            if (p < 0 || owner->properties[p].kind != PropertyKind::Attribute)
+                invalid(*this,
+                        QStringLiteral("the index on %1.%2 names no attribute").arg(index.entity, property));
+        }
     }
 }
 

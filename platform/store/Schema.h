@@ -6,6 +6,7 @@
 #include <compare>
 #include <functional>
 #include <memory>
+#include <utility>
 
 // A schema is data: the store creates tables, materialises records and derives migrations from these
 // descriptions alone. The current schema's descriptions come from the record classes
@@ -90,12 +91,20 @@ struct Version {
 // One version of the schema: its identifier and its entities in order. Throws StoreError
 // (InvalidSchema) from validate() when names clash, an inverse does not resolve within this version,
 // or a default does not fit its type.
-// A plain index on one attribute, for reads that filter or order by it. It is no part of the layout a
-// store is checked against: the store adds it when it opens (an index is additive, so a store with or
-// without it opens alike) and a migration drops it with its column.
+// A plain index on one attribute, for reads that filter or order by it; with `then`, on a second
+// attribute after it, for reads that filter by the first and order by the second: they read only the
+// rows they return instead of every row of the first's value. It is no part of the layout a store is
+// checked against: the store adds it when it opens (an index is additive, so a store with or without it
+// opens alike) and a migration drops it with its columns.
 struct IndexDescription {
+    IndexDescription(QString entityName, QString propertyName, QString thenName = {})
+        : entity(std::move(entityName)), property(std::move(propertyName)), then(std::move(thenName))
+    {
+    }
+
     QString entity;
     QString property;
+    QString then;
 };
 
 struct SchemaVersion {

@@ -76,9 +76,11 @@ QByteArray SchemaModel::linkIndexName(const QString& table, const QString& colum
     return Database::quoted(QStringLiteral("_link_%1_%2").arg(table, column));
 }
 
-QByteArray SchemaModel::plainIndexName(const QString& table, const QString& column)
+QByteArray SchemaModel::plainIndexName(const QString& table, const QString& column, const QString& then)
 {
-    return Database::quoted(QStringLiteral("_index_%1_%2").arg(table, column));
+    if (then.isEmpty())
+        return Database::quoted(QStringLiteral("_index_%1_%2").arg(table, column));
+    return Database::quoted(QStringLiteral("_index_%1_%2_%3").arg(table, column, then));
 }
 
 void SchemaModel::createIndexes(Database& db) const
@@ -86,10 +88,15 @@ void SchemaModel::createIndexes(Database& db) const
     for (const IndexDescription& index : m_schema.indexes) {
         const int e = indexOf(index.entity);
         const EntityInfo& info = m_entities[size_t(e)];
-        const PropertyDescription& p =
-            info.description->properties[info.description->indexOf(index.property)];
-        db.exec("CREATE INDEX IF NOT EXISTS " + plainIndexName(index.entity, p.effectiveStoredName()) +
-                " ON " + info.table + " (" + Database::quoted(p.effectiveStoredName()) + ')');
+        const EntityDescription& d = *info.description;
+        const QString column = d.properties[d.indexOf(index.property)].effectiveStoredName();
+        const QString then =
+            index.then.isEmpty() ? QString() : d.properties[d.indexOf(index.then)].effectiveStoredName();
+        QByteArray columns = Database::quoted(column);
+        if (!then.isEmpty())
+            columns += ", " + Database::quoted(then);
+        db.exec("CREATE INDEX IF NOT EXISTS " + plainIndexName(index.entity, column, then) + " ON " +
+                info.table + " (" + columns + ')');
     }
 }
 

@@ -44,7 +44,8 @@ public:
     static QByteArray columnType(const PropertyDescription& property);
     static QByteArray uniqueIndexName(const QString& table, const QString& column);
     static QByteArray linkIndexName(const QString& table, const QString& column);
-    static QByteArray plainIndexName(const QString& table, const QString& column);
+    // `then`: the second column of a two-column index.
+    static QByteArray plainIndexName(const QString& table, const QString& column, const QString& then = {});
     // The schema's plain indexes that the store lacks, made.
     void createIndexes(Database& db) const;
 

@@ -4,6 +4,8 @@
 #include "model/LocalDay.h"
 #include "model/Signal.h"
 #include "model/TodoItem.h"
+#include "platform/store/Aggregate.h"
+#include "platform/store/Context.h"
 
 #include <algorithm>
 
@@ -77,6 +79,31 @@ QList<Signal*> openLoops(const QList<Signal*>& candidates, const QDateTime& now)
                                : a->persistentIdentifier().key < b->persistentIdentifier().key;
     });
     return result;
+}
+
+QList<Signal*> loopCandidates(store::Context& context, const QDateTime& now, qsizetype perStatus)
+{
+    const QString entity = Signal::entityDescription()->name;
+    const QString status = QStringLiteral("statusRaw");
+    const QList<store::SortDescriptor> newestFirst{{QStringLiteral("createdAt"), false}};
+    const store::Condition loop{QStringLiteral("kindRaw"), store::Condition::Op::Equal,
+                                QStringLiteral("loop")};
+    QList<qint64> keys =
+        store::Aggregate(context, entity,
+                         {{status, store::Condition::Op::Equal, QStringLiteral("proposed")}, loop})
+            .keys(newestFirst, perStatus);
+    keys += store::Aggregate(context, entity,
+                             {{status, store::Condition::Op::Equal, QStringLiteral("parked")},
+                              loop,
+                              {QStringLiteral("followUpDate"), store::Condition::Op::LessOrEqual, now}})
+                .keys(newestFirst, perStatus);
+    QList<Signal*> loops;
+    loops.reserve(keys.size());
+    for (qint64 key : std::as_const(keys)) {
+        if (Signal* signal = context.record<Signal>(key))
+            loops.append(signal);
+    }
+    return loops;
 }
 
 QList<Entity*> ofKind(const QList<Entity*>& entities, const QString& kindRaw)

@@ -9,6 +9,10 @@ class Entity;
 class Signal;
 class TodoItem;
 
+namespace store {
+class Context;
+}
+
 // What the home screen hands its panels, apart from its widgets: today's queue and its selection,
 // the open loops, the people and projects, and the to-dos the owner sorting sends.
 namespace CommandCentre {
@@ -32,6 +36,12 @@ QList<TodoItem*> openFromToday(const QList<TodoItem*>& todos, const QDateTime& n
 // `candidates`, every proposed loop and every parked one whose follow-up date has come (a parked loop
 // without a date waits for ever). Loops of any other status and signals of other kinds are left out.
 QList<Signal*> openLoops(const QList<Signal*>& candidates, const QDateTime& now);
+
+// What the home screen gives openLoops(): of the proposed loops and of the parked ones due at `now`, the
+// newest `perStatus` of each, read through the signals' index on status and creation, pending changes
+// included. openLoops() lists them first as it lists every signal. Throws store::StoreError when the
+// store cannot be read.
+QList<Signal*> loopCandidates(store::Context& context, const QDateTime& now, qsizetype perStatus);
 
 // The entities of `kindRaw` ("person" or "project"), in the order given.
 QList<Entity*> ofKind(const QList<Entity*>& entities, const QString& kindRaw);

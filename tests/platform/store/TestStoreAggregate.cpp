@@ -274,8 +274,15 @@ private slots:
         Container::open({path}, indexed).reset();
         QCOMPARE(indexes(), QStringList{"_index_Journal_day"});
 
+        // One on two columns, the second ordering rows of equal first.
+        indexed.indexes = {{"Journal", "title", "day"}};
+        Container::open({path}, indexed).reset();
+        QCOMPARE(indexes(), (QStringList{"_index_Journal_day", "_index_Journal_title_day"}));
+
         SchemaVersion wrong = testSchema();
         wrong.indexes = {{"Journal", "scoresStore"}};
+        QVERIFY_THROWS_EXCEPTION(StoreError, wrong.validate());
+        wrong.indexes = {{"Journal", "title", "scoresStore"}};
         QVERIFY_THROWS_EXCEPTION(StoreError, wrong.validate());
     }
 };

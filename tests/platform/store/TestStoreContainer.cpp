@@ -212,6 +212,39 @@ private slots:
         QCOMPARE(steps.size(), 1);
     }
 
+    // A plain index on two columns goes before a migration drops one of them, and the newer version's
+    // indexes are made once it is migrated.
+    void migrationDropsColumnsUnderTwoColumnIndexes()
+    {
+        const QString path = m_dir->filePath("Quorvel.store");
+        writeVersion1(path, QUuid::createUuid());
+        SchemaVersion indexed1 = version1();
+        indexed1.indexes = {{"Note", "title", "body"}, {"Note", "body"}};
+        Container::open({path}, indexed1).reset();
+        SchemaVersion indexed3 = version3();
+        indexed3.indexes = {{"Note", "title", "createdAt"}};
+        MigrationPlan plan = migrationPlan([](Context&) {});
+        plan.schemas = {indexed1, version2(), indexed3};
+
+        auto container = Container::open({path}, indexed3, plan);
+        const auto notes = container->mainContext().fetch("Note", FetchDescriptor().sortedBy("title"));
+        QCOMPARE(notes.size(), 2);
+        QCOMPARE(notes[0]->value("title").toString(), QStringLiteral("first"));
+        container.reset();
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(
+            db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE '\\_index%' ESCAPE '\\'",
+            -1, &st, nullptr);
+        QStringList names;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        QCOMPARE(names, QStringList{"_index_Note_title_createdAt"});
+    }
+
     void failedMigrationLeavesTheFileAsItWas_data()
     {
         QTest::addColumn<QString>("failure");

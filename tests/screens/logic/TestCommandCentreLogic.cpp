@@ -9,9 +9,11 @@
 #include "screens/logic/DayList.h"
 #include "tests/model/JournalStoreFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tools/JournalSeeder.h"
 
 #include <QTest>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -76,7 +78,107 @@ TaskOwner ownerByFirstWord(const TodoItem& todo)
     return TaskOwner::you;
 }
 
+enum class LoopJournal { Empty, OneLoop, Seeded };
+
+// What is done to the journal once it is saved, before the loops are read.
+enum class LoopChange {
+    None,
+    Inserted, // unsaved: a proposed loop, a parked one due, one not yet due and one without a date
+    Edited,   // unsaved: the open loops done, every parked loop due, a done loop proposed, an old one newest
+    Deleted,  // unsaved: the open loops deleted but the last
+    SameTime, // unsaved: every loop created at one time, so the store's order decides
+    Lost,     // stored: creation times lost or at the ends of the calendar, a due loop's date lost
+};
+
+Signal* addLoop(store::Context& context, const QString& status, const QDateTime& created,
+                std::optional<QDateTime> followUp)
+{
+    auto* loop = new Signal;
+    loop->setKindRaw(QStringLiteral("loop"));
+    loop->setStatusRaw(status);
+    loop->setCreatedAt(created);
+    loop->setFollowUpDate(followUp);
+    context.insert(loop);
+    return loop;
+}
+
+QList<qint64> keysOf(const QList<Signal*>& signals_)
+{
+    QList<qint64> keys;
+    for (const Signal* signal : signals_)
+        keys.append(signal->persistentIdentifier().key);
+    return keys;
+}
+
+// The open loops of every signal, as the home screen once read them.
+QList<Signal*> everyOpenLoop(store::Context& context)
+{
+    return CommandCentre::openLoops(context.fetch<Signal>(), kNow);
+}
+
+void changeLoops(JournalStoreFixture& store, LoopChange change)
+{
+    store::Context& context = store.context();
+    const QList<Signal*> open = everyOpenLoop(context);
+    QList<Signal*> loops = context.fetch<Signal>(
+        store::FetchDescriptor().where(QStringLiteral("kindRaw"), QStringLiteral("loop")));
+    switch (change) {
+    case LoopChange::None:
+        break;
+    case LoopChange::Inserted:
+        addLoop(context, QStringLiteral("proposed"), kNow.addSecs(-60), std::nullopt);
+        addLoop(context, QStringLiteral("parked"), kNow.addDays(-3), kNow.addDays(-1));
+        addLoop(context, QStringLiteral("parked"), kNow, kNow.addDays(1));
+        addLoop(context, QStringLiteral("parked"), kNow, std::nullopt);
+        break;
+    case LoopChange::Edited:
+        for (Signal* loop : open)
+            loop->setStatusRaw(QStringLiteral("done"));
+        for (Signal* loop : std::as_const(loops)) {
+            if (loop->statusRaw() == QLatin1String("parked"))
+                loop->setFollowUpDate(kNow.addDays(-2));
+            else if (loop->statusRaw() == QLatin1String("done") && !open.contains(loop))
+                loop->setStatusRaw(QStringLiteral("proposed"));
+        }
+        if (!loops.isEmpty())
+            loops.first()->setCreatedAt(kNow);
+        break;
+    case LoopChange::Deleted:
+        for (qsizetype i = 0; i + 1 < open.size(); ++i)
+            context.remove(open[i]);
+        break;
+    case LoopChange::SameTime:
+        for (Signal* loop : std::as_const(loops))
+            loop->setCreatedAt(kNow.addDays(-1));
+        break;
+    case LoopChange::Lost: {
+        QVERIFY(open.size() >= 4);
+        // As another writer or a damaged file leaves them.
+        const QByteArray sql =
+            "UPDATE Signal SET createdAt = NULL WHERE _key = " + QByteArray::number(keysOf(open)[0]) +
+            "; UPDATE Signal SET createdAt = " +
+            QByteArray::number(QDate(1, 1, 1).startOfDay(Qt::UTC).toMSecsSinceEpoch()) +
+            " WHERE _key = " + QByteArray::number(keysOf(open)[1]) + "; UPDATE Signal SET createdAt = " +
+            QByteArray::number(QDate(9999, 12, 31).startOfDay(Qt::UTC).toMSecsSinceEpoch()) +
+            " WHERE _key = " + QByteArray::number(keysOf(open)[2]) +
+            "; UPDATE Signal SET followUpDate = NULL WHERE _key = " + QByteArray::number(keysOf(open)[3]) +
+            ";";
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(store.path().toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        store.reopen();
+        break;
+    }
+    }
+    // Records not in use go, so that rows are read from the store where nothing is pending.
+    store.context().trim();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(LoopJournal)
+Q_DECLARE_METATYPE(LoopChange)
 
 // Today's queue, its selection, the loops and the two batch actions of the home screen.
 class TestCommandCentreLogic : public QObject {
@@ -182,6 +284,51 @@ private slots:
         // Proposed always, parked once due (now included), never without a date, never another status
         // or kind; newest first whatever order they come in, equal times in store order.
         QCOMPARE(shown, (QStringList{"0", "1", "2", "6"}));
+    }
+
+    // The few loops read for the panel are the first of every signal's open loops, however many it lists.
+    void loopCandidatesListWhatEverySignalLists_data()
+    {
+        QTest::addColumn<LoopJournal>("journal");
+        QTest::addColumn<LoopChange>("change");
+        QTest::newRow("empty") << LoopJournal::Empty << LoopChange::None;
+        QTest::newRow("empty, unsaved inserts") << LoopJournal::Empty << LoopChange::Inserted;
+        QTest::newRow("one loop") << LoopJournal::OneLoop << LoopChange::None;
+        QTest::newRow("seeded") << LoopJournal::Seeded << LoopChange::None;
+        QTest::newRow("unsaved inserts") << LoopJournal::Seeded << LoopChange::Inserted;
+        QTest::newRow("unsaved edits") << LoopJournal::Seeded << LoopChange::Edited;
+        QTest::newRow("unsaved deletes") << LoopJournal::Seeded << LoopChange::Deleted;
+        QTest::newRow("one creation time") << LoopJournal::Seeded << LoopChange::SameTime;
+        QTest::newRow("lost and far times") << LoopJournal::Seeded << LoopChange::Lost;
+    }
+
+    void loopCandidatesListWhatEverySignalLists()
+    {
+        QFETCH(LoopJournal, journal);
+        QFETCH(LoopChange, change);
+        JournalStoreFixture store;
+        if (journal == LoopJournal::Seeded) {
+            JournalSeeder::seed(store.context(), {1, 120, kNow.date()});
+            // Signals of other kinds and statuses beside the open loops.
+            addLoop(store.context(), QStringLiteral("dismissed"), kNow, std::nullopt);
+            addLoop(store.context(), QStringLiteral("proposed"), kNow, std::nullopt)
+                ->setKindRaw(QStringLiteral("worry"));
+            for (int i = 0; i < 3; ++i)
+                addLoop(store.context(), QStringLiteral("proposed"), kNow.addDays(-40 * i), std::nullopt);
+        } else if (journal == LoopJournal::OneLoop) {
+            addLoop(store.context(), QStringLiteral("parked"), kNow.addDays(-9), kNow);
+        }
+        store.saveAndReopen();
+        if (journal == LoopJournal::Seeded)
+            QVERIFY(everyOpenLoop(store.context()).size() > 6);
+        changeLoops(store, change);
+        store::Context& context = store.context();
+        const QList<qint64> every = keysOf(everyOpenLoop(context));
+        for (qsizetype shown : {qsizetype(1), qsizetype(2), qsizetype(5)}) {
+            const QList<Signal*> read = CommandCentre::loopCandidates(context, kNow, shown);
+            QCOMPARE(keysOf(CommandCentre::openLoops(read, kNow)).mid(0, shown), every.mid(0, shown));
+            QVERIFY(read.size() <= 2 * shown);
+        }
     }
 
     void copyDay_data()
