@@ -261,29 +261,27 @@ void paintCoreGlow(QPainter& painter, const Geometry& g, double energy)
 }
 
 // The twelve arcs of the segmented ring stroked `width` wide with flat caps, as filled outlines: the
-// same shape as a stroke, without flattening curves every frame.
-QPainterPath arcBands(const QPointF& centre, double radius, double width, double turn)
+// same shape as a stroke, without flattening curves every frame. Each arc is filled on its own: the
+// rasteriser's working memory holds one small arc, whereas twelve spread over the whole ring overflow it
+// and are swept again for every band it then cuts the ring into (several times slower). The arcs never
+// share a pixel, so the picture is the same.
+void fillArcBands(QPainter& painter, const QPointF& centre, double radius, double width, double turn)
 {
     constexpr int kSteps = 12;
     constexpr double kSweep = 0.32463124087094525; // 62 % of a 30° slot
     const double outer = radius + width / 2, inner = radius - width / 2;
-    QPainterPath bands;
+    std::array<QPointF, 2 * (kSteps + 1)> outline;
     for (int k = 0; k < 12; ++k) {
         const double from = k * kPi / 6 + turn;
-        QPolygonF outline;
-        outline.reserve(2 * (kSteps + 1) + 1);
         for (int step = 0; step <= kSteps; ++step) {
             const double angle = from + kSweep * step / kSteps;
-            outline << QPointF(centre.x() + outer * std::cos(angle), centre.y() + outer * std::sin(angle));
+            const double cs = std::cos(angle), sn = std::sin(angle);
+            outline[size_t(step)] = QPointF(centre.x() + outer * cs, centre.y() + outer * sn);
+            outline[outline.size() - 1 - size_t(step)] =
+                QPointF(centre.x() + inner * cs, centre.y() + inner * sn);
         }
-        for (int step = kSteps; step >= 0; --step) {
-            const double angle = from + kSweep * step / kSteps;
-            outline << QPointF(centre.x() + inner * std::cos(angle), centre.y() + inner * std::sin(angle));
-        }
-        bands.addPolygon(outline);
-        bands.closeSubpath();
+        painter.drawPolygon(outline.data(), int(outline.size()), Qt::WindingFill);
     }
-    return bands;
 }
 
 void paintInstrumentRings(QPainter& painter, const Geometry& g, double t, double speed, double energy)
@@ -310,7 +308,7 @@ void paintInstrumentRings(QPainter& painter, const Geometry& g, double t, double
     painter.setPen(Qt::NoPen);
     for (const auto& [width, opacity] : {std::pair{9.0, 0.35}, std::pair{4.0, 1.0}}) {
         painter.setBrush(faded(kCyan, opacity));
-        painter.drawPath(arcBands(c, 1.47 * g.r, width, segmentTurn));
+        fillArcBands(painter, c, 1.47 * g.r, width, segmentTurn);
     }
     painter.setBrush(Qt::NoBrush);
 
@@ -521,29 +519,47 @@ void addDisc(QImage& target, double x, double y, double radius, const DiscColour
             }
         }
     };
-    // Only discs smaller than a pixel need their light counted; larger ones cover their area closely.
-    double scale = opacity;
-    if (radius < 1) {
-        double total = 0;
-        forEachPixel([&](int, int, double w) { total += w; });
-        if (total <= 0)
-            return;
-        scale *= std::min(1.0, kPi * radius * radius / total);
-    }
-    const double red = color.red * scale, green = color.green * scale;
-    const double blue = color.blue * scale, alpha = 255 * scale;
     uchar* const bits = target.bits();
     const qsizetype stride = target.bytesPerLine();
+    const auto adder = [&](double scale) {
+        return [bits, stride, red = color.red * scale, green = color.green * scale, blue = color.blue * scale,
+                alpha = 255 * scale](int px, int py, double w) {
+            if (w <= 0)
+                return;
+            QRgb& pixel = reinterpret_cast<QRgb*>(bits + py * stride)[px];
+            const QRgb old = pixel;
+            pixel = qRgba(std::min(255, qRed(old) + int(red * w + 0.5)),
+                          std::min(255, qGreen(old) + int(green * w + 0.5)),
+                          std::min(255, qBlue(old) + int(blue * w + 0.5)),
+                          std::min(255, qAlpha(old) + int(alpha * w + 0.5)));
+        };
+    };
+    if (radius >= 1) {
+        // Larger discs cover their area closely: no need to count their light.
+        forEachPixel(adder(opacity));
+        return;
+    }
+    // A disc smaller than a pixel reaches at most 4 × 4 pixels: their coverage is worked out once, to
+    // count the light and then to add it.
+    struct Weight {
+        int px, py;
+        double w;
+    };
+    std::array<Weight, 16> weights;
+    size_t count = 0;
+    double total = 0;
     forEachPixel([&](int px, int py, double w) {
-        if (w <= 0)
-            return;
-        QRgb& pixel = reinterpret_cast<QRgb*>(bits + py * stride)[px];
-        const QRgb old = pixel;
-        pixel = qRgba(std::min(255, qRed(old) + int(red * w + 0.5)),
-                      std::min(255, qGreen(old) + int(green * w + 0.5)),
-                      std::min(255, qBlue(old) + int(blue * w + 0.5)),
-                      std::min(255, qAlpha(old) + int(alpha * w + 0.5)));
+        if (count < weights.size())
+            weights[count++] = {px, py, w};
+        total += w;
     });
+    if (total <= 0)
+        return;
+    double scale = opacity;
+    scale *= std::min(1.0, kPi * radius * radius / total);
+    const auto add = adder(scale);
+    for (size_t i = 0; i < count; ++i)
+        add(weights[i].px, weights[i].py, weights[i].w);
 }
 
 // Particles add light like the layers around them; since added light does not depend on order, they
