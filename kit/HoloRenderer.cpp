@@ -617,11 +617,13 @@ HoloRenderer::HoloRenderer() = default;
 
 HoloRenderer::~HoloRenderer()
 {
+    finishAhead();
     waitForPreparation();
 }
 
 void HoloRenderer::prepare(const QSize& pixels, qreal ratio, double energy)
 {
+    finishAhead();
     waitForPreparation();
     if (pixels.isEmpty() || (m_staticPixels == pixels && m_staticRatio == ratio && m_staticEnergy == energy))
         return;
@@ -737,6 +739,7 @@ void HoloRenderer::render(QImage& target, double t, double energy)
     // Drawn from the main thread, the raster engine splits every larger fill across the global thread
     // pool and waits for the pieces; for a frame of many small fills that hand-off costs more than the
     // drawing. From a pool thread it draws serially, so the frame is drawn on one when one is free.
+    finishAhead();
     waitForPreparation();
     QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool->contains(QThread::currentThread())) {
@@ -750,6 +753,27 @@ void HoloRenderer::render(QImage& target, double t, double energy)
         }
     }
     paintFrame(target, t, energy);
+}
+
+bool HoloRenderer::renderAhead(QImage& target, double t, double energy)
+{
+    finishAhead();
+    waitForPreparation();
+    // On a pool thread for the same reason as render(); started there, it costs the caller no wake-up
+    // of its own when the frame is done, which waiting for it does.
+    m_drawingAhead = QThreadPool::globalInstance()->tryStart([this, &target, t, energy] {
+        paintFrame(target, t, energy);
+        m_aheadDrawn.release();
+    });
+    return m_drawingAhead;
+}
+
+void HoloRenderer::finishAhead()
+{
+    if (!m_drawingAhead)
+        return;
+    m_aheadDrawn.acquire();
+    m_drawingAhead = false;
 }
 
 void HoloRenderer::paintFrame(QImage& target, double t, double energy)
