@@ -288,8 +288,9 @@ void paintInstrumentRings(QPainter& painter, const Geometry& g, double t, double
 {
     const QPointF c = g.centre();
 
-    QPainterPath minorTicks;
-    QPainterPath majorTicks;
+    // Plain lines, one call per pen: the same strokes as a path of them, without building the path.
+    std::array<QLineF, 90> ticks;
+    size_t minorCount = 0, majorCount = 72;
     const double tickTurn = wrapAngle(0.12 * t * speed);
     for (int i = 0; i < 90; ++i) {
         const double theta = wrapAngle(kTwoPi * i / 90 - tickTurn);
@@ -297,12 +298,13 @@ void paintInstrumentRings(QPainter& painter, const Geometry& g, double t, double
         const double outer = 1.72 * g.r;
         const double inner = outer - (major ? 9 : 4);
         const double cs = std::cos(theta), sn = std::sin(theta);
-        QPainterPath& path = major ? majorTicks : minorTicks;
-        path.moveTo(g.cx + inner * cs, g.cy + inner * sn);
-        path.lineTo(g.cx + outer * cs, g.cy + outer * sn);
+        ticks[major ? majorCount++ : minorCount++] =
+            QLineF(g.cx + inner * cs, g.cy + inner * sn, g.cx + outer * cs, g.cy + outer * sn);
     }
-    painter.strokePath(minorTicks, strokePen(faded(kCyan, 0.4), 1));
-    painter.strokePath(majorTicks, strokePen(faded(kCyan, 0.95), 1.5));
+    painter.setPen(strokePen(faded(kCyan, 0.4), 1));
+    painter.drawLines(ticks.data(), 72);
+    painter.setPen(strokePen(faded(kCyan, 0.95), 1.5));
+    painter.drawLines(ticks.data() + 72, 18);
 
     const double segmentTurn = wrapAngle(0.25 * t * speed);
     painter.setPen(Qt::NoPen);
@@ -313,8 +315,8 @@ void paintInstrumentRings(QPainter& painter, const Geometry& g, double t, double
     painter.setBrush(Qt::NoBrush);
 
     static constexpr std::array<double, 5> kSpectrumLengths{0.1, 0.16, 0.07, 0.21, 0.12};
-    QPainterPath spectrum;
-    QPainterPath spectrumAccents;
+    std::array<QLineF, 140> spectrum;
+    size_t plainCount = 0, accentCount = 112;
     const double spectrumTurn = wrapAngle(0.18 * t * speed);
     const double wobble = wrapAngle(9 * t);
     for (int i = 0; i < 140; ++i) {
@@ -324,12 +326,13 @@ void paintInstrumentRings(QPainter& painter, const Geometry& g, double t, double
         const double outer = 1.36 * g.r;
         const double inner = outer - length;
         const double cs = std::cos(theta), sn = std::sin(theta);
-        QPainterPath& path = i % 5 == 3 ? spectrumAccents : spectrum;
-        path.moveTo(g.cx + inner * cs, g.cy + inner * sn);
-        path.lineTo(g.cx + outer * cs, g.cy + outer * sn);
+        spectrum[i % 5 == 3 ? accentCount++ : plainCount++] =
+            QLineF(g.cx + inner * cs, g.cy + inner * sn, g.cx + outer * cs, g.cy + outer * sn);
     }
-    painter.strokePath(spectrum, strokePen(faded(kCyan, 0.4), 1));
-    painter.strokePath(spectrumAccents, strokePen(faded(kIce, 0.85), 1));
+    painter.setPen(strokePen(faded(kCyan, 0.4), 1));
+    painter.drawLines(spectrum.data(), 112);
+    painter.setPen(strokePen(faded(kIce, 0.85), 1));
+    painter.drawLines(spectrum.data() + 112, 28);
 }
 
 struct OrbitRing {
