@@ -116,7 +116,10 @@ void HoloCore::setEnergy(double energy)
     if (energy == m_energy)
         return;
     m_energy = energy;
-    updateFrame();
+    // A moving core shows the new energy with its next frame: a paint of its own now would draw one more
+    // frame each time, as often as a microphone's level moves.
+    if (!isAnimating())
+        updateFrame();
 }
 
 void HoloCore::updateFrame()

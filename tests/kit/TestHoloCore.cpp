@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QtTest>
 #include <algorithm>
@@ -450,6 +451,38 @@ private slots:
         core->show();
         QTest::qWait(40);
         core.reset();
+    }
+
+    // A moving core shows a new energy with its next frame rather than painting one more: its paints
+    // keep to its frame rate however often the energy moves. A still core shows it at once.
+    void energyShowsWithTheNextFrame()
+    {
+        qunsetenv("QUORVEL_REDUCE_MOTION");
+        HoloCore core(0.2);
+        core.resize(200, 200);
+        core.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&core));
+        PaintCount paints(&core);
+        const auto paintsIn = [&](bool moveEnergy) {
+            QElapsedTimer clock;
+            clock.start();
+            paints.count = 0;
+            for (int step = 0; clock.elapsed() < 300; ++step) {
+                if (moveEnergy)
+                    core.setEnergy(0.2 + 0.1 * (step % 7));
+                QTest::qWait(4);
+            }
+            return paints.count;
+        };
+        const int still = paintsIn(false);
+        const int moving = paintsIn(true);
+        QVERIFY2(moving <= still * 3 / 2 + 3, qPrintable(QStringLiteral("%1 / %2").arg(moving).arg(still)));
+
+        core.setReduceMotion(true);
+        QTRY_VERIFY(paints.count > 0);
+        paints.count = 0;
+        core.setEnergy(0.9);
+        QTRY_VERIFY(paints.count > 0);
     }
 
     // A core that nothing of shows draws no frames, and takes up again when it shows.
