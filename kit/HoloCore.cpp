@@ -96,6 +96,7 @@ HoloCore::HoloCore(double energy, QWidget* parent)
 
 HoloCore::~HoloCore()
 {
+    m_renderer.finishAhead();
     opaqueCores().removeOne(this);
     FramePixels& pixels = framePixels();
     if (--pixels.cores == 0) {
@@ -115,7 +116,10 @@ void HoloCore::setEnergy(double energy)
     if (energy == m_energy)
         return;
     m_energy = energy;
-    updateFrame();
+    // A moving core shows the new energy with its next frame: a paint of its own now would draw one more
+    // frame each time, as often as a microphone's level moves.
+    if (!isAnimating())
+        updateFrame();
 }
 
 void HoloCore::updateFrame()
@@ -238,17 +242,29 @@ void HoloCore::paintEvent(QPaintEvent* event)
     m_painted = true;
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = size() * ratio;
-    FramePixels& shared = framePixels();
-    const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
-    if (shared.capacity < bytes) {
-        shared.data.reset();
-        shared.data.reset(new uchar[size_t(bytes)]);
-        shared.capacity = bytes;
+    // The frame drawn ahead is shown if it is still of this size and the core still moves. Its energy is
+    // the one of the last paint: a change shows a frame later.
+    bool ahead = false;
+    if (m_aheadStarted) {
+        m_renderer.finishAhead();
+        m_aheadStarted = false;
+        ahead = !m_reduceMotion && m_ahead.size() == pixels && m_ahead.devicePixelRatio() == ratio;
     }
-    QImage frame(shared.data.get(), pixels.width(), pixels.height(), pixels.width() * 4,
-                 QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    m_renderer.render(frame, frameTime(), m_energy);
+    QImage drawnNow;
+    if (!ahead) {
+        FramePixels& shared = framePixels();
+        const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
+        if (shared.capacity < bytes) {
+            shared.data.reset();
+            shared.data.reset(new uchar[size_t(bytes)]);
+            shared.capacity = bytes;
+        }
+        drawnNow = QImage(shared.data.get(), pixels.width(), pixels.height(), pixels.width() * 4,
+                          QImage::Format_ARGB32_Premultiplied);
+        drawnNow.setDevicePixelRatio(ratio);
+        m_renderer.render(drawnNow, frameTime(), m_energy);
+    }
+    const QImage& frame = ahead ? m_ahead : drawnNow;
     const auto inLogical = [ratio](const QRect& device) {
         return QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio);
     };
@@ -267,6 +283,22 @@ void HoloCore::paintEvent(QPaintEvent* event)
     if (!(QRegion(changing) - event->region()).isEmpty())
         update(changing);
     m_frameArea = changing;
+    painter.end();
+    drawNextFrameAhead();
+}
+
+void HoloCore::drawNextFrameAhead()
+{
+    if (!m_timer.isActive() || m_hidden || m_reduceMotion)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    if (m_ahead.size() != pixels || m_ahead.devicePixelRatio() != ratio) {
+        m_ahead = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_ahead.setDevicePixelRatio(ratio);
+    }
+    // For the time the next display frame is due.
+    m_aheadStarted = m_renderer.renderAhead(m_ahead, frameTime() + m_framePeriodMs / 1000, m_energy);
 }
 
 void HoloCore::setDrawsBackdrop(bool draws)
@@ -399,4 +431,7 @@ void HoloCore::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     updateTimer();
+    m_renderer.finishAhead();
+    m_aheadStarted = false;
+    m_ahead = QImage();
 }

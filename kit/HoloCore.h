@@ -71,6 +71,7 @@ private:
     void paintBackdrop(QPainter& painter);
     void backdropMoved();
     QPixmap pictureBeneath();
+    void drawNextFrameAhead();
 
     double m_energy;
     bool m_reduceMotion;
@@ -79,6 +80,10 @@ private:
     double m_framePeriodMs = 1000.0 / 60;
     qint64 m_nextFrame = 1; // the display frame the timer waits for, counted from its start
     HoloRenderer m_renderer;
+    // While frames are timed, the next one is drawn on a pool thread as soon as one is shown, so that the
+    // paint finds it ready rather than waiting for it to be drawn.
+    QImage m_ahead;
+    bool m_aheadStarted = false;
     double m_opacity = 1;
     bool m_painted = false;
     bool m_drawsBackdrop = false;

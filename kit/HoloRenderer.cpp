@@ -261,37 +261,36 @@ void paintCoreGlow(QPainter& painter, const Geometry& g, double energy)
 }
 
 // The twelve arcs of the segmented ring stroked `width` wide with flat caps, as filled outlines: the
-// same shape as a stroke, without flattening curves every frame.
-QPainterPath arcBands(const QPointF& centre, double radius, double width, double turn)
+// same shape as a stroke, without flattening curves every frame. Each arc is filled on its own: the
+// rasteriser's working memory holds one small arc, whereas twelve spread over the whole ring overflow it
+// and are swept again for every band it then cuts the ring into (several times slower). The arcs never
+// share a pixel, so the picture is the same.
+void fillArcBands(QPainter& painter, const QPointF& centre, double radius, double width, double turn)
 {
     constexpr int kSteps = 12;
     constexpr double kSweep = 0.32463124087094525; // 62 % of a 30° slot
     const double outer = radius + width / 2, inner = radius - width / 2;
-    QPainterPath bands;
+    std::array<QPointF, 2 * (kSteps + 1)> outline;
     for (int k = 0; k < 12; ++k) {
         const double from = k * kPi / 6 + turn;
-        QPolygonF outline;
-        outline.reserve(2 * (kSteps + 1) + 1);
         for (int step = 0; step <= kSteps; ++step) {
             const double angle = from + kSweep * step / kSteps;
-            outline << QPointF(centre.x() + outer * std::cos(angle), centre.y() + outer * std::sin(angle));
+            const double cs = std::cos(angle), sn = std::sin(angle);
+            outline[size_t(step)] = QPointF(centre.x() + outer * cs, centre.y() + outer * sn);
+            outline[outline.size() - 1 - size_t(step)] =
+                QPointF(centre.x() + inner * cs, centre.y() + inner * sn);
         }
-        for (int step = kSteps; step >= 0; --step) {
-            const double angle = from + kSweep * step / kSteps;
-            outline << QPointF(centre.x() + inner * std::cos(angle), centre.y() + inner * std::sin(angle));
-        }
-        bands.addPolygon(outline);
-        bands.closeSubpath();
+        painter.drawPolygon(outline.data(), int(outline.size()), Qt::WindingFill);
     }
-    return bands;
 }
 
 void paintInstrumentRings(QPainter& painter, const Geometry& g, double t, double speed, double energy)
 {
     const QPointF c = g.centre();
 
-    QPainterPath minorTicks;
-    QPainterPath majorTicks;
+    // Plain lines, one call per pen: the same strokes as a path of them, without building the path.
+    std::array<QLineF, 90> ticks;
+    size_t minorCount = 0, majorCount = 72;
     const double tickTurn = wrapAngle(0.12 * t * speed);
     for (int i = 0; i < 90; ++i) {
         const double theta = wrapAngle(kTwoPi * i / 90 - tickTurn);
@@ -299,24 +298,25 @@ void paintInstrumentRings(QPainter& painter, const Geometry& g, double t, double
         const double outer = 1.72 * g.r;
         const double inner = outer - (major ? 9 : 4);
         const double cs = std::cos(theta), sn = std::sin(theta);
-        QPainterPath& path = major ? majorTicks : minorTicks;
-        path.moveTo(g.cx + inner * cs, g.cy + inner * sn);
-        path.lineTo(g.cx + outer * cs, g.cy + outer * sn);
+        ticks[major ? majorCount++ : minorCount++] =
+            QLineF(g.cx + inner * cs, g.cy + inner * sn, g.cx + outer * cs, g.cy + outer * sn);
     }
-    painter.strokePath(minorTicks, strokePen(faded(kCyan, 0.4), 1));
-    painter.strokePath(majorTicks, strokePen(faded(kCyan, 0.95), 1.5));
+    painter.setPen(strokePen(faded(kCyan, 0.4), 1));
+    painter.drawLines(ticks.data(), 72);
+    painter.setPen(strokePen(faded(kCyan, 0.95), 1.5));
+    painter.drawLines(ticks.data() + 72, 18);
 
     const double segmentTurn = wrapAngle(0.25 * t * speed);
     painter.setPen(Qt::NoPen);
     for (const auto& [width, opacity] : {std::pair{9.0, 0.35}, std::pair{4.0, 1.0}}) {
         painter.setBrush(faded(kCyan, opacity));
-        painter.drawPath(arcBands(c, 1.47 * g.r, width, segmentTurn));
+        fillArcBands(painter, c, 1.47 * g.r, width, segmentTurn);
     }
     painter.setBrush(Qt::NoBrush);
 
     static constexpr std::array<double, 5> kSpectrumLengths{0.1, 0.16, 0.07, 0.21, 0.12};
-    QPainterPath spectrum;
-    QPainterPath spectrumAccents;
+    std::array<QLineF, 140> spectrum;
+    size_t plainCount = 0, accentCount = 112;
     const double spectrumTurn = wrapAngle(0.18 * t * speed);
     const double wobble = wrapAngle(9 * t);
     for (int i = 0; i < 140; ++i) {
@@ -326,12 +326,13 @@ void paintInstrumentRings(QPainter& painter, const Geometry& g, double t, double
         const double outer = 1.36 * g.r;
         const double inner = outer - length;
         const double cs = std::cos(theta), sn = std::sin(theta);
-        QPainterPath& path = i % 5 == 3 ? spectrumAccents : spectrum;
-        path.moveTo(g.cx + inner * cs, g.cy + inner * sn);
-        path.lineTo(g.cx + outer * cs, g.cy + outer * sn);
+        spectrum[i % 5 == 3 ? accentCount++ : plainCount++] =
+            QLineF(g.cx + inner * cs, g.cy + inner * sn, g.cx + outer * cs, g.cy + outer * sn);
     }
-    painter.strokePath(spectrum, strokePen(faded(kCyan, 0.4), 1));
-    painter.strokePath(spectrumAccents, strokePen(faded(kIce, 0.85), 1));
+    painter.setPen(strokePen(faded(kCyan, 0.4), 1));
+    painter.drawLines(spectrum.data(), 112);
+    painter.setPen(strokePen(faded(kIce, 0.85), 1));
+    painter.drawLines(spectrum.data() + 112, 28);
 }
 
 struct OrbitRing {
@@ -521,29 +522,47 @@ void addDisc(QImage& target, double x, double y, double radius, const DiscColour
             }
         }
     };
-    // Only discs smaller than a pixel need their light counted; larger ones cover their area closely.
-    double scale = opacity;
-    if (radius < 1) {
-        double total = 0;
-        forEachPixel([&](int, int, double w) { total += w; });
-        if (total <= 0)
-            return;
-        scale *= std::min(1.0, kPi * radius * radius / total);
-    }
-    const double red = color.red * scale, green = color.green * scale;
-    const double blue = color.blue * scale, alpha = 255 * scale;
     uchar* const bits = target.bits();
     const qsizetype stride = target.bytesPerLine();
+    const auto adder = [&](double scale) {
+        return [bits, stride, red = color.red * scale, green = color.green * scale, blue = color.blue * scale,
+                alpha = 255 * scale](int px, int py, double w) {
+            if (w <= 0)
+                return;
+            QRgb& pixel = reinterpret_cast<QRgb*>(bits + py * stride)[px];
+            const QRgb old = pixel;
+            pixel = qRgba(std::min(255, qRed(old) + int(red * w + 0.5)),
+                          std::min(255, qGreen(old) + int(green * w + 0.5)),
+                          std::min(255, qBlue(old) + int(blue * w + 0.5)),
+                          std::min(255, qAlpha(old) + int(alpha * w + 0.5)));
+        };
+    };
+    if (radius >= 1) {
+        // Larger discs cover their area closely: no need to count their light.
+        forEachPixel(adder(opacity));
+        return;
+    }
+    // A disc smaller than a pixel reaches at most 4 × 4 pixels: their coverage is worked out once, to
+    // count the light and then to add it.
+    struct Weight {
+        int px, py;
+        double w;
+    };
+    std::array<Weight, 16> weights;
+    size_t count = 0;
+    double total = 0;
     forEachPixel([&](int px, int py, double w) {
-        if (w <= 0)
-            return;
-        QRgb& pixel = reinterpret_cast<QRgb*>(bits + py * stride)[px];
-        const QRgb old = pixel;
-        pixel = qRgba(std::min(255, qRed(old) + int(red * w + 0.5)),
-                      std::min(255, qGreen(old) + int(green * w + 0.5)),
-                      std::min(255, qBlue(old) + int(blue * w + 0.5)),
-                      std::min(255, qAlpha(old) + int(alpha * w + 0.5)));
+        if (count < weights.size())
+            weights[count++] = {px, py, w};
+        total += w;
     });
+    if (total <= 0)
+        return;
+    double scale = opacity;
+    scale *= std::min(1.0, kPi * radius * radius / total);
+    const auto add = adder(scale);
+    for (size_t i = 0; i < count; ++i)
+        add(weights[i].px, weights[i].py, weights[i].w);
 }
 
 // Particles add light like the layers around them; since added light does not depend on order, they
@@ -601,11 +620,13 @@ HoloRenderer::HoloRenderer() = default;
 
 HoloRenderer::~HoloRenderer()
 {
+    finishAhead();
     waitForPreparation();
 }
 
 void HoloRenderer::prepare(const QSize& pixels, qreal ratio, double energy)
 {
+    finishAhead();
     waitForPreparation();
     if (pixels.isEmpty() || (m_staticPixels == pixels && m_staticRatio == ratio && m_staticEnergy == energy))
         return;
@@ -721,6 +742,7 @@ void HoloRenderer::render(QImage& target, double t, double energy)
     // Drawn from the main thread, the raster engine splits every larger fill across the global thread
     // pool and waits for the pieces; for a frame of many small fills that hand-off costs more than the
     // drawing. From a pool thread it draws serially, so the frame is drawn on one when one is free.
+    finishAhead();
     waitForPreparation();
     QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool->contains(QThread::currentThread())) {
@@ -734,6 +756,27 @@ void HoloRenderer::render(QImage& target, double t, double energy)
         }
     }
     paintFrame(target, t, energy);
+}
+
+bool HoloRenderer::renderAhead(QImage& target, double t, double energy)
+{
+    finishAhead();
+    waitForPreparation();
+    // On a pool thread for the same reason as render(); started there, it costs the caller no wake-up
+    // of its own when the frame is done, which waiting for it does.
+    m_drawingAhead = QThreadPool::globalInstance()->tryStart([this, &target, t, energy] {
+        paintFrame(target, t, energy);
+        m_aheadDrawn.release();
+    });
+    return m_drawingAhead;
+}
+
+void HoloRenderer::finishAhead()
+{
+    if (!m_drawingAhead)
+        return;
+    m_aheadDrawn.acquire();
+    m_drawingAhead = false;
 }
 
 void HoloRenderer::paintFrame(QImage& target, double t, double energy)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSemaphore>
 #include <QSize>
 #include <future>
 
@@ -22,6 +23,14 @@ public:
     // time `t` seconds. The core mixes additively inside its own transparent picture, which callers then
     // draw over whatever lies beneath.
     void render(QImage& target, double t, double energy);
+
+    // Starts drawing the frame at time `t` into `target` on a pool thread and returns at once, so that a
+    // frame wanted at the next display frame is ready by then and the caller need not wait for it.
+    // Returns false, drawing nothing, when no pool thread is free. Until finishAhead() returns (every
+    // other call waits for the frame too) `target` must be left alone and the getters not read.
+    bool renderAhead(QImage& target, double t, double energy);
+    // Waits for the frame renderAhead() started, if one is being drawn. The getters then describe it.
+    void finishAhead();
 
     // The device pixels of the target the last render drew into: nothing beyond them is ever drawn at
     // this size, so a frame need only be shown there.
@@ -60,4 +69,6 @@ private:
     QRect m_drawnArea;
     QRect m_changingArea;
     std::future<void> m_preparing; // valid while a preparation started by prepare() may run
+    QSemaphore m_aheadDrawn;       // released when the frame renderAhead() started is drawn
+    bool m_drawingAhead = false;
 };

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QtTest>
 #include <algorithm>
@@ -399,6 +400,89 @@ private slots:
         QTRY_VERIFY(frames.count > 3);
         QCOMPARE(overCorner.count, 0);
         QVERIFY(overMiddle.count > 0);
+    }
+
+    // While a core moves, its next frame is drawn ahead as soon as one is shown. A change before the next
+    // paint (a new size, reduce motion) shows a frame drawn for it, never the one drawn ahead; a core
+    // deleted or hidden meanwhile waits for that frame rather than have it drawn into freed pixels.
+    void framesDrawnAheadFollowTheCore_data()
+    {
+        QTest::addColumn<QSize>("before");
+        QTest::addColumn<QSize>("after");
+        QTest::addColumn<bool>("stillAfter");
+        QTest::newRow("grown") << QSize(160, 160) << QSize(420, 420) << false;
+        QTest::newRow("grown wide") << QSize(200, 120) << QSize(600, 240) << false;
+        QTest::newRow("reduce motion turned on") << QSize(240, 240) << QSize(240, 240) << true;
+    }
+
+    void framesDrawnAheadFollowTheCore()
+    {
+        QFETCH(QSize, before);
+        QFETCH(QSize, after);
+        QFETCH(bool, stillAfter);
+        qunsetenv("QUORVEL_REDUCE_MOTION");
+        QImage still;
+        {
+            HoloCore reference(0.5);
+            reference.setReduceMotion(true);
+            reference.resize(after);
+            still = reference.grab().toImage();
+        }
+        auto core = std::make_unique<HoloCore>(0.5);
+        core->resize(before);
+        core->show();
+        QVERIFY(QTest::qWaitForWindowExposed(core.get()));
+        PaintCount frames(core.get());
+        QTRY_VERIFY(frames.count > 3);
+        core->resize(after);
+        core->setReduceMotion(stillAfter);
+        const QImage shown = core->grab().toImage();
+        if (stillAfter) {
+            QCOMPARE(shown, still);
+        } else {
+            // The sphere's bright centre is where the new size puts it, as in a still frame of that size.
+            const QPoint centre(after.width() / 2, after.height() * 45 / 100);
+            QVERIFY(qBlue(still.pixel(centre)) > 200);
+            QVERIFY(qBlue(shown.pixel(centre)) > 200);
+        }
+        frames.count = 0;
+        QTRY_VERIFY(frames.count > 2 || stillAfter);
+        core->hide();
+        core->show();
+        QTest::qWait(40);
+        core.reset();
+    }
+
+    // A moving core shows a new energy with its next frame rather than painting one more: its paints
+    // keep to its frame rate however often the energy moves. A still core shows it at once.
+    void energyShowsWithTheNextFrame()
+    {
+        qunsetenv("QUORVEL_REDUCE_MOTION");
+        HoloCore core(0.2);
+        core.resize(200, 200);
+        core.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&core));
+        PaintCount paints(&core);
+        const auto paintsIn = [&](bool moveEnergy) {
+            QElapsedTimer clock;
+            clock.start();
+            paints.count = 0;
+            for (int step = 0; clock.elapsed() < 300; ++step) {
+                if (moveEnergy)
+                    core.setEnergy(0.2 + 0.1 * (step % 7));
+                QTest::qWait(4);
+            }
+            return paints.count;
+        };
+        const int still = paintsIn(false);
+        const int moving = paintsIn(true);
+        QVERIFY2(moving <= still * 3 / 2 + 3, qPrintable(QStringLiteral("%1 / %2").arg(moving).arg(still)));
+
+        core.setReduceMotion(true);
+        QTRY_VERIFY(paints.count > 0);
+        paints.count = 0;
+        core.setEnergy(0.9);
+        QTRY_VERIFY(paints.count > 0);
     }
 
     // A core that nothing of shows draws no frames, and takes up again when it shows.
