@@ -128,6 +128,14 @@ Ratios measure(int years)
         while (!QFile::exists(memoryFile) && waited.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     };
+    // Starts the search thread and returns the milliseconds until its first pass (the memory's read) ends.
+    const auto startAndWait = [&timer](SearchWorker& worker) {
+        timer.restart();
+        worker.start();
+        while (worker.passing())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return milliseconds(timer);
+    };
     QFile::remove(memoryFile);
     malloc_trim(0);
     const auto beforeWorker = residentMegabytes();
@@ -138,11 +146,7 @@ Ratios measure(int years)
     {
         auto opened = store::Container::open({path, false}, schema, plan);
         SearchWorker& worker = SearchWorker::of(opened->mainContext());
-        timer.restart();
-        worker.start();
-        while (worker.passing())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        coldLoadMs = milliseconds(timer);
+        coldLoadMs = startAndWait(worker);
         const auto afterWorker = residentMegabytes();
         workerAdded = afterWorker.first - beforeWorker.first;
         workerAddedOwn = afterWorker.second - beforeWorker.second;
@@ -159,11 +163,7 @@ Ratios measure(int years)
         const auto beforeFile = residentMegabytes();
         auto opened = store::Container::open({path, false}, schema, plan);
         SearchWorker& worker = SearchWorker::of(opened->mainContext());
-        timer.restart();
-        worker.start();
-        while (worker.passing())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        fileLoadMs = milliseconds(timer);
+        fileLoadMs = startAndWait(worker);
         fileAddedOwn = residentMegabytes().second - beforeFile.second;
     }
     // Alternately without the file (set aside, and whatever the run writes removed) and with it.

@@ -104,6 +104,21 @@ QList<QList<SearchIndex::Match>> freshRankings(const QString& storePath)
     return rankings(container->mainContext());
 }
 
+// The rankings as the search thread of `worker` gives them, over the memory it holds.
+QList<QList<SearchIndex::Match>> rankingsOn(SearchWorker& worker)
+{
+    QList<QList<SearchIndex::Match>> found;
+    std::atomic<bool> done{false};
+    worker.post([&](store::Context* own) {
+        found = rankings(*own);
+        done = true;
+    });
+    // A search thread that never answers fails the comparison instead of hanging the test.
+    if (!QTest::qWaitFor([&] { return done.load(); }, 30000))
+        return {{}};
+    return found;
+}
+
 int dimension()
 {
     return SearchIndex::embedding()->dimension();
@@ -394,14 +409,7 @@ private slots:
         QSignalSpy ended(&worker, &SearchWorker::passEnded);
         worker.start();
         QVERIFY(ended.wait(30000));
-        QList<QList<SearchIndex::Match>> turnedRankings;
-        std::atomic<bool> done{false};
-        worker.post([&](store::Context* own) {
-            turnedRankings = rankings(*own);
-            done = true;
-        });
-        QTRY_VERIFY(done.load());
-        QCOMPARE(turnedRankings, freshRankings(fixture.path()));
+        QCOMPARE(rankingsOn(worker), freshRankings(fixture.path()));
     }
 
     // A cache folder that cannot be made costs the file, not the search.
@@ -421,14 +429,7 @@ private slots:
         QVERIFY(ended.wait(30000));
         QVERIFY(ended.first().first().toBool());
         QTest::qWait(2500); // the write is tried, two seconds after the pass
-        QList<QList<SearchIndex::Match>> found;
-        std::atomic<bool> done{false};
-        worker.post([&](store::Context* own) {
-            found = rankings(*own);
-            done = true;
-        });
-        QTRY_VERIFY(done.load());
-        QCOMPARE(found, freshRankings(fixture.path()));
+        QCOMPARE(rankingsOn(worker), freshRankings(fixture.path()));
         QVERIFY(QFileInfo(cache).isFile());
         QFile::remove(cache);
     }
