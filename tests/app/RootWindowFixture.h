@@ -54,13 +54,14 @@ public:
     }
 
     // A shown window of the usual size whose boot sequence has finished and faded; nullptr when it
-    // does not get there.
+    // does not get there. The wait is generous: a sanitizer build building a day of thousands of
+    // to-dos on a machine busy with other tests can take several seconds, and it ends at the boot.
     std::unique_ptr<MacRootView> bootedWindow()
     {
         auto root = std::make_unique<MacRootView>(context(), state);
         root->resize(kWindowSize);
         root->show();
-        if (!QTest::qWaitFor([&] { return root->booted() && !root->bootSequence(); }, 5000))
+        if (!QTest::qWaitFor([&] { return root->booted() && !root->bootSequence(); }, 30000))
             return nullptr;
         return root;
     }
