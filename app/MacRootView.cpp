@@ -9,6 +9,7 @@
 #include "app/storage/MacStoreLoader.h"
 #include "kit/FocusRing.h"
 #include "kit/HUDBackground.h"
+#include "kit/PaintAhead.h"
 #include "kit/ReadingOrder.h"
 #include "kit/SheetLayer.h"
 #include "kit/Theme.h"
@@ -34,6 +35,9 @@ constexpr int kReleaseAfterMs = 1000;
 // About one display frame: what separates two pieces of the start's work, so that the boot overlay
 // draws a frame between them.
 constexpr int kBootStepGapMs = 17;
+constexpr std::chrono::milliseconds kBootStepGap{kBootStepGapMs};
+// What painting ahead under the boot overlay may add to one of its frames.
+constexpr std::chrono::milliseconds kPaintAheadBudget{4};
 
 // The hairline under the top bar: clear, cyan, clear from edge to edge.
 class GradientRule : public QWidget {
@@ -185,6 +189,10 @@ void MacRootView::showEvent(QShowEvent* event)
         QTimer::singleShot(kBootStepGapMs, this, [this] {
             if (!m_spaceContent && !m_closing)
                 showSpace();
+            // Uncovered at once, the space, the bars and the backdrop would all paint for the first time
+            // in the fade's first frame: they paint a few at a time under the overlay instead.
+            if (m_boot && !m_booted && !m_closing)
+                m_paintAhead = PaintAhead::start(this, m_boot, kBootStepGap, kPaintAheadBudget);
         });
     });
 }
@@ -220,6 +228,8 @@ BootSequence* MacRootView::bootSequence() const
 void MacRootView::finishBoot()
 {
     m_booted = true;
+    // What is left is painted by the fade.
+    delete m_paintAhead;
     // The overlay fades to show the space: it is there by now even when no frame was painted yet (but
     // not for a window that is closing).
     if (!m_spaceContent && !m_closing && isVisible())

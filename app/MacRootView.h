@@ -16,6 +16,7 @@ class Entry;
 class FocusRing;
 class MacAppState;
 class NoticeBanner;
+class PaintAhead;
 class QTimer;
 class SheetLayer;
 class TopBar;
@@ -114,6 +115,7 @@ private:
     TalkLayer* m_talkLayer;
     QPointer<QWidget> m_talkContent;
     QPointer<BootSequence> m_boot;
+    QPointer<PaintAhead> m_paintAhead;
     std::map<RootSheet, SheetLayer*> m_sheets;
     SheetLayer* m_digInSheet;
     FocusRing* m_focusRing = nullptr;
