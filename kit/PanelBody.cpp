@@ -38,7 +38,10 @@ void PanelBody::paintCached(QPainter& painter, const QRect& frame, const QColor&
         transform.type() <= QTransform::TxTranslate && transform.dx() == std::round(transform.dx()) &&
         transform.dy() == std::round(transform.dy()) && ratio == std::round(ratio) &&
         painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
-    if (frame.isEmpty() || !asItIs) {
+    // A body taller than the pictures hold (a panel around a text of thousands of lines) would be made
+    // at full size for every paint and let go: painted directly, only what is exposed is filled.
+    const qreal pictureBytes = qreal(frame.width()) * frame.height() * ratio * ratio * 4;
+    if (frame.isEmpty() || !asItIs || pictureBytes > qreal(pictures().limit())) {
         painter.save();
         paint(painter, frame, accent);
         painter.restore();

@@ -61,7 +61,8 @@ private slots:
     }
 
     // From its picture a body looks as painted directly over whatever lies beneath, within rounding;
-    // where the picture cannot land on whole pixels as it is, the body is painted directly.
+    // where the picture cannot land on whole pixels as it is, or would not be kept, the body is painted
+    // directly.
     void pictureLooksAsPainted_data()
     {
         QTest::addColumn<QSize>("size");
@@ -77,6 +78,9 @@ private slots:
             << QSize(90, 60) << QColor(255, 80, 0, 100) << 1.0 << 1.0 << 1.0 << 2;
         QTest::newRow("faded: painted directly") << QSize(90, 60) << Theme::cyan() << 1.0 << 0.5 << 1.0 << 0;
         QTest::newRow("tiny") << QSize(2, 2) << Theme::accent() << 1.0 << 1.0 << 1.0 << 2;
+        // A picture over what is kept would be made again at every paint.
+        QTest::newRow("larger than the pictures kept: painted directly")
+            << QSize(400, 16'000) << Theme::cyan() << 1.0 << 1.0 << 1.0 << 0;
         QTest::newRow("scaled: painted directly")
             << QSize(100, 80) << Theme::cyan() << 1.0 << 1.0 << 1.5 << 0;
     }
