@@ -80,7 +80,9 @@ private slots:
         QTest::newRow("tiny") << QSize(2, 2) << Theme::accent() << 1.0 << 1.0 << 1.0 << 2;
         // A picture over what is kept would be made again at every paint.
         QTest::newRow("larger than the pictures kept: painted directly")
-            << QSize(400, 16'000) << Theme::cyan() << 1.0 << 1.0 << 1.0 << 0;
+            << QSize(4000, 1600) << Theme::cyan() << 1.0 << 1.0 << 1.0 << 0;
+        QTest::newRow("longer than any window: painted directly")
+            << QSize(300, 5000) << Theme::cyan() << 1.0 << 1.0 << 1.0 << 0;
         QTest::newRow("scaled: painted directly")
             << QSize(100, 80) << Theme::cyan() << 1.0 << 1.0 << 1.5 << 0;
     }
