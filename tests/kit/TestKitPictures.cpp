@@ -1,4 +1,5 @@
 #include "kit/HUDButtonStyle.h"
+#include "kit/HUDPanel.h"
 #include "kit/PanelBody.h"
 #include "kit/PictureCache.h"
 #include "kit/Theme.h"
@@ -172,6 +173,20 @@ private slots:
         QVERIFY2(largestDifference(direct, cached) <= 2,
                  qPrintable(QString::number(largestDifference(direct, cached))));
         QCOMPARE(HUDButtonStyle::pictures().count(), kept ? 1 : 0);
+    }
+
+    // A panel longer than its window shows a part at a time and keeps no picture of itself.
+    void panelLongerThanItsWindowKeepsNoPicture()
+    {
+        QWidget window;
+        window.resize(300, 200);
+        auto* panel = new HUDPanel(Theme::cyan(), 16, &window);
+        panel->setGeometry(0, 0, 300, 800);
+        window.grab();
+        QCOMPARE(PanelBody::pictures().count(), 0);
+        panel->setGeometry(0, 0, 300, 150);
+        window.grab();
+        QCOMPARE(PanelBody::pictures().count(), 1);
     }
 
     // One picture for every body of a size, accent and pixel ratio, wherever it is painted.
