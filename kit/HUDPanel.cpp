@@ -70,5 +70,11 @@ void HUDPanel::paint(QPainter& painter, const QRectF& frame, const QColor& accen
 void HUDPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    PanelBody::paintCached(painter, frameRect(), m_accent);
+    // A panel longer than its window (around a text of thousands of lines, growing as the text is
+    // measured) shows a part at a time: a picture of all of it would be made for little of it seen.
+    const QSize room = window()->size();
+    if (width() > room.width() || height() > room.height())
+        PanelBody::paint(painter, frameRect(), m_accent);
+    else
+        PanelBody::paintCached(painter, frameRect(), m_accent);
 }

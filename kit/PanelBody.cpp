@@ -5,12 +5,15 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // Enough for the panels of a screen or two at a pixel ratio of two.
 constexpr qsizetype kPanelPicturesBytes = 24 * 1024 * 1024;
+// Longer than any window, in logical pixels.
+constexpr int kLongestPictured = 4096;
 
 QColor panelFill()
 {
@@ -38,7 +41,13 @@ void PanelBody::paintCached(QPainter& painter, const QRect& frame, const QColor&
         transform.type() <= QTransform::TxTranslate && transform.dx() == std::round(transform.dx()) &&
         transform.dy() == std::round(transform.dy()) && ratio == std::round(ratio) &&
         painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
-    if (frame.isEmpty() || !asItIs) {
+    // A body longer than any window (a panel around a text of thousands of lines, growing as the text
+    // is measured) shows a part at a time, and one larger than the pictures kept would be made for
+    // every paint: painted directly, only what is exposed is filled.
+    const qreal pictureBytes = qreal(frame.width()) * frame.height() * ratio * ratio * 4;
+    const bool fits = std::max(frame.width(), frame.height()) <= kLongestPictured &&
+                      pictureBytes <= qreal(pictures().limit());
+    if (frame.isEmpty() || !asItIs || !fits) {
         painter.save();
         paint(painter, frame, accent);
         painter.restore();

@@ -16,6 +16,7 @@ public:
     // The picture kept under `key`, else the one `make` gives, then kept.
     QPixmap picture(const QString& key, const std::function<QPixmap()>& make);
 
+    qsizetype limit() const { return m_limit; }
     qsizetype bytes() const { return m_bytes; }
     qsizetype count() const { return qsizetype(m_items.size()); }
     void clear();

@@ -9,6 +9,7 @@
 #include "model/Insight.h"
 #include "screens/CoreStat.h"
 #include "screens/PageText.h"
+#include "screens/StoredTextLoader.h"
 #include "screens/logic/InsightsSpace.h"
 
 #include <QHBoxLayout>
@@ -116,13 +117,13 @@ ActionInsightPanel::ActionInsightPanel(QWidget* parent)
     connect(m_notUseful, &HUDButton::clicked, this, &ActionInsightPanel::notUseful);
 }
 
-void ActionInsightPanel::showInsight(const Insight& insight, bool hasTodo)
+void ActionInsightPanel::showInsight(Insight& insight, bool hasTodo, StoredTextLoader& texts)
 {
     m_header->setMeta(InsightsSpace::sampleCaption(insight.sampleSize()));
-    m_headline->setText(insight.headline().value_or(QString()));
+    texts.show(m_headline, &insight, QStringLiteral("headline"));
     // Without an action the buttons move up under the headline; an empty action keeps its line.
-    m_action->setText(insight.action().value_or(QString()));
-    m_action->setVisible(insight.action().has_value());
+    texts.show(m_action, &insight, QStringLiteral("action"));
+    m_action->setVisible(insight.hasValue(QStringLiteral("action")));
     m_todo->setText(hasTodo ? QStringLiteral("On your to-do") : QStringLiteral("+ Add to-do"));
     m_todo->setEnabled(!hasTodo);
     m_with->setValue(InsightsSpace::averageText(insight.avgWith()));

@@ -8,6 +8,7 @@ class HUDLabel;
 class Insight;
 class PageText;
 class QLabel;
+class StoredTextLoader;
 
 // The insight to act on, large: its headline and suggested action, the averages with and without
 // the behaviour, and the three answers the person can give. It only shows and asks; the space does
@@ -20,7 +21,8 @@ public:
 
     // Shows the insight's texts; `hasTodo` when the to-do made from it is still on the list, which
     // makes the first button say so and stop taking presses.
-    void showInsight(const Insight& insight, bool hasTodo);
+    // The headline and the action come through `texts`, long ones in a later turn of the event loop.
+    void showInsight(Insight& insight, bool hasTodo, StoredTextLoader& texts);
 
     HUDLabel* header() const { return m_header; }
     QString headline() const;

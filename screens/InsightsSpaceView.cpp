@@ -18,6 +18,7 @@
 #include "screens/PageText.h"
 #include "screens/ScoreSparkCard.h"
 #include "screens/ScreenSave.h"
+#include "screens/StoredTextLoader.h"
 #include "screens/logic/AttentionRows.h"
 #include "screens/logic/InsightsSpace.h"
 
@@ -95,7 +96,7 @@ bool insightsSpaceViewHasTodo(store::Context& context, const Insight& insight)
 InsightsSpaceView::InsightsSpaceView(store::Context& context, MacAppState& state, QWidget* parent)
     : QWidget(parent), m_context(context), m_state(state),
       // No sort: the store's order, which is the order the phone added them in, breaks equal ranks.
-      m_insights(context), m_tracker(new store::ObservationTracker(this))
+      m_insights(context), m_tracker(new store::ObservationTracker(this)), m_texts(new StoredTextLoader(this))
 {
     setObjectName(QStringLiteral("insightsSpace"));
     auto* outer = new QVBoxLayout(this);
@@ -252,7 +253,7 @@ void InsightsSpaceView::refresh()
     const QList<Insight*> visible = InsightsSpace::visibleInsights(m_insights.results(), now);
     m_top = visible.isEmpty() ? nullptr : visible.first();
     if (m_top)
-        m_action->showInsight(*m_top, insightsSpaceViewHasTodo(m_context, *m_top));
+        m_action->showInsight(*m_top, insightsSpaceViewHasTodo(m_context, *m_top), *m_texts);
     m_action->setVisible(m_top != nullptr);
     m_keepJournalling->setVisible(m_top == nullptr);
     showMore(visible);
@@ -265,7 +266,7 @@ void InsightsSpaceView::showMore(const QList<Insight*>& visible)
         delete item;
     }
     for (qsizetype i = 1; i < visible.size() && i <= InsightsSpace::kMoreInsights; ++i) {
-        const Insight& insight = *visible[i];
+        Insight& insight = *visible[i];
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("moreRow"));
         auto* layout = new QHBoxLayout(row);
@@ -279,8 +280,8 @@ void InsightsSpaceView::showMore(const QList<Insight*>& visible)
         layout->addWidget(difference, 0, Qt::AlignTop);
         auto* headline = new PageText(SheetText::systemFont(13.5), Theme::ink2(), 0);
         headline->setSelectable(false);
-        headline->setText(insight.headline().value_or(QString()));
         headline->setObjectName(QStringLiteral("headline"));
+        m_texts->show(headline, &insight, QStringLiteral("headline"));
         layout->addWidget(headline, 1, Qt::AlignTop);
         m_moreRows->addWidget(row);
     }

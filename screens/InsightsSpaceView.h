@@ -15,6 +15,7 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class ScoreSparkCard;
+class StoredTextLoader;
 class TodoItem;
 
 namespace store {
@@ -62,6 +63,8 @@ private:
     store::Query<Insight> m_insights;
     // Scores, mentions and the entities they name, read through the entries.
     store::ObservationTracker* m_tracker;
+    // The headlines and the action, long ones a turn of the event loop at a time.
+    StoredTextLoader* m_texts;
     bool m_refreshPending = false;
     store::Held<Insight> m_top;
 

@@ -48,6 +48,9 @@ constexpr int kTodoSpaceViewSideSpacing = 16;
 constexpr int kTodoSpaceViewInset = 16;
 constexpr int kTodoSpaceViewPanelSpacing = 12;
 constexpr int kUpcomingDayWidth = 56;
+// How much of a title an upcoming row is given: more than its one elided line or its accessible name
+// shows, and no more of a long title read from the store.
+constexpr qsizetype kUpcomingTitleShown = 4096;
 constexpr int kChipSpacing = 8;
 
 QDateTime startOfToday()
@@ -456,7 +459,8 @@ void TodoSpaceView::showUpcoming(const TodoSpaceReads::Upcoming& upcoming)
     m_upcomingLabel->setMeta(TodoSpace::upcomingMeta(upcoming.count));
     clearLayout(m_upcomingRows);
     for (TodoItem* todo : upcoming.first) {
-        auto* row = new UpcomingRow(TodoSpace::upcomingDay(todo->day()), todo->title());
+        auto* row = new UpcomingRow(TodoSpace::upcomingDay(todo->day()),
+                                    todo->textStart(QStringLiteral("title"), kUpcomingTitleShown));
         m_upcomingRows->addWidget(row);
         row->show();
     }

@@ -507,6 +507,28 @@ std::optional<QString> Context::readText(const Record* record, int property)
     }
 }
 
+std::optional<QString> Context::readTextStart(const Record* record, int property, qsizetype length)
+{
+    const auto& info = m_model->entity(record->m_entityIndex);
+    const QByteArray column = Database::quoted(info.description->properties[property].effectiveStoredName());
+    try {
+        // SQLite counts a text's characters in code points, each one or two UTF-16 units: as many code
+        // points as units asked for hold the start, cut to the units afterwards.
+        Statement& st =
+            m_db.prepare("SELECT substr(" + column + ", 1, ?) FROM " + info.table + " WHERE \"_key\" = ?");
+        st.bindKey(1, length);
+        st.bindKey(2, record->m_key);
+        std::optional<QString> start;
+        if (st.step() && st.columnTextBytes(0) >= 0)
+            start = st.columnString(0).left(length);
+        st.reset();
+        return start;
+    } catch (const StoreError& error) {
+        qCWarning(logStore).noquote() << "reading the start of a long text failed:" << error.description();
+        return std::nullopt;
+    }
+}
+
 QVariant Context::storedValue(const Record* record, int index)
 {
     const QVariant& slot = record->storage(index);

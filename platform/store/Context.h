@@ -136,6 +136,9 @@ private:
     Record* recordFor(int entity, qint64 key);
     // A long text left in its row by materializeRow; nothing when it cannot be read.
     std::optional<QString> readText(const Record* record, int property);
+    // The first `length` UTF-16 units of such a text, read without the rest; nothing when it cannot be
+    // read.
+    std::optional<QString> readTextStart(const Record* record, int property, qsizetype length);
     QList<Record*> referrers(Record* target, int entity, int toOne);
     void recordWillChange(Record* record, int property);
     void recordWritten(Record* record, int property);

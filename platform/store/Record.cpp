@@ -160,6 +160,22 @@ bool Record::hasValue(const QString& property) const
     return !valueAt(index).isNull();
 }
 
+QString Record::textStart(const QString& property, qsizetype length) const
+{
+    const int index = checkedIndex(property, PropertyKind::Attribute);
+    if (m_entity->properties[size_t(index)].type != AttributeType::String)
+        throw StoreError(StoreError::Kind::InvalidRequest,
+                         QStringLiteral("%1.%2 is not a text").arg(m_entity->name, property));
+    length = std::max<qsizetype>(0, length);
+    if (m_values[size_t(index)].metaType() == QMetaType::fromType<UnreadText>() && m_context) {
+        Observation::access(this, index);
+        // A start that cannot be read is read with the whole text, which reads as a whole read fails.
+        if (std::optional<QString> start = m_context->readTextStart(this, index, length))
+            return std::move(*start);
+    }
+    return valueAt(index).toString().left(length);
+}
+
 void Record::setValue(const QString& property, const QVariant& value)
 {
     setValueAt(checkedIndex(property, PropertyKind::Attribute), value);

@@ -70,6 +70,10 @@ public:
     // Whether value() would give a value rather than none, without reading a long text from its row: a
     // check for a text's presence costs what a short one's does.
     bool hasValue(const QString& property) const;
+    // The first `length` UTF-16 units of a text attribute as value() gives it (all of it when shorter,
+    // an empty text for none), pending changes included, without reading the rest of a long text from
+    // its row: for what shows only a start. Throws StoreError (InvalidRequest) for another type.
+    QString textStart(const QString& property, qsizetype length) const;
     Record* toOne(const QString& property) const;
     void setToOne(const QString& property, Record* target);
     QList<Record*> toMany(const QString& property) const;

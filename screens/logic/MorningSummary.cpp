@@ -17,7 +17,7 @@ MorningSummary morningSummary(const Entry* entry)
         return summary;
     summary.meta = QStringLiteral("// ") + LocaleDates::hourAndMinute(entry->createdAt());
     summary.title = entry->title().isEmpty() ? QStringLiteral("Untitled") : entry->title();
-    summary.text = entry->text();
+    summary.text = entry->textStart(QStringLiteral("text"), kMorningTextShown);
     const std::pair<const char*, ScoreDimension> dials[] = {
         {"Mood", ScoreDimension::Happiness},
         {"Energy", ScoreDimension::Energy},

@@ -8,6 +8,9 @@
 
 class Entry;
 
+// How much of the entry's text the panel is given: no more of a long text is read from the store.
+constexpr qsizetype kMorningTextShown = 4096;
+
 // What the this-morning panel shows of the newest entry.
 struct MorningSummary {
     struct Dial {
@@ -21,6 +24,7 @@ struct MorningSummary {
     QString meta;
     // The title, or "Untitled" for an empty one (for display only; the entry keeps its title).
     QString title;
+    // The text's first kMorningTextShown characters: more than its three clamped lines measure or show.
     QString text;
     // Mood, Energy and Focus; none without an entry.
     QList<Dial> dials;

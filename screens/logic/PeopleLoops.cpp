@@ -120,7 +120,7 @@ QStringList loopLines(const QList<Signal*>& loops)
 {
     QStringList lines;
     for (qsizetype i = 0; i < loops.size() && i < kLoopsShown; ++i)
-        lines << QStringLiteral("Loop · ") + loops[i]->text();
+        lines << QStringLiteral("Loop · ") + loops[i]->textStart(QStringLiteral("text"), kLoopTextShown);
     return lines;
 }
 

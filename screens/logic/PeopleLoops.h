@@ -47,7 +47,11 @@ QList<Entity*> topPeople(const QList<Entity*>& people);
 // The same, with the last mentions read by lastMentions().
 QList<Entity*> topPeople(const QList<Entity*>& people, const QHash<qint64, LastMention>& mentions);
 
-// "Loop · " and the text of each of the first two loops.
+// How much of a loop's text its line is given: more than its one clamped line measures or shows, and
+// no more of a long text read from the store.
+constexpr qsizetype kLoopTextShown = 4096;
+
+// "Loop · " and the text of each of the first two loops, up to kLoopTextShown characters of it.
 QStringList loopLines(const QList<Signal*>& loops);
 
 // The hint shows only when there is neither a person nor a loop to show.

@@ -1,4 +1,5 @@
 #include "kit/HUDButtonStyle.h"
+#include "kit/HUDPanel.h"
 #include "kit/PanelBody.h"
 #include "kit/PictureCache.h"
 #include "kit/Theme.h"
@@ -61,7 +62,8 @@ private slots:
     }
 
     // From its picture a body looks as painted directly over whatever lies beneath, within rounding;
-    // where the picture cannot land on whole pixels as it is, the body is painted directly.
+    // where the picture cannot land on whole pixels as it is, or would not be kept, the body is painted
+    // directly.
     void pictureLooksAsPainted_data()
     {
         QTest::addColumn<QSize>("size");
@@ -77,6 +79,11 @@ private slots:
             << QSize(90, 60) << QColor(255, 80, 0, 100) << 1.0 << 1.0 << 1.0 << 2;
         QTest::newRow("faded: painted directly") << QSize(90, 60) << Theme::cyan() << 1.0 << 0.5 << 1.0 << 0;
         QTest::newRow("tiny") << QSize(2, 2) << Theme::accent() << 1.0 << 1.0 << 1.0 << 2;
+        // A picture over what is kept would be made again at every paint.
+        QTest::newRow("larger than the pictures kept: painted directly")
+            << QSize(4000, 1600) << Theme::cyan() << 1.0 << 1.0 << 1.0 << 0;
+        QTest::newRow("longer than any window: painted directly")
+            << QSize(300, 5000) << Theme::cyan() << 1.0 << 1.0 << 1.0 << 0;
         QTest::newRow("scaled: painted directly")
             << QSize(100, 80) << Theme::cyan() << 1.0 << 1.0 << 1.5 << 0;
     }
@@ -166,6 +173,20 @@ private slots:
         QVERIFY2(largestDifference(direct, cached) <= 2,
                  qPrintable(QString::number(largestDifference(direct, cached))));
         QCOMPARE(HUDButtonStyle::pictures().count(), kept ? 1 : 0);
+    }
+
+    // A panel longer than its window shows a part at a time and keeps no picture of itself.
+    void panelLongerThanItsWindowKeepsNoPicture()
+    {
+        QWidget window;
+        window.resize(300, 200);
+        auto* panel = new HUDPanel(Theme::cyan(), 16, &window);
+        panel->setGeometry(0, 0, 300, 800);
+        window.grab();
+        QCOMPARE(PanelBody::pictures().count(), 0);
+        panel->setGeometry(0, 0, 300, 150);
+        window.grab();
+        QCOMPARE(PanelBody::pictures().count(), 1);
     }
 
     // One picture for every body of a size, accent and pixel ratio, wherever it is painted.

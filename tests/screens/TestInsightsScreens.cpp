@@ -9,6 +9,7 @@
 #include "screens/CoreStat.h"
 #include "screens/InsightsSpaceView.h"
 #include "screens/ScoreSparkCard.h"
+#include "screens/StoredTextLoader.h"
 #include "screens/logic/InsightsSpace.h"
 #include "tests/app/RootWindowFixture.h"
 #include "tests/screens/ScreenPicture.h"
@@ -283,6 +284,53 @@ private slots:
         QTRY_COMPARE(panel->dimensionCaption(), QString());
         QVERIFY(space->nothingElseLabel()->isVisible());
         QVERIFY(space->moreRows().isEmpty());
+    }
+
+    // Long headlines and actions show their start at once and the whole a turn of the event loop
+    // later, one text a turn; what the space shows stays the same.
+    void longTextsComeWholeLater()
+    {
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        const QString headline = QStringLiteral("walks by the river lift you ").repeated(40'000);
+        const QString action = QStringLiteral("walk after lunch ").repeated(60'000);
+        TwoInsights::add(context, headline, 7.5, 5, action, 3);
+        TwoInsights::add(context, QStringLiteral("Reading ") + headline, 6, 5, std::nullopt, 0);
+        context.save();
+        MacAppState state;
+        InsightsSpaceView space(context, state);
+        space.resize(1360, 900);
+        space.show();
+        // Layouts and heights settle through posted events; the whole texts wait for a timer.
+        const auto settle = [&space] {
+            for (int i = 0; i < 4; ++i) {
+                QCoreApplication::sendPostedEvents();
+                space.grab();
+            }
+            return space.grab().toImage();
+        };
+        const QImage before = settle();
+        const qsizetype start = StoredTextLoader::kStart;
+        ActionInsightPanel* panel = space.actionPanel();
+        QCOMPARE(panel->headline(), headline.left(start));
+        QCOMPARE(panel->action(), action.left(start));
+        QCOMPARE(space.moreRows(), QStringList{QStringLiteral("+1.0 Reading ") + headline.left(start - 8)});
+        QTRY_COMPARE(space.moreRows(), QStringList{QStringLiteral("+1.0 Reading ") + headline});
+        QCOMPARE(panel->headline(), headline);
+        QCOMPARE(panel->action(), action);
+        const QImage after = settle();
+        // Within rounding: a panel longer than a window paints its body directly, not from a picture.
+        QCOMPARE(after.size(), before.size());
+        int largest = 0;
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                const QRgb a = after.pixel(x, y);
+                const QRgb b = before.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
     }
 
     void emptyJournal()

@@ -1,6 +1,8 @@
 #include "kit/ClampedText.h"
 #include "kit/SheetText.h"
 #include "screens/LineClampText.h"
+#include "screens/logic/MorningSummary.h"
+#include "screens/logic/PeopleLoops.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFontMetricsF>
@@ -112,6 +114,29 @@ private slots:
         }
         widget.setLineGap(3);
         QCOMPARE(widget.sizeHint().height(), size.height() / lineHeight * (lineHeight + 3) - 3);
+    }
+
+    // The start of a long text the home and to-do panels read shows as the whole text: clamped, with
+    // its size, and elided on one line.
+    void aStartShowsAsTheWholeText_data() { layoutsAndSizeFollowTheText_data(); }
+
+    void aStartShowsAsTheWholeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxLines);
+        const QFont font = SheetText::systemFont(13);
+        for (const qsizetype shown : {kMorningTextShown, PeopleLoops::kLoopTextShown}) {
+            LineClampText whole(font, Qt::white, maxLines);
+            whole.setText(text);
+            LineClampText start(font, Qt::white, maxLines);
+            start.setText(text.left(shown));
+            for (int width : {37, 90, 240, 362, 600, 1200}) {
+                QCOMPARE(start.lines(width), whole.lines(width));
+                QCOMPARE(ClampedText::elideRight(QFontMetricsF(font), text.left(shown), width),
+                         ClampedText::elideRight(QFontMetricsF(font), text, width));
+            }
+            QCOMPARE(start.sizeHint(), whole.sizeHint());
+        }
     }
 };
 

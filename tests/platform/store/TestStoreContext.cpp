@@ -346,6 +346,73 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(StoreError, journal->hasValue("nope"));
     }
 
+    // A text's start reads as the whole text's start, from the row without the rest of a long text,
+    // from memory for an unsaved edit, cut where asked also inside a character of several units.
+    void textStartReadsAsTheWholeTextsStart_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("length");
+        // Whether the record is edited after it was saved, the edit then unsaved.
+        QTest::addColumn<bool>("edited");
+        const QString mixed = QStringLiteral("caf\u00e9 \u6f22\u5b57 \U0001F600 ").repeated(60'000);
+        QTest::newRow("short") << QStringLiteral("a short title") << 5 << false;
+        QTest::newRow("shorter than asked") << QStringLiteral("tea") << 100 << false;
+        QTest::newRow("empty") << QString() << 10 << false;
+        QTest::newRow("a megabyte, none asked") << QString(1 << 20, QLatin1Char('x')) << 0 << false;
+        QTest::newRow("a megabyte") << QString(1 << 20, QLatin1Char('x')) << 4096 << false;
+        QTest::newRow("multibyte characters") << mixed << 4000 << false;
+        // 11 units a piece, the face's first half the ninth.
+        QTest::newRow("cut inside a surrogate pair") << mixed << 11 * 300 + 9 << false;
+        QTest::newRow("an unsaved edit of a long text") << mixed << 3000 << true;
+    }
+
+    void textStartReadsAsTheWholeTextsStart()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, length);
+        QFETCH(bool, edited);
+        auto* stored = new Journal;
+        stored->setTitle(edited ? QString(100'000, QLatin1Char('y')) : text);
+        context().insert(stored);
+        QCOMPARE(stored->textStart("title", length), stored->title().left(length));
+        context().save();
+        reopen();
+        Journal* journal = context().fetch<Journal>().value(0);
+        QVERIFY(journal);
+        if (edited)
+            journal->setTitle(text);
+        ObservationTracker tracker;
+        QString start;
+        {
+            ScopedStatementFault whole(QStringLiteral("^SELECT \"title\" FROM"));
+            start = tracker.track([&] { return journal->textStart("title", length); });
+            QCOMPARE(whole.hits(), 0);
+        }
+        QCOMPARE(start, text.left(length));
+        QCOMPARE(start, journal->title().left(length));
+        // Who shows the start hears of a change of the text.
+        QSignalSpy changed(&tracker, &ObservationTracker::changed);
+        journal->setTitle(QStringLiteral("new"));
+        QTRY_VERIFY(changed.count() > 0);
+        QVERIFY_THROWS_EXCEPTION(StoreError, journal->textStart("isReviewed", 3));
+    }
+
+    // A start that cannot be read alone is read with the whole text.
+    void textStartFallsBackToTheWholeText()
+    {
+        const QString text = QStringLiteral("a long walk ").repeated(10'000);
+        auto* stored = new Journal;
+        stored->setTitle(text);
+        context().insert(stored);
+        context().save();
+        reopen();
+        Journal* journal = context().fetch<Journal>().value(0);
+        QVERIFY(journal);
+        ScopedStatementFault fault(QStringLiteral("^SELECT substr"));
+        QCOMPARE(journal->textStart("title", 30), text.left(30));
+        QVERIFY(fault.hits() > 0);
+    }
+
     // A long text that cannot be read when it is first read reads as the default, is never written
     // back, and reads whole once the store answers again; a deleted record keeps reading it.
     void unreadableLongTextIsNeverWrittenBack()

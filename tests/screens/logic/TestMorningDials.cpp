@@ -110,6 +110,17 @@ private slots:
         QCOMPARE(values, dials);
     }
 
+    // A long text is given as far as the panel's lines can show it.
+    void longTextGivesItsStart()
+    {
+        JournalStoreFixture fixture;
+        auto* entry = new Entry;
+        const QString text = QStringLiteral("slept well by the sea ").repeated(2000);
+        entry->setText(text);
+        fixture.context().insert(entry);
+        QCOMPARE(morningSummary(entry).text, text.left(kMorningTextShown));
+    }
+
     void noEntryShowsNothing()
     {
         const MorningSummary summary = morningSummary(nullptr);

@@ -119,6 +119,11 @@ private slots:
             << QStringList{"Call the bank", "Book MOT", "Reply to Ann"} << 0
             << QStringList{"Loop · Call the bank", "Loop · Book MOT"} << false;
         QTest::newRow("an empty loop") << QStringList{""} << 1 << QStringList{"Loop · "} << false;
+        QTest::newRow("a long loop: as much as its line shows")
+            << QStringList{QStringLiteral("call ").repeated(5000)} << 1
+            << QStringList{QStringLiteral("Loop · ") +
+                           QStringLiteral("call ").repeated(5000).left(PeopleLoops::kLoopTextShown)}
+            << false;
         QTest::newRow("people, no loops: no hint") << QStringList{} << 2 << QStringList{} << false;
         QTest::newRow("neither: the hint") << QStringList{} << 0 << QStringList{} << true;
     }
