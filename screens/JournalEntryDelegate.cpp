@@ -54,9 +54,19 @@ int JournalEntryDelegate::titleHeight(const QString& title, int width) const
     return height;
 }
 
+int JournalEntryDelegate::shortestRow() const
+{
+    return kInset + m_dateHeight + kDateToTitle + m_titleMetrics.height() + kInset + kGap;
+}
+
 QSize JournalEntryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const int width = m_view->viewport()->width();
+    // A row not read yet is below what the list shows (see JournalEntryModel): it stands as one line
+    // until it is read.
+    const QVariant read = index.data(JournalEntryModel::ReadRole);
+    if (read.isValid() && !read.toBool())
+        return QSize(width, shortestRow());
     const int text = width - 2 * kInset;
     const int height =
         kInset + m_dateHeight + kDateToTitle + titleHeight(index.data().toString(), text) + kInset;

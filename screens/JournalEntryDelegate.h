@@ -18,6 +18,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The height of a row whose title fits on one line, the least a row takes.
+    int shortestRow() const;
 
     static constexpr int kInset = 10;
     static constexpr int kGap = 6;

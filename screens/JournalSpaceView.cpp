@@ -10,16 +10,18 @@
 #include "screens/JournalEntryModel.h"
 #include "screens/JournalPage.h"
 #include "screens/logic/JournalSpace.h"
+#include "screens/logic/JournalSpaceReads.h"
 #include "state/MacAppState.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -61,7 +63,8 @@ JournalSpaceView::JournalSpaceView(store::Context& context, MacAppState& state, 
     m_list->setAutoFillBackground(false);
     m_model = new JournalEntryModel(context, m_list);
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new JournalEntryDelegate(m_list));
+    m_delegate = new JournalEntryDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
     listColumn->addWidget(m_list, 1);
     listPanel->setContentLayout(listColumn);
     auto* panelLayout = static_cast<QVBoxLayout*>(listPanel->layout());
@@ -90,15 +93,36 @@ JournalSpaceView::JournalSpaceView(store::Context& context, MacAppState& state, 
     connect(&context, &store::Context::propertyChanged, this,
             [this](store::Record* record, int) { entriesTouched(record); });
     connect(&m_state, &MacAppState::selectedEntryIDChanged, this, &JournalSpaceView::showSelection);
+    // Rows below those read come into view: the rest are read first.
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_model->isComplete())
+            return;
+        const QModelIndex bottom = m_list->indexAt(QPoint(0, m_list->viewport()->height() - 1));
+        if (!bottom.isValid() || !bottom.data(JournalEntryModel::ReadRole).toBool())
+            readRest();
+    });
     // The entry this space opens on (picked in the life map, a cited day, Home) is brought into view
     // once the list has a size to scroll in.
     m_revealPending = true;
     m_list->viewport()->installEventFilter(this);
-    showEntries();
+    showEntries(Rows::firstScreen);
 }
 
 bool JournalSpaceView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list->viewport() && !m_model->isComplete()) {
+        // Before the list lays its rows out for a taller height than the first screen's rows were read for.
+        if (event->type() == QEvent::Resize && m_list->viewport()->height() > m_firstScreenHeight)
+            m_model->readRest();
+        // The rest once the first screen is on show.
+        if (event->type() == QEvent::Paint && !m_restPending) {
+            m_restPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_restPending = false;
+                readRest();
+            });
+        }
+    }
     if (m_revealPending && watched == m_list->viewport() && event->type() == QEvent::Resize &&
         !m_list->viewport()->size().isEmpty()) {
         m_revealPending = false;
@@ -134,20 +158,31 @@ void JournalSpaceView::entriesTouched(const store::Record* record)
         this,
         [this] {
             m_entriesPending = false;
-            showEntries();
+            showEntries(Rows::every);
         },
         Qt::QueuedConnection);
 }
 
-qint64 JournalSpaceView::shownKey() const
+qint64 JournalSpaceView::shownKey()
 {
-    if (const std::optional<QUuid> id = m_state.selectedEntryID()) {
-        for (const auto& [key, entryId] : m_ids) {
-            if (entryId == *id)
+    const std::optional<QUuid> id = m_state.selectedEntryID();
+    if (id && !m_model->isComplete()) {
+        // Until every id is read the store finds the entry; one below the rows read has the rest read.
+        try {
+            const qint64 key = JournalSpaceReads::keyOf(m_context, *id);
+            if (key && m_model->indexOfKey(key).isValid())
                 return key;
+            if (key)
+                readRest();
+        } catch (const store::StoreError& error) {
+            qCWarning(logStore).noquote() << "the selected entry could not be found:" << error.description();
         }
     }
-    return m_ids.isEmpty() ? 0 : m_ids.first().first;
+    if (id && m_model->isComplete()) {
+        if (const qint64 key = m_model->keyWithId(*id).value_or(0))
+            return key;
+    }
+    return m_model->keyAt(0);
 }
 
 Entry* JournalSpaceView::entryWithKey(qint64 key) const
@@ -160,50 +195,76 @@ Entry* JournalSpaceView::entryWithKey(qint64 key) const
     }
 }
 
-void JournalSpaceView::showEntries()
+int JournalSpaceView::rowsInHeight(int height) const
+{
+    return height / m_delegate->shortestRow() + 2;
+}
+
+void JournalSpaceView::showEntries(Rows read)
 {
     QList<JournalEntryModel::Row> rows;
-    QList<std::pair<qint64, QUuid>> ids;
+    qsizetype count = 0;
+    qint64 shown = 0;
     try {
-        // Key order: of entries on one day, the smaller key first, as a fetch sorted by day lists them.
-        m_context.scan(Entry::entityDescription()->name,
-                       {QStringLiteral("day"), QStringLiteral("title"), QStringLiteral("id")},
-                       [&](qint64 key, const QVariantList& values) {
-                           rows.append({key, values[1].toString(), values[0].toDateTime()});
-                           ids.append({key, values[2].toUuid()});
-                       });
+        QList<JournalSpaceReads::Listed> listed;
+        if (read == Rows::firstScreen) {
+            // Down to a screen's height below the entry shown, in the tallest list this window or a screen
+            // makes: the rows above it and around it, wherever it is brought into view.
+            m_firstScreenHeight = window()->height();
+            for (const QScreen* screen : QGuiApplication::screens())
+                m_firstScreenHeight = std::max(m_firstScreenHeight, screen->geometry().height());
+            const std::optional<QUuid> id = m_state.selectedEntryID();
+            const qint64 selected = id ? JournalSpaceReads::keyOf(m_context, *id) : 0;
+            listed = JournalSpaceReads::listedHead(m_context, selected, rowsInHeight(m_firstScreenHeight));
+            count = JournalSpaceReads::count(m_context);
+            if (listed.size() < count && listed.last().day.isValid()) {
+                const QHash<qint64, QString> titles =
+                    JournalSpaceReads::titlesFrom(m_context, listed.last().day);
+                rows.reserve(listed.size());
+                for (const JournalSpaceReads::Listed& entry : std::as_const(listed)) {
+                    rows.append({entry.key, titles.value(entry.key), entry.day, {}});
+                    if (entry.key == selected)
+                        shown = selected;
+                }
+                if (!shown)
+                    shown = rows.first().key;
+            } else {
+                read = Rows::every;
+            }
+        }
+        if (read == Rows::every) {
+            listed = JournalSpaceReads::listed(m_context);
+            const QHash<qint64, JournalSpaceReads::Named> named = JournalSpaceReads::named(m_context);
+            rows.clear();
+            rows.reserve(listed.size());
+            for (const JournalSpaceReads::Listed& entry : std::as_const(listed)) {
+                const JournalSpaceReads::Named found = named.value(entry.key);
+                rows.append({entry.key, found.title, entry.day, found.id});
+            }
+            count = rows.size();
+        }
     } catch (const store::StoreError& error) {
         // From the event loop: the list stays as it was rather than the error escaping.
         qCWarning(logStore).noquote() << "the journal could not be read:" << error.description();
         return;
     }
-    QList<qsizetype> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return rows[a].day > rows[b].day; });
     // An entry arriving or going keeps the rows the person is reading where they are on screen; at
     // the top of the list the newest entry shows. The selected row stays in view if it was.
     QScrollBar* bar = m_list->verticalScrollBar();
     const QRect viewport = m_list->viewport()->rect();
     const QModelIndex top = bar->value() > bar->minimum() ? m_list->indexAt(QPoint(0, 0)) : QModelIndex();
-    const qint64 anchor = top.isValid() && top.row() < m_ids.size() ? m_ids[top.row()].first : 0;
+    const qint64 anchor = top.isValid() ? m_model->keyAt(top.row()) : 0;
     const int anchorY = top.isValid() ? m_list->visualRect(top).top() : 0;
     const QModelIndex selectedBefore = m_model->indexOf(m_shown);
     const bool selectedShown =
         selectedBefore.isValid() && viewport.intersects(m_list->visualRect(selectedBefore));
 
-    QList<JournalEntryModel::Row> newestFirst;
-    newestFirst.reserve(rows.size());
-    m_ids.clear();
-    m_ids.reserve(rows.size());
-    for (qsizetype i : std::as_const(order)) {
-        newestFirst.append(std::move(rows[i]));
-        m_ids.append(ids[i]);
-    }
-    m_label->setMeta(JournalSpace::entriesMeta(newestFirst.size()));
-    const qint64 shown = shownKey();
+    m_label->setMeta(JournalSpace::entriesMeta(count));
+    m_model->setEntries(std::move(rows), count, 0);
+    if (read == Rows::every)
+        shown = shownKey();
     m_shown = entryWithKey(shown);
-    m_model->setEntries(std::move(newestFirst), shown);
+    m_model->setSelected(shown);
     m_page->showEntry(m_shown);
     m_placingCurrent = true;
     m_list->selectionModel()->setCurrentIndex(m_model->indexOfKey(shown), QItemSelectionModel::NoUpdate);
@@ -215,6 +276,13 @@ void JournalSpaceView::showEntries()
     }
     if (selectedShown)
         revealShown(QAbstractItemView::EnsureVisible);
+}
+
+void JournalSpaceView::readRest()
+{
+    m_model->readRest();
+    // Laid out now, so that rows coming into view are drawn at their heights from the first frame.
+    m_list->doItemsLayout();
 }
 
 void JournalSpaceView::keepRowAt(qint64 key, int y)

@@ -13,6 +13,7 @@
 #include "screens/LifeMapSidePanel.h"
 #include "screens/LifeMapView.h"
 #include "screens/PageText.h"
+#include "screens/logic/JournalSpace.h"
 #include "screens/logic/LifeMap.h"
 #include "tests/app/RootWindowFixture.h"
 #include "tests/screens/ScreenPicture.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -78,6 +80,28 @@ void settle()
 {
     QTest::qWait(QGuiApplication::platformName() == QLatin1String("offscreen") ? 50 : 600);
 }
+
+// Calls `seen` for each event of `type` that `watched` is about to handle.
+class EventRecorder : public QObject {
+public:
+    EventRecorder(QObject* watched, QEvent::Type type, std::function<void()> seen)
+        : m_type(type), m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
 
 QString labelText(QWidget& parent, const QString& name)
 {
@@ -383,6 +407,116 @@ private slots:
             QVERIFY(list->viewport()->rect().contains(list->visualRect(picked)));
         }
         QCOMPARE(space->shownEntry() == arrived, selected < 0);
+    }
+
+    void firstScreenIsDrawnAsEveryRowDraws_data()
+    {
+        QTest::addColumn<int>("opened");    // the row of the entry opened from Home; -1 for none
+        QTest::addColumn<bool>("scrolled"); // the list scrolled to its middle before its first frame
+        QTest::newRow("the newest") << -1 << false;
+        QTest::newRow("an old entry") << 120 << false;
+        QTest::newRow("scrolled at once") << -1 << true;
+    }
+
+    // A long journal opens on the rows its first screen needs, the rest read after: every frame draws
+    // the rows in view at the places, in the heights and with the texts the list has once every row is
+    // read. Titles that wrap make the rows of unequal heights.
+    void firstScreenIsDrawnAsEveryRowDraws()
+    {
+        QFETCH(int, opened);
+        QFETCH(bool, scrolled);
+        RootWindowFixture fixture(200);
+        const QList<Entry*> entries = newestFirst(fixture.context());
+        const auto kept = held(entries);
+        for (qsizetype row = 0; row < entries.size(); row += 3)
+            entries[row]->setTitle(entries[row]->title().repeated(6));
+        fixture.context().save();
+        auto root = fixture.bootedWindow();
+        QVERIFY(root);
+        if (opened >= 0)
+            fixture.state.openEntry(entries[opened]->id());
+        else
+            fixture.state.setSpace(MacSpace::journal);
+        JournalSpaceView* space = journalSpace(*root);
+        QVERIFY(space);
+        QListView* list = space->list();
+        const auto* model = static_cast<JournalEntryModel*>(list->model());
+        QVERIFY(!model->isComplete());
+        QCOMPARE(model->rowCount(), entries.size());
+        QCOMPARE(space->listLabel()->meta(), QStringLiteral("// %1 entries").arg(entries.size()));
+
+        struct Frame {
+            bool complete;
+            bool inViewRead;
+            int scroll;
+            QList<std::tuple<int, QRect, QString, QString>> rows;
+        };
+        const auto rowsInView = [list] {
+            QList<std::tuple<int, QRect, QString, QString>> rows;
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QModelIndex index = list->model()->index(row, 0);
+                const QRect rect = list->visualRect(index);
+                if (rect.intersects(list->viewport()->rect()))
+                    rows.append({row, rect, index.data().toString(),
+                                 index.data(JournalEntryModel::DateRole).toString()});
+            }
+            return rows;
+        };
+        QList<Frame> frames;
+        EventRecorder recorder(list->viewport(), QEvent::Paint, [&] {
+            bool read = true;
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QModelIndex index = list->model()->index(row, 0);
+                if (list->visualRect(index).intersects(list->viewport()->rect()))
+                    read = read && index.data(JournalEntryModel::ReadRole).toBool();
+            }
+            frames.append({model->isComplete(), read, list->verticalScrollBar()->value(), rowsInView()});
+        });
+        QCoreApplication::processEvents();
+        if (scrolled) {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+            QVERIFY(model->isComplete());
+        }
+        root->grab();
+        QTRY_VERIFY(model->isComplete());
+        settle();
+        root->grab();
+
+        QVERIFY(frames.size() >= 2);
+        QVERIFY(scrolled || !frames.first().complete);
+        QVERIFY(frames.last().complete);
+        for (const Frame& frame : std::as_const(frames)) {
+            QVERIFY(frame.inViewRead);
+            list->verticalScrollBar()->setValue(frame.scroll);
+            QCOMPARE(rowsInView(), frame.rows);
+        }
+        if (opened >= 0)
+            QVERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(opened, 0))));
+    }
+
+    // A row asked for before the rest is read (the keyboard, a screen reader) reads it there and then.
+    void rowNotReadYetIsReadWhenAskedFor()
+    {
+        RootWindowFixture fixture;
+        const QList<Entry*> entries = newestFirst(fixture.context());
+        const auto kept = held(entries);
+        JournalEntryModel model(fixture.context());
+        model.setEntries(
+            {{entries[0]->persistentIdentifier().key, entries[0]->title(), entries[0]->day(), {}}},
+            entries.size(), 0);
+        const QModelIndex last = model.index(int(entries.size()) - 1);
+        QVERIFY(!last.data(JournalEntryModel::ReadRole).toBool());
+        QVERIFY(!model.keyWithId(entries.last()->id()));
+        QSignalSpy laidOut(&model, &QAbstractItemModel::layoutChanged);
+        QCOMPARE(last.data().toString(), JournalSpace::displayTitle(entries.last()->title()));
+        QVERIFY(model.isComplete());
+        QCOMPARE(model.entryAt(last), entries.last());
+        QCOMPARE(model.keyWithId(entries.last()->id()).value_or(0),
+                 entries.last()->persistentIdentifier().key);
+        QCOMPARE(model.rowCount(), entries.size());
+        // The list is told once it is done with what asked.
+        QCOMPARE(laidOut.size(), 0);
+        QTRY_COMPARE(laidOut.size(), 1);
     }
 
     void escapeClosesTheLifeMap()
