@@ -50,6 +50,19 @@ void JournalEntryModel::setSelected(qint64 selected)
     }
 }
 
+QList<JournalEntryModel::Row> JournalEntryModel::readAll(store::Context& context)
+{
+    const QList<JournalSpaceReads::Listed> listed = JournalSpaceReads::listed(context);
+    const QHash<qint64, JournalSpaceReads::Named> named = JournalSpaceReads::named(context);
+    QList<Row> rows;
+    rows.reserve(listed.size());
+    for (const JournalSpaceReads::Listed& entry : listed) {
+        const JournalSpaceReads::Named found = named.value(entry.key);
+        rows.append({entry.key, found.title, entry.day, found.id});
+    }
+    return rows;
+}
+
 bool JournalEntryModel::completeRows()
 {
     if (m_complete)
@@ -58,13 +71,7 @@ bool JournalEntryModel::completeRows()
     m_complete = true;
     QList<Row> rows;
     try {
-        const QList<JournalSpaceReads::Listed> listed = JournalSpaceReads::listed(m_context);
-        const QHash<qint64, JournalSpaceReads::Named> named = JournalSpaceReads::named(m_context);
-        rows.reserve(listed.size());
-        for (const JournalSpaceReads::Listed& entry : listed) {
-            const JournalSpaceReads::Named found = named.value(entry.key);
-            rows.append({entry.key, found.title, entry.day, found.id});
-        }
+        rows = readAll(m_context);
     } catch (const store::StoreError& error) {
         qCWarning(logStore).noquote() << "the journal's rows could not be read:" << error.description();
         return true;

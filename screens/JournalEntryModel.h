@@ -34,6 +34,9 @@ public:
         QUuid id;
     };
 
+    // Every entry's row, newest first, with its title and id. Throws store::StoreError.
+    static QList<Row> readAll(store::Context& context);
+
     // Replaces the rows with those of a journal of `count` entries (the same entries keep the list where
     // it is): its first rows, with their titles, or all of them, with their titles and ids. `selected` is
     // a key, 0 for none.

@@ -69,7 +69,8 @@ protected:
         if (size().isEmpty())
             return;
         const qreal ratio = devicePixelRatioF();
-        if (m_picture.isNull() || m_pictureSize != size() || m_picture.devicePixelRatio() != ratio) {
+        if (m_picture.isNull() || m_picture.deviceIndependentSize() != QSizeF(size()) ||
+            m_picture.devicePixelRatio() != ratio) {
             QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(ratio);
             image.fill(Qt::transparent);
@@ -77,7 +78,6 @@ protected:
             paintTitle(picture);
             picture.end();
             m_picture = QPixmap::fromImage(std::move(image));
-            m_pictureSize = size();
         }
         QPainter painter(this);
         painter.drawPixmap(0, 0, m_picture);
@@ -127,7 +127,6 @@ private:
     mutable QTextLayout m_layout;
     mutable int m_laidWidth = -1;
     QPixmap m_picture;
-    QSize m_pictureSize;
 };
 
 JournalPage::JournalPage(QWidget* parent) : HUDPanel(Theme::cyan(), kJournalPagePadding, parent)

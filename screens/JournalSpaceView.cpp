@@ -206,7 +206,6 @@ void JournalSpaceView::showEntries(Rows read)
     qsizetype count = 0;
     qint64 shown = 0;
     try {
-        QList<JournalSpaceReads::Listed> listed;
         if (read == Rows::firstScreen) {
             // Down to a screen's height below the entry shown, in the tallest list this window or a screen
             // makes: the rows above it and around it, wherever it is brought into view.
@@ -215,7 +214,8 @@ void JournalSpaceView::showEntries(Rows read)
                 m_firstScreenHeight = std::max(m_firstScreenHeight, screen->geometry().height());
             const std::optional<QUuid> id = m_state.selectedEntryID();
             const qint64 selected = id ? JournalSpaceReads::keyOf(m_context, *id) : 0;
-            listed = JournalSpaceReads::listedHead(m_context, selected, rowsInHeight(m_firstScreenHeight));
+            const QList<JournalSpaceReads::Listed> listed =
+                JournalSpaceReads::listedHead(m_context, selected, rowsInHeight(m_firstScreenHeight));
             count = JournalSpaceReads::count(m_context);
             if (listed.size() < count && listed.last().day.isValid()) {
                 const QHash<qint64, QString> titles =
@@ -233,14 +233,7 @@ void JournalSpaceView::showEntries(Rows read)
             }
         }
         if (read == Rows::every) {
-            listed = JournalSpaceReads::listed(m_context);
-            const QHash<qint64, JournalSpaceReads::Named> named = JournalSpaceReads::named(m_context);
-            rows.clear();
-            rows.reserve(listed.size());
-            for (const JournalSpaceReads::Listed& entry : std::as_const(listed)) {
-                const JournalSpaceReads::Named found = named.value(entry.key);
-                rows.append({entry.key, found.title, entry.day, found.id});
-            }
+            rows = JournalEntryModel::readAll(m_context);
             count = rows.size();
         }
     } catch (const store::StoreError& error) {
