@@ -1,6 +1,7 @@
 #include "kit/HoloRenderer.h"
 
 #include "kit/Glow.h"
+#include "kit/Hairlines.h"
 #include "kit/HoloParticles.h"
 
 #include <QDateTime>
@@ -70,6 +71,20 @@ QPen strokePen(const QColor& color, double width)
     QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     return pen;
+}
+
+// Lines of light, each its own stroke. Those no wider than a device pixel go straight into the pixels,
+// several times faster than through the painter and the same light (see addHairlines); wider ones go to
+// the painter, which must be adding light.
+void strokeLight(QPainter& painter, QImage& target, const QLineF* lines, int count, const QColor& color,
+                 double width)
+{
+    if (width * target.devicePixelRatio() <= 1) {
+        addHairlines(target, lines, count, color, width);
+        return;
+    }
+    painter.setPen(strokePen(color, width));
+    painter.drawLines(lines, count);
 }
 
 QImage blankLike(const QImage& target)
@@ -284,7 +299,8 @@ void fillArcBands(QPainter& painter, const QPointF& centre, double radius, doubl
     }
 }
 
-void paintInstrumentRings(QPainter& painter, const Geometry& g, double t, double speed, double energy)
+void paintInstrumentRings(QPainter& painter, QImage& target, const Geometry& g, double t, double speed,
+                          double energy)
 {
     const QPointF c = g.centre();
 
@@ -301,10 +317,8 @@ void paintInstrumentRings(QPainter& painter, const Geometry& g, double t, double
         ticks[major ? majorCount++ : minorCount++] =
             QLineF(g.cx + inner * cs, g.cy + inner * sn, g.cx + outer * cs, g.cy + outer * sn);
     }
-    painter.setPen(strokePen(faded(kCyan, 0.4), 1));
-    painter.drawLines(ticks.data(), 72);
-    painter.setPen(strokePen(faded(kCyan, 0.95), 1.5));
-    painter.drawLines(ticks.data() + 72, 18);
+    strokeLight(painter, target, ticks.data(), 72, faded(kCyan, 0.4), 1);
+    strokeLight(painter, target, ticks.data() + 72, 18, faded(kCyan, 0.95), 1.5);
 
     const double segmentTurn = wrapAngle(0.25 * t * speed);
     painter.setPen(Qt::NoPen);
@@ -329,10 +343,8 @@ void paintInstrumentRings(QPainter& painter, const Geometry& g, double t, double
         spectrum[i % 5 == 3 ? accentCount++ : plainCount++] =
             QLineF(g.cx + inner * cs, g.cy + inner * sn, g.cx + outer * cs, g.cy + outer * sn);
     }
-    painter.setPen(strokePen(faded(kCyan, 0.4), 1));
-    painter.drawLines(spectrum.data(), 112);
-    painter.setPen(strokePen(faded(kIce, 0.85), 1));
-    painter.drawLines(spectrum.data() + 112, 28);
+    strokeLight(painter, target, spectrum.data(), 112, faded(kCyan, 0.4), 1);
+    strokeLight(painter, target, spectrum.data() + 112, 28, faded(kIce, 0.85), 1);
 }
 
 struct OrbitRing {
@@ -424,11 +436,10 @@ public:
         m_segments[m_count++] = {QLineF(a.point, b.point), alpha};
     }
 
-    void stroke(QPainter& painter)
+    void stroke(QPainter& painter, QImage& target)
     {
         std::sort(m_segments.begin(), m_segments.begin() + m_count,
                   [](const Segment& a, const Segment& b) { return a.alpha < b.alpha; });
-        QPen pen = strokePen(kCyan, 0.8);
         std::array<QLineF, kCapacity> lines;
         for (size_t i = 0; i < m_count; ++i)
             lines[i] = m_segments[i].line;
@@ -439,9 +450,7 @@ public:
                 ++to;
             QColor color = kCyan;
             color.setAlpha(m_segments[from].alpha);
-            pen.setColor(color);
-            painter.setPen(pen);
-            painter.drawLines(lines.data() + from, int(to - from));
+            strokeLight(painter, target, lines.data() + from, int(to - from), color, 0.8);
             from = to;
         }
     }
@@ -456,7 +465,7 @@ private:
     size_t m_count = 0;
 };
 
-void paintWireframe(QPainter& painter, const Geometry& g, double spin)
+void paintWireframe(QPainter& painter, QImage& target, const Geometry& g, double spin)
 {
     WireBatch batch;
     for (int m = 0; m < 10; ++m) {
@@ -476,7 +485,7 @@ void paintWireframe(QPainter& painter, const Geometry& g, double spin)
             previous = current;
         }
     }
-    batch.stroke(painter);
+    batch.stroke(painter, target);
 }
 
 // A colour as premultiplied channels from 0 to 255, worked out once rather than for every disc.
@@ -832,10 +841,10 @@ void HoloRenderer::paintFrame(QImage& target, double t, double energy)
     painter.setCompositionMode(QPainter::CompositionMode_Plus);
     draw(painter, m_fixedLight);
     draw(painter, m_coreGlow);
-    paintInstrumentRings(painter, g, t, speed, energy);
+    paintInstrumentRings(painter, target, g, t, speed, energy);
     paintOrbits(painter, g, t, speed, false);
     const double spin = wrapAngle(0.35 * t * speed);
-    paintWireframe(painter, g, spin);
+    paintWireframe(painter, target, g, spin);
     paintSweep(painter, g, t);
     paintOrbits(painter, g, t, speed, true);
     painter.end();

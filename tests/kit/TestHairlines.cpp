@@ -1,0 +1,99 @@
+#include "kit/Hairlines.h"
+
+#include <QPainter>
+#include <QtTest>
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Light already there, so that adding more shows its rounding and where it reaches full.
+QImage lit(const QSize& size, qreal ratio)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int level = (x * 7 + y * 13) % 256;
+            line[x] = qRgba(level, level / 2, level / 3, level);
+        }
+    }
+    return image;
+}
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+class TestHairlines : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The same light as the painter adds for each line stroked on its own in Plus mode.
+    void addsWhatThePainterAdds_data()
+    {
+        QTest::addColumn<QList<QLineF>>("lines");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QColor>("color");
+        const QColor cyan = QColor::fromRgbF(0.25f, 0.88f, 1.0f, 0.4f);
+        QList<QLineF> fan;
+        for (int i = 0; i < 48; ++i) {
+            const double angle = i * 0.131;
+            fan.append(QLineF(QPointF(32.3, 31.7),
+                              QPointF(32.3, 31.7) + QPointF(std::cos(angle), std::sin(angle)) * 27.4));
+        }
+        QTest::newRow("every direction, width 1") << fan << 1.0 << qreal(1) << cyan;
+        QTest::newRow("every direction, thinner") << fan << 0.8 << qreal(1) << QColor(64, 224, 255, 23);
+        QTest::newRow("thinner at a larger ratio") << fan << 0.4 << qreal(2) << cyan;
+        QTest::newRow("full light saturates") << fan << 1.0 << qreal(1) << QColor(Qt::white);
+        QTest::newRow("within one pixel")
+            << QList<QLineF>{{10.2, 10.3, 10.9, 10.6}, {20.5, 20.1, 20.6, 20.9}} << 1.0 << qreal(1) << cyan;
+        QTest::newRow("along the axes")
+            << QList<QLineF>{{3, 5, 60, 5}, {5.5, 2, 5.5, 61}, {60.25, 40.75, 2.25, 40.75}} << 1.0 << qreal(1)
+            << cyan;
+        QTest::newRow("reaching out of the picture")
+            << QList<QLineF>{{-10, -4, 20, 30}, {50, 50, 90, 70}, {-500, 12, 800, 13}} << 1.0 << qreal(1)
+            << cyan;
+        QTest::newRow("nothing for a point") << QList<QLineF>{{7, 7, 7, 7}} << 1.0 << qreal(1) << cyan;
+    }
+
+    void addsWhatThePainterAdds()
+    {
+        QFETCH(QList<QLineF>, lines);
+        QFETCH(double, width);
+        QFETCH(qreal, ratio);
+        QFETCH(QColor, color);
+        QImage painted = lit(QSize(64, 64), ratio);
+        QImage added = painted;
+        {
+            QPainter painter(&painted);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setCompositionMode(QPainter::CompositionMode_Plus);
+            painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            for (const QLineF& line : lines)
+                painter.drawLine(line);
+        }
+        addHairlines(added, lines.data(), int(lines.size()), color, width);
+        QVERIFY(added.constBits() != painted.constBits());
+        // Within the rounding of the blend.
+        QVERIFY2(largestDifference(painted, added) <= 2,
+                 qPrintable(QString::number(largestDifference(painted, added))));
+    }
+};
+
+QTEST_MAIN(TestHairlines)
+#include "TestHairlines.moc"
