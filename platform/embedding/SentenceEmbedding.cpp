@@ -76,15 +76,25 @@ namespace {
 
 // One feature: its hash picks the component, and one further bit of the hash its sign, so that
 // colliding features cancel out on average instead of piling up.
-void addFeature(std::vector<double>& components, const QByteArray& feature, double weight)
+void addHashed(std::vector<double>& components, quint64 hash, double weight)
 {
-    const quint64 hash = fnv1a64(feature);
     const auto index = std::size_t(hash % quint64(SentenceEmbedding::kDimension));
     // The days' components are theirs alone, so that a day never adds to or takes from a word.
     if (index >= std::size_t(kTextComponents))
         return;
     const double sign = (hash >> 63) != 0 ? -1.0 : 1.0;
     components[index] += sign * weight;
+}
+
+void addFeature(std::vector<double>& components, const QByteArray& feature, double weight)
+{
+    addHashed(components, fnv1a64(feature), weight);
+}
+
+// A feature of a kind ("w:") and a name, hashed as if they were joined.
+void addFeature(std::vector<double>& components, QByteArrayView kind, QByteArrayView name, double weight)
+{
+    addHashed(components, fnv1a64(kind, name), weight);
 }
 
 } // namespace
@@ -139,7 +149,7 @@ void addSenses(std::vector<double>& components, const QList<WordNet::Sense>& sen
         return;
     const double scale = total / std::sqrt(squares);
     for (const WordNet::Sense& sense : senses)
-        addFeature(components, "s:" + sense.id, sense.weight * scale);
+        addFeature(components, "s:", sense.id, sense.weight * scale);
 }
 
 void addAllSenses(std::vector<double>& components, const WordNet::Senses& senses, double total)
