@@ -14,10 +14,6 @@ constexpr double kWordWeight = 1.0;
 constexpr double kSenseWeight = 1.5; // all senses of a word together, broader ones included
 constexpr double kNarrowerWeight = 0.25;
 constexpr double kDerivedWeight = 1.0;
-// The words of a word's definitions together, beside the word's own weight; each adds its base form
-// and its most common sense. Each alone weighs little, but a definition's word met as another text's
-// word ("towpath" and "canal") may be all that the two share.
-constexpr double kDefiningWeight = 0.7;
 constexpr double kLemmaPairWeight = 1.5; // the senses of two words WordNet lists as one
 constexpr double kPairWeight = 0.5;
 constexpr double kTrigramWeight = 0.25;
@@ -113,7 +109,7 @@ const SentenceEmbedding* SentenceEmbedding::english()
 
 QString SentenceEmbedding::version() const
 {
-    return m_lexicon.isAvailable() ? QStringLiteral("6 wordnet-3.0") : QStringLiteral("6");
+    return m_lexicon.isAvailable() ? QStringLiteral("5 wordnet-3.0") : QStringLiteral("5");
 }
 
 QStringList SentenceEmbedding::words(const QString& text)
@@ -156,26 +152,8 @@ void addSenses(std::vector<double>& components, const QList<WordNet::Sense>& sen
         addFeature(components, "s:", sense.id, sense.weight * scale);
 }
 
-// A word's definitions' words, together weighing `total`, each by its base form and by its most
-// common sense, in proportion to its own weight.
-void addTerms(std::vector<double>& components, const QList<WordNet::Term>& terms, double total)
-{
-    double squares = 0;
-    for (const WordNet::Term& term : terms)
-        squares += term.weight * term.weight;
-    if (!(squares > 0))
-        return;
-    const double scale = total / std::sqrt(squares);
-    for (const WordNet::Term& term : terms) {
-        addFeature(components, "w:", term.lemma, term.weight * scale);
-        if (!term.sense.isEmpty())
-            addFeature(components, "s:", term.sense, term.weight * scale);
-    }
-}
-
 void addAllSenses(std::vector<double>& components, const WordNet::Senses& senses, double total)
 {
-    addTerms(components, senses.defining, total * kDefiningWeight / kSenseWeight);
     addSenses(components, senses.senses + senses.broader, total);
     addSenses(components, senses.narrower, total * kNarrowerWeight / kSenseWeight);
     addSenses(components, senses.derived, total * kDerivedWeight / kSenseWeight);

@@ -11,9 +11,7 @@ class WordNet;
 // feature's UTF-8 bytes. A word WordNet knows also adds its base forms, its most common senses and,
 // weighted lower, the senses right above and a few right below them and those of the words derived
 // from it, so that texts saying the same thing in other words ("cycle beside the waterway", "bike
-// ride along the canal"; "restlessness", "felt restless") land close together; the telling words of
-// its senses' definitions join words those links put far apart ("towpath" and "canal", "car" and
-// "vehicle"), each weighing little and all of them together about as much as the word; two words WordNet
+// ride along the canal"; "restlessness", "felt restless") land close together; two words WordNet
 // lists as one ("living room") add the senses of that lemma. A word it does not know (a name, a typo)
 // adds the character trigrams of the word with its boundaries instead. Days and parts of the day add
 // the times they name ("Saturday" the weekend, "dinner" the evening). A text of the journal also

@@ -1,11 +1,7 @@
 #include "platform/embedding/WordNet.h"
 
-#include "platform/embedding/FeatureHash.h"
-
 #include <QDir>
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -18,12 +14,6 @@ constexpr int kNarrowedSenses = 2;
 constexpr int kNarrowerPerSense = 12;
 constexpr double kNarrowerFactor = 0.3;
 constexpr double kDerivedFactor = 0.6;
-// The definitions of a word's first few senses in each part of speech: rarer senses' definitions
-// would mostly add words the text does not mean.
-constexpr int kDefinedSenses = 3;
-// A word met in more than this share of WordNet's definitions (about 230 of 114,000: "used",
-// "person", "especially", "river") says little of the one it is in.
-constexpr double kCommonDefinitionShare = 0.002;
 // Words remembered at most: a journal's vocabulary fits many times over, and a look-up costs a few
 // binary searches, so an odd flood of new words (a pasted text) only forgets, never grows for good.
 constexpr qsizetype kRememberedWords = 50000;
@@ -115,53 +105,6 @@ QByteArrayView mapFile(std::unique_ptr<QFile>& file, const QString& path)
     if (!bytes)
         return {};
     return QByteArrayView(reinterpret_cast<const char*>(bytes), file->size());
-}
-
-// The definition of a synset line, after its "|", without the quoted examples that follow it.
-QByteArrayView definitionOf(QByteArrayView line)
-{
-    const qsizetype bar = line.indexOf("| ");
-    if (bar < 0)
-        return {};
-    QByteArrayView definition = line.sliced(bar + 2);
-    if (const qsizetype quote = definition.indexOf('"'); quote >= 0)
-        definition = definition.first(quote);
-    return definition;
-}
-
-// Calls `use` with each lower-cased run of three letters or more of a definition.
-template <typename Use> void forEachDefinitionWord(QByteArrayView definition, Use use)
-{
-    std::array<char, 64> word{};
-    std::size_t size = 0;
-    bool tooLong = false;
-    const auto flush = [&] {
-        if (size >= 3 && !tooLong)
-            use(QByteArrayView(word.data(), qsizetype(size)));
-        size = 0;
-        tooLong = false;
-    };
-    for (const char c : definition) {
-        const bool lower = c >= 'a' && c <= 'z';
-        const bool upper = c >= 'A' && c <= 'Z';
-        if (!lower && !upper) {
-            flush();
-            continue;
-        }
-        if (size == word.size())
-            tooLong = true;
-        else
-            word[size++] = upper ? char(c - 'A' + 'a') : c;
-    }
-    flush();
-}
-
-// Where a definition's word is counted: words are many and definitions few, so a word shares its
-// count with another only rarely, and then at worst counts as commoner than it is.
-constexpr int kFrequencyBits = 20;
-std::size_t frequencySlot(QByteArrayView word)
-{
-    return std::size_t(fnv1a64(word.data(), word.size()) >> (64 - kFrequencyBits));
 }
 
 } // namespace
@@ -264,27 +207,18 @@ static bool isWordOf(QByteArrayView listed, const QByteArray& form)
 WordNet::Senses WordNet::lookUp(const QByteArray& word) const
 {
     readCounts();
-    readDefinitionFrequencies();
     Senses result;
     QList<QByteArray> allForms;
-    std::array<QList<QByteArray>, 3> formsOfPart;
-    for (std::size_t n = 0; n < m_parts.size(); ++n) {
-        formsOfPart[n] = baseForms(m_parts[n], word);
-        for (const QByteArray& form : std::as_const(formsOfPart[n])) {
+    for (const Part& part : m_parts) {
+        const QList<QByteArray> forms = baseForms(part, word);
+        if (forms.isEmpty())
+            continue;
+        for (const QByteArray& form : forms) {
             if (!result.lemmas.contains(QLatin1String(form)))
                 result.lemmas.append(QString::fromLatin1(form));
             if (!allForms.contains(form))
                 allForms.append(form);
         }
-    }
-    QList<QByteArray> ownForms = allForms;
-    if (!ownForms.contains(word))
-        ownForms.append(word);
-    for (std::size_t n = 0; n < m_parts.size(); ++n) {
-        const Part& part = m_parts[n];
-        const QList<QByteArray>& forms = formsOfPart[n];
-        if (forms.isEmpty())
-            continue;
         // lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt synset_offset...
         const QByteArray& form = forms.first();
         const QList<QByteArrayView> index = fields(indexLine(part, form));
@@ -304,10 +238,7 @@ WordNet::Senses WordNet::lookUp(const QByteArray& word) const
             const qsizetype at = offsetText.toLongLong(&ok);
             if (!ok || at < 0 || at >= part.data.size())
                 continue;
-            const QByteArrayView line = lineAt(part.data, at);
-            if (i < kDefinedSenses)
-                addDefiningTerms(result.defining, line, weight, ownForms);
-            const QList<QByteArrayView> synset = fields(line);
+            const QList<QByteArrayView> synset = fields(lineAt(part.data, at));
             if (synset.size() < 4)
                 continue;
             const qsizetype wordCount = synset[3].toLongLong(nullptr, 16);
@@ -359,100 +290,6 @@ WordNet::Senses WordNet::lookUp(const QByteArray& word) const
     }
     result.occurrences = occurrences(allForms);
     return result;
-}
-
-// The words of a sense's definition by their base forms, less the word's own forms and the words
-// most definitions use; a word in several definitions keeps its heaviest weight.
-void WordNet::addDefiningTerms(QList<Term>& terms, QByteArrayView synsetLine, double weight,
-                               const QList<QByteArray>& ownForms) const
-{
-    if (m_definitions == 0)
-        return;
-    const double most = std::log(double(m_definitions));
-    QList<QByteArray> words;
-    forEachDefinitionWord(definitionOf(synsetLine), [&words](QByteArrayView word) {
-        if (!words.contains(word))
-            words.append(word.toByteArray());
-    });
-    for (const QByteArray& word : std::as_const(words)) {
-        const int frequency = m_definitionFrequencies[frequencySlot(word)];
-        if (frequency == 0 || frequency > kCommonDefinitionShare * m_definitions)
-            continue;
-        const double telling = weight * std::log(double(m_definitions) / frequency) / most;
-        // Its base forms, and the most common sense of the first part of speech it has.
-        QList<QByteArray> lemmas;
-        QByteArray sense;
-        bool own = false;
-        for (const Part& other : m_parts) {
-            const QList<QByteArray> forms = baseForms(other, word);
-            if (forms.isEmpty())
-                continue;
-            own = own || std::any_of(forms.begin(), forms.end(),
-                                     [&](const QByteArray& form) { return ownForms.contains(form); });
-            if (!lemmas.contains(forms.first()))
-                lemmas.append(forms.first());
-            if (!sense.isEmpty())
-                continue;
-            // lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt synset_offset...
-            const QList<QByteArrayView> index = fields(indexLine(other, forms.first()));
-            if (index.size() < 4)
-                continue;
-            const qsizetype firstOffset = 4 + index[3].toLongLong() + 2;
-            if (firstOffset < index.size())
-                sense = other.letter + index[firstOffset].toByteArray();
-        }
-        if (own)
-            continue;
-        for (const QByteArray& lemma : std::as_const(lemmas)) {
-            const QByteArray lemmaSense = lemma == lemmas.first() ? sense : QByteArray();
-            const auto known = std::find_if(terms.begin(), terms.end(),
-                                            [&](const Term& term) { return term.lemma == lemma; });
-            if (known == terms.end()) {
-                terms.append({lemma, lemmaSense, telling});
-                continue;
-            }
-            known->weight = std::max(known->weight, telling);
-            if (known->sense.isEmpty())
-                known->sense = lemmaSense;
-        }
-    }
-}
-
-// In how many definitions each word stands, over every noun, verb and adjective synset, counted once.
-void WordNet::readDefinitionFrequencies() const
-{
-    std::call_once(m_frequenciesRead, [this] {
-        int definitions = 0;
-        m_definitionFrequencies.assign(std::size_t(1) << kFrequencyBits, 0);
-        std::vector<std::size_t> counted;
-        // Read, not taken from the mapped files: a pass over all of them would keep every page of
-        // them in the process's memory, where a look-up needs a few.
-        for (const PartFiles& files : partFiles()) {
-            QFile file(QDir(m_folder).filePath(QStringLiteral("data.") + QString::fromLatin1(files.name)));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            while (!file.atEnd()) {
-                const QByteArray line = file.readLine();
-                if (line.startsWith(' '))
-                    continue; // the licence
-                const QByteArrayView definition = definitionOf(line);
-                if (definition.isEmpty())
-                    continue;
-                ++definitions;
-                counted.clear();
-                forEachDefinitionWord(definition, [&](QByteArrayView word) {
-                    const std::size_t slot = frequencySlot(word);
-                    if (std::find(counted.begin(), counted.end(), slot) != counted.end())
-                        return;
-                    counted.push_back(slot);
-                    quint16& frequency = m_definitionFrequencies[slot];
-                    if (frequency < std::numeric_limits<quint16>::max())
-                        ++frequency;
-                });
-            }
-        }
-        m_definitions = definitions;
-    });
 }
 
 // How often WordNet's tagged texts used each word, from cntlist.rev ("sense_key sense_number

@@ -9,19 +9,17 @@
 #include <array>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 // English word senses read from the plain data files of WordNet 3.0 (Debian's wordnet-base): the base
 // form of a word and its most common senses as a noun, a verb and an adjective, each with the senses
 // right above it ("canal" lies under a sense of "waterway"), a few right below it ("espresso" under
 // "coffee"), and the senses of the words derived from it ("restless" and "restlessness", "spinal"
-// and "spine", "proud" and "pride"), and the telling words of its senses' definitions, so that other words
-// for the same things can be told apart from unrelated ones. Two neighbouring words WordNet lists as one
-// lemma ("living room") are looked up as one. The index and data files are mapped, not read: a word is found
-// by a binary search of the sorted index, and its senses by their byte offsets in the data files, so opening
-// costs next to nothing and only the words asked for are ever decoded; only how many definitions use each
-// word is counted over all of them, once. The files are a fixed release, so a word has the same senses on
-// every machine. Safe from any thread.
+// and "spine", "proud" and "pride"), so that other words for the same things can be told apart from unrelated
+// ones. Two neighbouring words WordNet lists as one lemma ("living room") are looked up as one. The index and
+// data files are mapped, not read: a word is found by a binary search of the sorted index, and its senses by
+// their byte offsets in the data files, so opening costs next to nothing and only the words asked for are
+// ever decoded. The files are a fixed release, so a word has the same senses on every machine. Safe from any
+// thread.
 class WordNet {
 public:
     // A sense: a letter for the part of speech and the synset's offset in its data file ("n09476331").
@@ -30,23 +28,12 @@ public:
         double weight = 0; // the more common the sense, the heavier; broader senses weigh less
     };
 
-    // A word of a sense's definition, by its base form, weighing the more the rarer it is in definitions.
-    struct Term {
-        QByteArray lemma;
-        QByteArray sense; // its most common sense; empty for the other base forms of one word
-        double weight = 0;
-    };
-
     struct Senses {
         QStringList lemmas;    // its base forms ("slept" gives "sleep"); empty when the word is unknown
         QList<Sense> senses;   // the word's own senses, most common first, over every part of speech
         QList<Sense> broader;  // the senses right above those
         QList<Sense> narrower; // a few of the senses right below them
         QList<Sense> derived;  // the senses of the words derived from the word, or it from them
-        // The telling words of the first own senses' definitions ("a path along a canal or river used
-        // by animals towing boats" gives "path", "canal", "animal", "tow", "boat"), which link words
-        // the senses' links put far apart.
-        QList<Term> defining;
         // How often the word's senses were met in WordNet's tagged texts: the commoner the word, the
         // less it says about a text ("go", "day" against "canal").
         int occurrences = 0;
@@ -85,9 +72,6 @@ private:
     Senses lookUp(const QByteArray& word) const;
     Senses remembered(const QString& key, const QByteArray& word) const;
     void readCounts() const;
-    void readDefinitionFrequencies() const;
-    void addDefiningTerms(QList<Term>& terms, QByteArrayView synsetLine, double weight,
-                          const QList<QByteArray>& ownForms) const;
     int occurrences(const QList<QByteArray>& lemmas) const;
     QByteArrayView indexLine(const Part& part, QByteArrayView lemma) const;
     QList<QByteArray> baseForms(const Part& part, const QByteArray& word) const;
@@ -99,7 +83,4 @@ private:
     QString m_folder;
     mutable std::once_flag m_countsRead;
     mutable QHash<QByteArray, int> m_counts; // lemma -> tagged occurrences over its senses
-    mutable std::once_flag m_frequenciesRead;
-    mutable std::vector<quint16> m_definitionFrequencies; // definitions holding a word, by its slot
-    mutable int m_definitions = 0;
 };

@@ -46,7 +46,7 @@ const char* const kPrintVector = "QUORVEL_TEST_PRINT_VECTOR";
 
 const QString kQuery = QStringLiteral("When did I cycle beside the waterway with Mum?");
 // SHA-256 of the hexadecimal bytes of kQuery's vector.
-const QByteArray kQueryDigest = "70b40ae822397e6dc09477f56a80e0f619056d307f95babafee9e677755a8fdb";
+const QByteArray kQueryDigest = "9353b6979d4b0d59e9a14b14441c47dde76bc1203827cb6283f5fb427334b7b3";
 
 } // namespace
 
@@ -70,7 +70,7 @@ private slots:
     {
         const std::vector<double> vector = embed(kQuery);
         QCOMPARE(int(vector.size()), SentenceEmbedding::kDimension);
-        QCOMPARE(SentenceEmbedding::english()->version(), QStringLiteral("6 wordnet-3.0"));
+        QCOMPARE(SentenceEmbedding::english()->version(), QStringLiteral("5 wordnet-3.0"));
         QCOMPARE(QCryptographicHash::hash(vectorBytes(vector), QCryptographicHash::Sha256).toHex(),
                  kQueryDigest);
         QCOMPARE(embed(kQuery), vector);
@@ -190,15 +190,6 @@ private slots:
         QTest::newRow("the noun of an adjective")
             << QStringLiteral("my spinal surgery") << QStringLiteral("an operation on my spine")
             << QStringLiteral("an operation on my knee");
-        // Words far apart in WordNet's links, met through a definition: a towpath runs along a canal,
-        // a car is a motor vehicle, shopping is buying.
-        QTest::newRow("a definition names the other word")
-            << QStringLiteral("the towpath") << QStringLiteral("the canal") << QStringLiteral("the common");
-        QTest::newRow("a definition names a wider word")
-            << QStringLiteral("a vehicle") << QStringLiteral("a car") << QStringLiteral("a cat");
-        QTest::newRow("a definition names the other word's base form")
-            << QStringLiteral("groceries to buy") << QStringLiteral("a shopping list")
-            << QStringLiteral("a reading list");
         // Two words WordNet lists as one lemma mean what it means.
         QTest::newRow("two words for one room")
             << QStringLiteral("we sat in the living room") << QStringLiteral("we sat in the parlour")

@@ -152,42 +152,6 @@ private slots:
         }));
     }
 
-    // A sense's definition adds its telling words by their base forms; the words most definitions use
-    // and the word's own forms are left out.
-    void definingWords_data()
-    {
-        QTest::addColumn<QString>("word");
-        QTest::addColumn<QStringList>("present");
-        QTest::addColumn<QStringList>("absent");
-        // "a path along a canal or river used by animals towing boats"
-        QTest::newRow("towpath") << "towpath" << QStringList{"canal", "boat", "tow"}
-                                 << QStringList{"boats", "towing", "used", "towpath", "along"};
-        // "a motor vehicle with four wheels; usually propelled by an internal combustion engine"
-        QTest::newRow("car") << "car" << QStringList{"vehicle", "wheel", "engine"}
-                             << QStringList{"wheels", "usually", "with", "car"};
-        // "searching for or buying goods or services"
-        QTest::newRow("shopping") << "shopping" << QStringList{"buy", "search"} << QStringList{"for", "shop"};
-        QTest::newRow("an unknown word") << "qzxvw" << QStringList{} << QStringList{"qzxvw"};
-    }
-
-    void definingWords()
-    {
-        QFETCH(QString, word);
-        QFETCH(QStringList, present);
-        QFETCH(QStringList, absent);
-        const WordNet::Senses senses = WordNet::shared().senses(word);
-        QStringList defining;
-        for (const WordNet::Term& term : senses.defining) {
-            QVERIFY(term.weight > 0 && term.weight <= 1);
-            defining.append(QString::fromLatin1(term.lemma));
-        }
-        for (const QString& expected : present)
-            QVERIFY2(defining.contains(expected),
-                     qPrintable(expected + QLatin1String(" in ") + defining.join(' ')));
-        for (const QString& unexpected : absent)
-            QVERIFY2(!defining.contains(unexpected), qPrintable(unexpected));
-    }
-
     void twoWordLemmas_data()
     {
         QTest::addColumn<QString>("first");
