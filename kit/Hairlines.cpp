@@ -30,24 +30,25 @@ public:
 
     // Adds the colour at `coverage` (0 to 255, before the width's strength) to pixel (x, y), capped at
     // full, rounding as the painter's Plus mode does.
-    void add(int x, int y, int coverage) const
+    Q_ALWAYS_INLINE void add(int x, int y, int coverage) const
     {
-        if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        if (uint(x) >= uint(m_width) || uint(y) >= uint(m_height))
             return;
         const uint share = uint(coverage * m_strength) >> 8;
         if (share == 0)
             return;
         QRgb& pixel = reinterpret_cast<QRgb*>(m_bits + y * m_stride)[x];
         const QRgb old = pixel;
-        const auto channel = [&](int shift) {
-            const uint before = (old >> shift) & 0xff;
-            const uint sum = std::min(255u, before + ((m_color >> shift) & 0xff));
-            // sum × share + before × (255 − share), over 255, rounded
+        // Two channels at a time, each in sixteen bits: the sum capped at full, then sum × share plus
+        // before × (255 − share), over 255, rounded.
+        const auto mix = [share](uint before, uint colour) {
+            uint sum = before + colour;
+            sum = (sum | (((sum >> 8) & 0x10001) * 0xff)) & 0xff00ff;
             uint mixed = sum * share + before * (255 - share);
-            mixed = (mixed + (mixed >> 8) + 0x80) >> 8;
-            return mixed << shift;
+            return (mixed + ((mixed >> 8) & 0xff00ff) + 0x800080) >> 8 & 0xff00ff;
         };
-        pixel = channel(24) | channel(16) | channel(8) | channel(0);
+        pixel = mix(old & 0xff00ff, m_color & 0xff00ff) |
+                mix((old >> 8) & 0xff00ff, (m_color >> 8) & 0xff00ff) << 8;
     }
 
 private:

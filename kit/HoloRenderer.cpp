@@ -414,15 +414,34 @@ struct Projected {
     double depth;
 };
 
-Projected project(const Geometry& g, double radius, double lat, double lon)
+// An angle by its cosine and sine. Points of the sphere turn by the spin each frame: their own angles'
+// sines are worked out once, and the turned ones from them and the spin's, not from the sum's.
+struct Turn {
+    double cos, sin;
+    static Turn of(double angle) { return {std::cos(angle), std::sin(angle)}; }
+    Turn operator+(const Turn& other) const
+    {
+        return {cos * other.cos - sin * other.sin, sin * other.cos + cos * other.sin};
+    }
+};
+
+Projected project(const Geometry& g, double radius, const Turn& lat, const Turn& lon)
 {
-    const double cosLat = std::cos(lat);
-    const double x = cosLat * std::sin(lon);
-    const double y = std::sin(lat);
-    const double z = cosLat * std::cos(lon);
+    const double x = lat.cos * lon.sin;
+    const double y = lat.sin;
+    const double z = lat.cos * lon.cos;
     const double yTilted = y * kCosTilt - z * kSinTilt;
     const double depth = y * kSinTilt + z * kCosTilt;
     return {QPointF(g.cx + radius * x, g.cy - radius * yTilted), depth};
+}
+
+// `N` angles from `from`, `step` apart.
+template <size_t N> std::array<Turn, N> turns(double from, double step)
+{
+    std::array<Turn, N> result;
+    for (size_t i = 0; i < N; ++i)
+        result[i] = Turn::of(from + step * double(i));
+    return result;
 }
 
 // Each wire segment is its own stroke with an opacity from its depth. Strokes of added light can go in
@@ -467,20 +486,26 @@ private:
 
 void paintWireframe(QPainter& painter, QImage& target, const Geometry& g, double spin)
 {
+    static const auto meridians = turns<10>(0, kPi / 10);
+    static const auto meridianPoints = turns<37>(-kPi, kTwoPi / 36);
+    static const auto parallels =
+        std::array<Turn, 5>{Turn::of(-1.0), Turn::of(-0.55), Turn::of(0.0), Turn::of(0.55), Turn::of(1.0)};
+    static const auto parallelPoints = turns<41>(0, kTwoPi / 40);
+    const Turn turned = Turn::of(spin);
     WireBatch batch;
-    for (int m = 0; m < 10; ++m) {
-        const double lon = m * kPi / 10 + spin;
-        Projected previous = project(g, g.r, -kPi, lon);
-        for (int j = 1; j <= 36; ++j) {
-            const Projected current = project(g, g.r, -kPi + kTwoPi * j / 36, lon);
+    for (const Turn& meridian : meridians) {
+        const Turn lon = meridian + turned;
+        Projected previous = project(g, g.r, meridianPoints[0], lon);
+        for (size_t j = 1; j < meridianPoints.size(); ++j) {
+            const Projected current = project(g, g.r, meridianPoints[j], lon);
             batch.add(previous, current);
             previous = current;
         }
     }
-    for (double lat : {-1.0, -0.55, 0.0, 0.55, 1.0}) {
-        Projected previous = project(g, g.r, lat, spin);
-        for (int k = 1; k <= 40; ++k) {
-            const Projected current = project(g, g.r, lat, spin + kTwoPi * k / 40);
+    for (const Turn& lat : parallels) {
+        Projected previous = project(g, g.r, lat, parallelPoints[0] + turned);
+        for (size_t k = 1; k < parallelPoints.size(); ++k) {
+            const Projected current = project(g, g.r, lat, parallelPoints[k] + turned);
             batch.add(previous, current);
             previous = current;
         }
@@ -579,9 +604,21 @@ void addDisc(QImage& target, double x, double y, double radius, const DiscColour
 void addParticles(QImage& target, const Geometry& g, double spin)
 {
     static const std::array<DiscColour, 3> hues{DiscColour(kCyan), DiscColour(kIce), DiscColour(kAmber)};
+    struct Place {
+        Turn lat, lon;
+    };
+    static const std::vector<Place> places = [] {
+        std::vector<Place> list;
+        for (const HoloParticle& particle : holoParticleField())
+            list.push_back({Turn::of(particle.lat), Turn::of(particle.lon)});
+        return list;
+    }();
+    const Turn turned = Turn::of(spin);
     const double ratio = target.devicePixelRatio();
-    for (const HoloParticle& particle : holoParticleField()) {
-        const Projected at = project(g, 0.98 * g.r, particle.lat, particle.lon + spin);
+    const std::vector<HoloParticle>& field = holoParticleField();
+    for (size_t i = 0; i < field.size(); ++i) {
+        const HoloParticle& particle = field[i];
+        const Projected at = project(g, 0.98 * g.r, places[i].lat, places[i].lon + turned);
         const double q = (at.depth + 1) / 2;
         const double diameter = particle.size * (0.55 + 0.9 * q);
         const double alpha = 0.12 + 0.88 * q * q;
