@@ -374,7 +374,8 @@ private slots:
         panel.reset();
         QTRY_VERIFY_WITH_TIMEOUT(MacAI::cachedBrief(m_todo->id()).has_value(), 10000);
         QCOMPARE(MacAI::cachedBrief(m_todo->id())->prompt, QStringLiteral("Write the launch email."));
-        QVERIFY(MacAICache::shared().building().isEmpty());
+        // The build ends after the brief is kept, each arriving through the main thread's queue.
+        QTRY_VERIFY_WITH_TIMEOUT(MacAICache::shared().building().isEmpty(), 10000);
     }
 };
 
