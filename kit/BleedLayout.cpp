@@ -81,5 +81,12 @@ void BleedLayout::setGeometry(const QRect& rect)
         return;
     }
     const QSize size = m_item->sizeHint().boundedTo(whole.size());
-    m_item->setGeometry(QStyle::alignedRect(Qt::LeftToRight, alignment(), size, whole));
+    const QRect placed = QStyle::alignedRect(Qt::LeftToRight, alignment(), size, whole);
+    // Set on the widget itself: through its layout item, a widget that would start left of its parent
+    // (a title as wide as the space given, its glow spilling both ways) is moved in and cut short,
+    // which pushes its centred text past the parent's right edge.
+    if (QWidget* widget = m_item->widget())
+        widget->setGeometry(placed);
+    else
+        m_item->setGeometry(placed);
 }

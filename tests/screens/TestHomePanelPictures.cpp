@@ -1,4 +1,5 @@
 #include "kit/HoloCore.h"
+#include "kit/SheetTitle.h"
 #include "model/Entity.h"
 #include "model/Entry.h"
 #include "model/Signal.h"
@@ -149,6 +150,30 @@ private slots:
         QVERIFY(window);
         QVERIFY(core->core()->reduceMotion());
         QVERIFY(!ScreenPicture::save(*window, "home-greeting-life-core-" + suffix).isNull());
+    }
+
+    // A greeting that just fits its column, after the column narrowed to it, is centred in it whole.
+    void greetingThatJustFitsIsCentredWhole()
+    {
+        auto* greeting = new Greeting;
+        greeting->setSources([] { return 9; }, [] { return QStringLiteral("Root"); });
+        auto window = ScreenPicture::stage(greeting, QSize(704, 160));
+        QVERIFY(window);
+        auto* title = greeting->findChild<SheetTitle*>(QStringLiteral("greeting"));
+        QVERIFY(title);
+        const int needed = title->sizeHint().width() - 2 * title->glowPadding();
+        for (const int width : {needed + 1, needed + 3, needed + 40, needed + 2}) {
+            window->resize(width + 64, 160);
+            QTest::qWait(50);
+            QCOMPARE(title->text(), QStringLiteral("GOOD MORNING, ROOT"));
+            QCOMPARE(title->width(), title->sizeHint().width());
+            const int centre = title->geometry().center().x();
+            QVERIFY2(std::abs(2 * centre - greeting->width()) <= 2,
+                     qPrintable(QStringLiteral("title %1 + %2 in %3")
+                                    .arg(title->x())
+                                    .arg(title->width())
+                                    .arg(greeting->width())));
+        }
     }
 
     // A subtitle longer than its column is cut on its one line, never wrapped.
