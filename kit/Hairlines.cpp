@@ -82,11 +82,8 @@ template <typename Light> void walk(int a1, int b1, int a2, int b2, const Light&
     };
     step(firstShare);
     b += slope;
-    for (++a; a < last; ++a, b += slope) {
-        const int far = (b >> 8) & 0xff;
-        light(a, b >> 16, 255 - far);
-        light(a, (b >> 16) + 1, far);
-    }
+    for (++a; a < last; ++a, b += slope)
+        step(kSubpixel);
     if (lastShare)
         step(lastShare);
 }

@@ -330,10 +330,7 @@ private slots:
         auto* stored = new Journal;
         stored->setTitle(title);
         stored->setRating(rating < 0 ? std::nullopt : std::optional<qint64>(rating));
-        context().insert(stored);
-        context().save();
-        reopen();
-        Journal* journal = context().fetch<Journal>().value(0);
+        Journal* journal = savedAndReopened(stored);
         QVERIFY(journal);
         {
             ScopedStatementFault fault(QStringLiteral("^SELECT \"title\" FROM"));
@@ -403,10 +400,7 @@ private slots:
         const QString text = QStringLiteral("a long walk ").repeated(10'000);
         auto* stored = new Journal;
         stored->setTitle(text);
-        context().insert(stored);
-        context().save();
-        reopen();
-        Journal* journal = context().fetch<Journal>().value(0);
+        Journal* journal = savedAndReopened(stored);
         QVERIFY(journal);
         ScopedStatementFault fault(QStringLiteral("^SELECT substr"));
         QCOMPARE(journal->textStart("title", 30), text.left(30));
@@ -420,10 +414,7 @@ private slots:
         const QString text(100'000, QLatin1Char('z'));
         auto* stored = new Journal;
         stored->setTitle(text);
-        context().insert(stored);
-        context().save();
-        reopen();
-        Journal* journal = context().fetch<Journal>().value(0);
+        Journal* journal = savedAndReopened(stored);
         QVERIFY(journal);
         {
             ScopedStatementFault fault(QStringLiteral("^SELECT \"title\" FROM"));
@@ -729,6 +720,16 @@ private:
     {
         m_container.reset();
         m_container = Container::open({m_dir->filePath("Test.store")}, testSchema());
+    }
+
+    // Saves `stored` as the store's one journal and reads it back from the store reopened, none of its
+    // texts read yet.
+    Journal* savedAndReopened(Journal* stored)
+    {
+        context().insert(stored);
+        context().save();
+        reopen();
+        return context().fetch<Journal>().value(0);
     }
 
     static bool changed(const QSignalSpy& spy, Record* record, int property)

@@ -2,20 +2,12 @@
 #include "screens/logic/IdeasSpace.h"
 #include "screens/logic/IdeasSpaceReads.h"
 #include "tests/model/JournalStoreFixture.h"
+#include "tests/model/UnsavedChange.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
 
 namespace {
-
-// What is done to the saved ideas, reopened, before the reads.
-enum class Change {
-    None,     // nothing is in memory: every row is read from the store
-    Held,     // some ideas are in memory, unchanged
-    Inserted, // unsaved: a new idea first, one tied with a stored one, one archived, one combined
-    Edited,  // unsaved: statuses, a title the search finds, times that move ideas, a combined mark on and off
-    Deleted, // unsaved: the newest idea and one of two tied ones deleted
-};
 
 const QDateTime kStart(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
 
@@ -54,23 +46,25 @@ Idea* ideaTitled(store::Context& context, const QString& title)
     return nullptr;
 }
 
-void apply(store::Context& context, Change change)
+void apply(store::Context& context, UnsavedChange change)
 {
     switch (change) {
-    case Change::None:
+    case UnsavedChange::None:
         return;
-    case Change::Held:
+    case UnsavedChange::Held:
         // A fetch of one status brings those ideas into memory and no others.
         context.fetch<Idea>(
             store::FetchDescriptor().where(QStringLiteral("statusRaw"), QStringLiteral("developing")));
         return;
-    case Change::Inserted:
+    case UnsavedChange::Inserted:
+        // A new idea first, one tied with a stored one, one archived, one combined.
         addIdea(context, QStringLiteral("Fresh|a garden bench||new|40|"));
         addIdea(context, QStringLiteral("Twin|||developing|5|"));
         addIdea(context, QStringLiteral("Shelved|||archived|50|"));
         addIdea(context, QStringLiteral("Folded in|||new|60|merged"));
         return;
-    case Change::Edited: {
+    case UnsavedChange::Edited: {
+        // Statuses, a title the search finds, times that move ideas, a combined mark on and off.
         ideaTitled(context, QStringLiteral("Bread"))->setStatusRaw(QStringLiteral("archived"));
         ideaTitled(context, QStringLiteral("Old boat"))->setStatusRaw(QStringLiteral("parked"));
         ideaTitled(context, QStringLiteral("my idea"))->setTitle(QStringLiteral("my garden idea"));
@@ -80,7 +74,8 @@ void apply(store::Context& context, Change change)
         ideaTitled(context, QStringLiteral("Loft"))->setCombinedIntoID(QUuid::createUuid());
         return;
     }
-    case Change::Deleted:
+    case UnsavedChange::Deleted:
+        // The newest idea and one of two tied ones deleted.
         context.remove(ideaTitled(context, QStringLiteral("Loft")));
         context.remove(ideaTitled(context, QStringLiteral("my idea")));
         return;
@@ -97,8 +92,6 @@ QList<qint64> keysOf(const QList<Idea*>& ideas)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Change)
-
 // The Ideas space's list read from the store's rows gives what the old way gave: every idea made as a
 // record, newest touched first, then chosen in memory.
 class TestIdeasSpaceReads : public QObject {
@@ -107,19 +100,11 @@ class TestIdeasSpaceReads : public QObject {
 private slots:
     void initTestCase() { enterTestMode(); }
 
-    void listedAsEveryIdeaGives_data()
-    {
-        QTest::addColumn<Change>("change");
-        QTest::newRow("saved, none in memory") << Change::None;
-        QTest::newRow("some in memory") << Change::Held;
-        QTest::newRow("unsaved inserts") << Change::Inserted;
-        QTest::newRow("unsaved edits") << Change::Edited;
-        QTest::newRow("unsaved deletes") << Change::Deleted;
-    }
+    void listedAsEveryIdeaGives_data() { addUnsavedChangeRows(); }
 
     void listedAsEveryIdeaGives()
     {
-        QFETCH(Change, change);
+        QFETCH(UnsavedChange, change);
         JournalStoreFixture fixture;
         for (const QString& line : kStored)
             addIdea(fixture.context(), line);

@@ -1,20 +1,12 @@
 #include "model/Entry.h"
 #include "screens/logic/JournalSpaceReads.h"
 #include "tests/model/JournalStoreFixture.h"
+#include "tests/model/UnsavedChange.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
 
 namespace {
-
-// What is done to the saved entries, reopened, before the reads.
-enum class Change {
-    None,     // nothing is in memory: every row is read from the store
-    Held,     // some entries are in memory, unchanged
-    Inserted, // unsaved: a newest entry, one tied with stored ones, one in the middle
-    Edited,   // unsaved: a title, days that move entries, an id given to another entry
-    Deleted,  // unsaved: the newest entry and one of three tied ones deleted
-};
 
 const QDateTime kFirstDay(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC);
 
@@ -43,27 +35,30 @@ Entry* entryTitled(store::Context& context, const QString& title)
     return nullptr;
 }
 
-void apply(store::Context& context, Change change)
+void apply(store::Context& context, UnsavedChange change)
 {
     switch (change) {
-    case Change::None:
+    case UnsavedChange::None:
         return;
-    case Change::Held:
+    case UnsavedChange::Held:
         context.fetch<Entry>(store::FetchDescriptor().where(QStringLiteral("day"), kFirstDay.addDays(5)));
         return;
-    case Change::Inserted:
+    case UnsavedChange::Inserted:
+        // A newest entry, one tied with stored ones, one in the middle.
         addEntry(context, QStringLiteral("Fresh|40"));
         addEntry(context, QStringLiteral("Twin|5"));
         addEntry(context, QStringLiteral("Middle|10"));
         return;
-    case Change::Edited:
+    case UnsavedChange::Edited:
+        // A title, days that move entries, an id given to another entry.
         entryTitled(context, QStringLiteral("Bread"))->setTitle(QStringLiteral("Rye"));
         entryTitled(context, QStringLiteral("Tea"))->setDay(kFirstDay.addDays(50));
         entryTitled(context, QStringLiteral("Loft"))->setDay(kFirstDay.addDays(5));
         entryTitled(context, QStringLiteral("Walk"))
             ->setId(entryTitled(context, QStringLiteral("Kiln"))->id());
         return;
-    case Change::Deleted:
+    case UnsavedChange::Deleted:
+        // The newest entry and one of three tied ones deleted.
         context.remove(entryTitled(context, QStringLiteral("Loft")));
         context.remove(entryTitled(context, QStringLiteral("Garden")));
         return;
@@ -71,8 +66,6 @@ void apply(store::Context& context, Change change)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Change)
 
 // The Journal space's reads give what a fetch of every entry sorted by day, newest first, gives: the
 // order, the days, the titles and ids, saved or not.
@@ -82,19 +75,11 @@ class TestJournalSpaceReads : public QObject {
 private slots:
     void initTestCase() { enterTestMode(); }
 
-    void readsAsEveryEntryGives_data()
-    {
-        QTest::addColumn<Change>("change");
-        QTest::newRow("saved, none in memory") << Change::None;
-        QTest::newRow("some in memory") << Change::Held;
-        QTest::newRow("unsaved inserts") << Change::Inserted;
-        QTest::newRow("unsaved edits") << Change::Edited;
-        QTest::newRow("unsaved deletes") << Change::Deleted;
-    }
+    void readsAsEveryEntryGives_data() { addUnsavedChangeRows(); }
 
     void readsAsEveryEntryGives()
     {
-        QFETCH(Change, change);
+        QFETCH(UnsavedChange, change);
         JournalStoreFixture fixture;
         for (const QString& line : kStored)
             addEntry(fixture.context(), line);
