@@ -7,15 +7,15 @@
 // prints recall@5 (the share of questions with a right entry among the first five matches) and the
 // mean reciprocal rank of the first right match within the 14 a question gets, for the search and for
 // a plain BM25 ranking of the same chunks under the same per-entry cap, and the search's overall
-// recall@5. Then does the same for the tuning set, tests/fixtures/recall/dev.json, and the held-out
-// set, tests/fixtures/recall/heldout.json, each written over a journal of its own by someone who had
-// read neither the search's code nor the other sets. The held-out set's overall recall@5 is printed
-// last, and its misses never, since the search is not to be tuned against it.
+// recall@5. Then does the same for the tuning set, tests/fixtures/recall/dev.json, and the two held-out
+// sets, tests/fixtures/recall/heldout.json and heldout2.json, each written over a journal of its own
+// by someone who had read neither the search's code nor the other sets. The held-out sets' overall
+// recall@5 is printed last, and their misses never, since the search is not to be tuned against them.
 //
 // Arguments: "--set FILE" to read only another question set (its journal, its questions), "--dump" to
 // print the seeded journal's chunks by day for reading, "--misses" to print each question's first
 // five matches too (of the project's own and tuning sets, or of the set given), "--no-held-out" to
-// leave the held-out set out while tuning, "--embedding-time DAYS" to time embedding a journal of that
+// leave the held-out sets out while tuning, "--embedding-time DAYS" to time embedding a journal of that
 // many days instead.
 #include "features/SearchIndex.h"
 #include "model/QuorvelSchemaV7.h"
@@ -304,8 +304,9 @@ int main(int argc, char* argv[])
     measureIfThere(QStringLiteral(QUORVEL_RECALL_DEV), QStringLiteral("dev"), misses);
     if (arguments.contains(QStringLiteral("--no-held-out")))
         return 0;
-    // The held-out set was written apart from the search and is not tuned against: its misses are
+    // The held-out sets were written apart from the search and are not tuned against: their misses are
     // never printed.
     measureIfThere(QStringLiteral(QUORVEL_RECALL_HELD_OUT), QStringLiteral("held-out"), false);
+    measureIfThere(QStringLiteral(QUORVEL_RECALL_HELD_OUT_2), QStringLiteral("held-out 2"), false);
     return 0;
 }
