@@ -3,6 +3,7 @@
 #include "kit/Fonts.h"
 #include "kit/Glow.h"
 #include "kit/Theme.h"
+#include "screens/CaptionPlate.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -41,6 +42,14 @@ void CoreStat::setValue(const QString& value)
     update();
 }
 
+void CoreStat::setCaptionPlate(bool plate)
+{
+    if (plate == m_captionPlate)
+        return;
+    m_captionPlate = plate;
+    update();
+}
+
 int CoreStat::glowPadding()
 {
     // The faint outer rim of the blur may be clipped; the part that shows fits in one radius and a half.
@@ -54,6 +63,18 @@ QSize CoreStat::sizeHint() const
         QFontMetricsF(m_valueFont).height() + kCoreStatSpacing + QFontMetricsF(m_labelFont).height();
     const int pad = glowPadding();
     return QSize(int(std::ceil(width)) + 2 * pad, int(std::ceil(height)) + 2 * pad);
+}
+
+QRect CoreStat::labelRect() const
+{
+    const QString label = m_label.toUpper();
+    const qreal width = textWidth(m_labelFont, label);
+    const QRectF inner =
+        QRectF(rect()).adjusted(glowPadding(), glowPadding(), -glowPadding(), -glowPadding());
+    const qreal top = inner.top() + QFontMetricsF(m_valueFont).height() + kCoreStatSpacing;
+    const QRectF line(m_trailing ? inner.right() - width : inner.left(), top, width,
+                      QFontMetricsF(m_labelFont).height());
+    return line.toAlignedRect();
 }
 
 void CoreStat::paintEvent(QPaintEvent*)
@@ -79,6 +100,8 @@ void CoreStat::paintEvent(QPaintEvent*)
     const QString label = m_label.toUpper();
     const qreal labelWidth = textWidth(m_labelFont, label);
     const qreal labelTop = inner.top() + valueMetrics.height() + kCoreStatSpacing;
+    if (m_captionPlate)
+        paintCaptionPlate(painter, labelRect());
     painter.setFont(m_labelFont);
     painter.setPen(Theme::ink3());
     painter.drawText(QPointF(m_trailing ? inner.right() - labelWidth : inner.left(),

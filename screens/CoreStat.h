@@ -15,12 +15,16 @@ public:
              QWidget* parent = nullptr);
 
     void setValue(const QString& value);
+    // Whether the caption sits on a plate (CaptionPlate), for a tile that stands over a moving picture.
+    void setCaptionPlate(bool plate);
     QString value() const { return m_value; }
     QString label() const { return m_label; }
     QColor color() const { return m_color; }
     bool trailing() const { return m_trailing; }
 
     static int glowPadding();
+    // Where the caption's line is, in the widget.
+    QRect labelRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -33,6 +37,7 @@ private:
     QString m_label;
     QColor m_color;
     bool m_trailing;
+    bool m_captionPlate = false;
     QFont m_valueFont;
     QFont m_labelFont;
 };

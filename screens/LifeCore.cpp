@@ -3,10 +3,10 @@
 #include "kit/BleedLayout.h"
 #include "kit/CachedPaint.h"
 #include "kit/Fonts.h"
-#include "kit/Glow.h"
 #include "kit/HoloCore.h"
 #include "kit/SheetTitle.h"
 #include "kit/Theme.h"
+#include "screens/CaptionPlate.h"
 #include "screens/CoreStat.h"
 #include "screens/LineClampText.h"
 
@@ -20,10 +20,6 @@ constexpr double kEnergy = 0.3;
 constexpr int kTileInset = 4;
 constexpr int kBlockRise = 18;
 
-constexpr qreal kPlateRadius = 7;
-constexpr int kPlateSpreadX = 10;
-constexpr int kPlateSpreadY = 2;
-
 // One line in capitals; the block is as wide as its widest line, so nothing is cut.
 LineClampText* capsLine(const QFont& font, const QColor& color, QWidget* parent)
 {
@@ -31,7 +27,7 @@ LineClampText* capsLine(const QFont& font, const QColor& color, QWidget* parent)
 }
 
 // The centre block. Its small captions are cyan and grey over the brightest part of the core: each sits
-// on a faint plate of the backdrop's colour, soft at the edges, so that it reads over any frame.
+// on a plate (CaptionPlate), so that it reads over any frame.
 class CaptionBlock : public QWidget {
 public:
     explicit CaptionBlock(QWidget* parent) : QWidget(parent) {}
@@ -45,15 +41,7 @@ protected:
         for (const QWidget* caption : std::as_const(m_captions)) {
             if (caption->isHidden())
                 continue;
-            const QRect plate =
-                caption->geometry().adjusted(-kPlateSpreadX, -kPlateSpreadY, kPlateSpreadX, kPlateSpreadY);
-            Glow::paint(
-                painter, plate.topLeft(), plate.size(), kPlateRadius, Theme::withOpacity(Theme::bg(), 0.7),
-                QStringLiteral("life-core.plate"), [size = plate.size()](QPainter& shape) {
-                    shape.setPen(Qt::NoPen);
-                    shape.setBrush(Qt::black);
-                    shape.drawRoundedRect(QRectF(QPointF(), size), size.height() / 2.0, size.height() / 2.0);
-                });
+            paintCaptionPlate(painter, caption->geometry());
         }
     }
 
@@ -98,8 +86,11 @@ LifeCore::LifeCore(QWidget* parent) : QWidget(parent)
     for (const LifeCoreTexts::Tile& tile : m_texts.tiles) {
         const bool trailing = tile.corner == LifeCoreTexts::Corner::TopRight ||
                               tile.corner == LifeCoreTexts::Corner::BottomRight;
-        m_tiles.append(new CoreStat(tile.value, tile.label, tile.amber ? Theme::amber() : Theme::cyan(),
-                                    trailing, this));
+        auto* stat =
+            new CoreStat(tile.value, tile.label, tile.amber ? Theme::amber() : Theme::cyan(), trailing, this);
+        // The core's outer rings run under the tiles' captions when it is about as wide as it is tall.
+        stat->setCaptionPlate(true);
+        m_tiles.append(stat);
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // Everything over the core is repainted with each of its frames: each shows a picture of itself.

@@ -32,6 +32,25 @@ double luminance(const QColor& color)
     return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
 }
 
+// The median luminance over an area of a picture: behind a line of text, mostly the space between
+// its letters.
+double medianLuminance(const QImage& picture, const QRect& area)
+{
+    std::vector<double> values;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            values.push_back(luminance(picture.pixelColor(x, y)));
+    }
+    std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// Luminance contrast, from 1 (none) to 21.
+double contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
 Entry* addEntry(store::Context& context)
 {
     auto* entry = new Entry;
@@ -183,23 +202,45 @@ private slots:
         const QWidget* caption = core->findChild<QWidget*>(name);
         QVERIFY(caption && caption->isVisible());
         const QImage shown = window->grab().toImage();
-        const QRect area(caption->mapTo(window.get(), QPoint()), caption->size());
-        // Behind the text: the median luminance over the caption's area, mostly space between letters.
-        std::vector<double> behind;
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            for (int x = area.left(); x <= area.right(); ++x)
-                behind.push_back(luminance(shown.pixelColor(x, y)));
-        }
-        std::nth_element(behind.begin(), behind.begin() + qsizetype(behind.size() / 2), behind.end());
-        const double back = behind[behind.size() / 2];
+        const double back =
+            medianLuminance(shown, QRect(caption->mapTo(window.get(), QPoint()), caption->size()));
         const double text = luminance(color);
-        const auto contrast = [](double a, double b) {
-            return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-        };
         // A quiet grey reads over the core nearly as it does on the plain backdrop.
         const double wanted = std::min(3.0, 0.9 * contrast(text, luminance(Theme::bg())));
         QVERIFY2(contrast(text, back) >= wanted,
                  qPrintable(QStringLiteral("contrast %1, wanted %2").arg(contrast(text, back)).arg(wanted)));
+    }
+
+    // The captions of the tiles in the core's corners read over its outer rings too, which run under
+    // them when the core is about as wide as it is tall (a narrow window).
+    void lifeCoreTileCaptionsStandOut_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("narrow") << QSize(320, 260);
+        QTest::newRow("square") << QSize(300, 300);
+        QTest::newRow("wide") << QSize(620, 480);
+    }
+
+    void lifeCoreTileCaptionsStandOut()
+    {
+        QFETCH(QSize, size);
+        auto* core = new LifeCore;
+        core->setStats({2, 5, 14, 12480, 3, 4, QDateTime(QDate(2026, 3, 3), QTime(0, 0)), 290});
+        core->core()->setReduceMotion(true);
+        auto window = ScreenPicture::stage(core, size);
+        QVERIFY(window);
+        const QImage shown = window->grab().toImage();
+        for (const CoreStat* tile : core->tiles()) {
+            const QRect area(tile->mapTo(window.get(), tile->labelRect().topLeft()),
+                             tile->labelRect().size());
+            const double back = medianLuminance(shown, area);
+            const double text = luminance(Theme::ink3());
+            const double wanted = std::min(3.0, 0.9 * contrast(text, luminance(Theme::bg())));
+            QVERIFY2(contrast(text, back) >= wanted, qPrintable(QStringLiteral("%1: contrast %2, wanted %3")
+                                                                    .arg(tile->label())
+                                                                    .arg(contrast(text, back))
+                                                                    .arg(wanted)));
+        }
     }
 
     void lifeCoreShowsWhatItIsGiven()
