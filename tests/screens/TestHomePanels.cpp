@@ -178,42 +178,11 @@ private slots:
         QVERIFY(state.showLifeMap());
     }
 
-    // The small captions over the core read over its brightest part: each stands out from what lies
-    // behind it at least 3 : 1 (luminance contrast), or nearly as much as on the plain backdrop when its
-    // colour is quieter than that.
+    // The small captions over the core read over it: each stands out from what lies behind it at least
+    // 3 : 1 (luminance contrast), or nearly as much as on the plain backdrop when its colour is quieter
+    // than that. Those in the middle stand over its brightest part; the tiles' in its corners over its
+    // outer rings when the core is about as wide as it is tall (a narrow window).
     void lifeCoreCaptionsStandOut_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QColor>("color");
-        QTest::newRow("today's increment") << QStringLiteral("increment") << Theme::cyan();
-        QTest::newRow("all-time caption") << QStringLiteral("caption") << Theme::cyan();
-        QTest::newRow("since") << QStringLiteral("since") << Theme::ink3();
-    }
-
-    void lifeCoreCaptionsStandOut()
-    {
-        QFETCH(QString, name);
-        QFETCH(QColor, color);
-        auto* core = new LifeCore;
-        core->setStats({2, 5, 14, 12480, 3, 4, QDateTime(QDate(2026, 3, 3), QTime(0, 0)), 290});
-        core->core()->setReduceMotion(true);
-        auto window = ScreenPicture::stage(core, QSize(620, 480));
-        QVERIFY(window);
-        const QWidget* caption = core->findChild<QWidget*>(name);
-        QVERIFY(caption && caption->isVisible());
-        const QImage shown = window->grab().toImage();
-        const double back =
-            medianLuminance(shown, QRect(caption->mapTo(window.get(), QPoint()), caption->size()));
-        const double text = luminance(color);
-        // A quiet grey reads over the core nearly as it does on the plain backdrop.
-        const double wanted = std::min(3.0, 0.9 * contrast(text, luminance(Theme::bg())));
-        QVERIFY2(contrast(text, back) >= wanted,
-                 qPrintable(QStringLiteral("contrast %1, wanted %2").arg(contrast(text, back)).arg(wanted)));
-    }
-
-    // The captions of the tiles in the core's corners read over its outer rings too, which run under
-    // them when the core is about as wide as it is tall (a narrow window).
-    void lifeCoreTileCaptionsStandOut_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::newRow("narrow") << QSize(320, 260);
@@ -221,7 +190,7 @@ private slots:
         QTest::newRow("wide") << QSize(620, 480);
     }
 
-    void lifeCoreTileCaptionsStandOut()
+    void lifeCoreCaptionsStandOut()
     {
         QFETCH(QSize, size);
         auto* core = new LifeCore;
@@ -229,15 +198,32 @@ private slots:
         core->core()->setReduceMotion(true);
         auto window = ScreenPicture::stage(core, size);
         QVERIFY(window);
-        const QImage shown = window->grab().toImage();
+        struct Caption {
+            QString name;
+            QRect area; // in the window
+            QColor color;
+        };
+        QList<Caption> captions;
+        for (const auto& [name, color] :
+             {std::pair{"increment", Theme::cyan()}, std::pair{"caption", Theme::cyan()},
+              std::pair{"since", Theme::ink3()}}) {
+            const QWidget* caption = core->findChild<QWidget*>(QLatin1String(name));
+            QVERIFY(caption && caption->isVisible());
+            captions.append(
+                {QLatin1String(name), QRect(caption->mapTo(window.get(), QPoint()), caption->size()), color});
+        }
         for (const CoreStat* tile : core->tiles()) {
-            const QRect area(tile->mapTo(window.get(), tile->labelRect().topLeft()),
-                             tile->labelRect().size());
-            const double back = medianLuminance(shown, area);
-            const double text = luminance(Theme::ink3());
+            const QRect label = tile->labelRect();
+            captions.append({tile->label(), QRect(tile->mapTo(window.get(), label.topLeft()), label.size()),
+                             Theme::ink3()});
+        }
+        const QImage shown = window->grab().toImage();
+        for (const Caption& caption : std::as_const(captions)) {
+            const double back = medianLuminance(shown, caption.area);
+            const double text = luminance(caption.color);
             const double wanted = std::min(3.0, 0.9 * contrast(text, luminance(Theme::bg())));
             QVERIFY2(contrast(text, back) >= wanted, qPrintable(QStringLiteral("%1: contrast %2, wanted %3")
-                                                                    .arg(tile->label())
+                                                                    .arg(caption.name)
                                                                     .arg(contrast(text, back))
                                                                     .arg(wanted)));
         }
