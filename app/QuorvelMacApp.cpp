@@ -2,6 +2,7 @@
 
 #include "app/BootSequence.h"
 #include "app/FirstFrame.h"
+#include "app/FreedMemory.h"
 #include "app/MacRootView.h"
 #include "app/StoreFailedView.h"
 #include "assistant/ServerSession.h"
@@ -127,6 +128,10 @@ private:
         // the first question finds it ready.
         whenFirstFramePainted(root,
                               [&context = container.mainContext()] { SearchWorker::of(context).start(); });
+        // A pass lets go of what it read when it ends (every chunk, when a journal is indexed anew):
+        // the pages go back to the system then, not at the next change of space.
+        connect(&SearchWorker::of(container.mainContext()), &SearchWorker::passEnded, root,
+                [] { returnFreedMemory(); });
     }
 
     void showBuildFailure(const QString& error)

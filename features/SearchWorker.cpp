@@ -120,6 +120,9 @@ void SearchWorker::catchUp()
             } catch (const SearchWorkerEnding&) {
                 return; // the worker goes, and the pass with it: what was taken stays in the defaults
             }
+            // The records the pass read (every chunk of a journal indexed anew, vectors and all) are
+            // not needed until the next pass, which reads them again anyway.
+            context->trim();
         }
         QMetaObject::invokeMethod(
             this,

@@ -127,6 +127,21 @@ private slots:
         QVERIFY(SearchChanges::of(context).isEmpty());
     }
 
+    // The records a pass reads (a journal indexed anew: every chunk, vectors and all) are let go when it
+    // ends, not kept in the worker's memory until the journal next changes.
+    void aPassKeepsNoRecords()
+    {
+        JournalStoreFixture fixture;
+        addEntries(fixture.context(), 6, QStringLiteral("Walked"));
+        SearchWorker& worker = SearchWorker::of(fixture.context());
+        worker.start();
+        std::atomic<int> kept{-1};
+        // Posted behind the pass, so it runs once the pass has ended.
+        worker.post([&kept](store::Context* own) { kept = own->registeredCount(); });
+        QTRY_COMPARE_WITH_TIMEOUT(kept.load(), 0, 30000);
+        QCOMPARE(storedVectors(fixture.context()).size(), 6);
+    }
+
     // A save that fails part way through a pass (after the pass saved some chunks already, when it is
     // slow enough to save in between) loses nothing: the next pass writes what is left without
     // embedding anything again, and so does the next run when the program ends first.
