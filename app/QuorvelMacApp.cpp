@@ -126,12 +126,11 @@ private:
         replaceContent(root, Content::root);
         // The search index reads its memory and catches up with the journal on its own thread, so that
         // the first question finds it ready.
-        whenFirstFramePainted(root,
-                              [&context = container.mainContext()] { SearchWorker::of(context).start(); });
+        SearchWorker& worker = SearchWorker::of(container.mainContext());
+        whenFirstFramePainted(root, [&worker] { worker.start(); });
         // A pass lets go of what it read when it ends (every chunk, when a journal is indexed anew):
         // the pages go back to the system then, not at the next change of space.
-        connect(&SearchWorker::of(container.mainContext()), &SearchWorker::passEnded, root,
-                [] { returnFreedMemory(); });
+        connect(&worker, &SearchWorker::passEnded, root, [] { returnFreedMemory(); });
     }
 
     void showBuildFailure(const QString& error)

@@ -65,16 +65,19 @@ QSize CoreStat::sizeHint() const
     return QSize(int(std::ceil(width)) + 2 * pad, int(std::ceil(height)) + 2 * pad);
 }
 
-QRect CoreStat::labelRect() const
+QRectF CoreStat::labelBox() const
 {
-    const QString label = m_label.toUpper();
-    const qreal width = textWidth(m_labelFont, label);
+    const qreal width = textWidth(m_labelFont, m_label.toUpper());
     const QRectF inner =
         QRectF(rect()).adjusted(glowPadding(), glowPadding(), -glowPadding(), -glowPadding());
     const qreal top = inner.top() + QFontMetricsF(m_valueFont).height() + kCoreStatSpacing;
-    const QRectF line(m_trailing ? inner.right() - width : inner.left(), top, width,
-                      QFontMetricsF(m_labelFont).height());
-    return line.toAlignedRect();
+    return QRectF(m_trailing ? inner.right() - width : inner.left(), top, width,
+                  QFontMetricsF(m_labelFont).height());
+}
+
+QRect CoreStat::labelRect() const
+{
+    return labelBox().toAlignedRect();
 }
 
 void CoreStat::paintEvent(QPaintEvent*)
@@ -97,14 +100,10 @@ void CoreStat::paintEvent(QPaintEvent*)
     painter.setPen(m_color);
     painter.drawText(valueOrigin + QPointF(0, valueMetrics.ascent()), m_value);
 
-    const QString label = m_label.toUpper();
-    const qreal labelWidth = textWidth(m_labelFont, label);
-    const qreal labelTop = inner.top() + valueMetrics.height() + kCoreStatSpacing;
+    const QRectF label = labelBox();
     if (m_captionPlate)
-        paintCaptionPlate(painter, labelRect());
+        paintCaptionPlate(painter, label.toAlignedRect());
     painter.setFont(m_labelFont);
     painter.setPen(Theme::ink3());
-    painter.drawText(QPointF(m_trailing ? inner.right() - labelWidth : inner.left(),
-                             labelTop + QFontMetricsF(m_labelFont).ascent()),
-                     label);
+    painter.drawText(label.topLeft() + QPointF(0, QFontMetricsF(m_labelFont).ascent()), m_label.toUpper());
 }

@@ -33,6 +33,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the caption's line is, unrounded.
+    QRectF labelBox() const;
+
     QString m_value;
     QString m_label;
     QColor m_color;
