@@ -228,8 +228,10 @@ BootSequence* MacRootView::bootSequence() const
 void MacRootView::finishBoot()
 {
     m_booted = true;
-    // What is left is painted by the fade.
-    delete m_paintAhead;
+    // What is left is painted by the fade. When the window closes this runs from the overlay's hide
+    // event, inside Qt's walk over this view's children: nothing of this view is deleted in place.
+    if (m_paintAhead)
+        m_paintAhead->stop();
     // The overlay fades to show the space: it is there by now even when no frame was painted yet (but
     // not for a window that is closing).
     if (!m_spaceContent && !m_closing && isVisible())

@@ -18,6 +18,12 @@ PaintAhead::PaintAhead(QWidget* root, QWidget* covering, std::chrono::millisecon
     m_timer->start();
 }
 
+void PaintAhead::stop()
+{
+    m_timer->stop();
+    deleteLater();
+}
+
 void PaintAhead::collect(QWidget* widget, QWidget* covering)
 {
     if (widget == covering || !widget->isVisible())
@@ -42,8 +48,7 @@ void PaintAhead::step()
     }
     do {
         if (m_next >= m_widgets.size()) {
-            m_timer->stop();
-            deleteLater();
+            stop();
             return;
         }
         paint(m_widgets[m_next++]);

@@ -27,6 +27,10 @@ public:
     // The widgets still to paint.
     qsizetype remaining() const { return m_widgets.size() - m_next; }
 
+    // Paints nothing more and deletes itself on a later turn: a stop can come from a hide or close
+    // event, while Qt walks a copy of the list of its parent's children.
+    void stop();
+
 private:
     PaintAhead(QWidget* root, QWidget* covering, std::chrono::milliseconds gap,
                std::chrono::milliseconds budget);

@@ -6,6 +6,7 @@
 #include "app/storage/StoreOpening.h"
 #include "assistant/ServerSession.h"
 #include "kit/HUDButton.h"
+#include "kit/PaintAhead.h"
 #include "kit/SheetLayer.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/keychain/MemorySecretStore.h"
@@ -14,6 +15,7 @@
 #include "tests/app/storage/FaultyFileOperations.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMainWindow>
@@ -198,6 +200,56 @@ private slots:
         QTRY_VERIFY(boot && boot->isVisible());
         QVERIFY(window->grab().save(testOutputPath(QStringLiteral("entry-window-booting.png"))));
         QTRY_VERIFY(root->booted());
+        QCOMPARE(journal.opens, 1);
+    }
+
+    // Quitting while the window boots (Ctrl+Q closes every window) runs the end of the boot from the
+    // overlay's hide event, inside Qt's walk over the window's children: nothing may be deleted in place
+    // there. The script is held, so that each moment is reached for certain.
+    void closingWhileBootingEndsCleanly_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("before the root view's first frame") << QStringLiteral("built");
+        QTest::newRow("while painting ahead") << QStringLiteral("paintingAhead");
+        QTest::newRow("while fading") << QStringLiteral("fading");
+    }
+
+    void closingWhileBootingEndsCleanly()
+    {
+        QFETCH(QString, moment);
+        BootSequence::setScheduler([](std::chrono::milliseconds, QObject*, std::function<void()>) {});
+        const auto restore = qScopeGuard([] { BootSequence::setScheduler(nullptr); });
+        Journal journal;
+        QuorvelMacApp app(journal.opener());
+        QPointer<QMainWindow> window = openWindow(app);
+        QVERIFY(window);
+        QPointer<MacRootView> root = rootView(window);
+        QVERIFY(root);
+        QPointer<BootSequence> boot = root->bootSequence();
+        QVERIFY(boot);
+        const auto paintingAhead = [&] {
+            auto* ahead = root->findChild<PaintAhead*>();
+            return ahead && ahead->remaining() > 0;
+        };
+        if (moment == QLatin1String("built")) {
+            QVERIFY(!root->findChild<PaintAhead*>());
+        } else {
+            QVERIFY(QTest::qWaitFor(paintingAhead, 30000));
+            if (moment == QLatin1String("fading")) {
+                boot->finishNow();
+                QVERIFY(root->booted());
+                QCOMPARE(root->bootSequence(), boot.data());
+            }
+        }
+        QSignalSpy finished(root.data(), &MacRootView::bootFinished);
+        const bool wasBooted = root->booted();
+
+        QApplication::closeAllWindows();
+        QTRY_VERIFY(!window);
+        QVERIFY(!root && !boot);
+        QCOMPARE(finished.count(), wasBooted ? 0 : 1);
+        // The journal stays open for the next window, which boots as the first did.
+        QVERIFY(openWindow(app));
         QCOMPARE(journal.opens, 1);
     }
 
