@@ -21,9 +21,6 @@ namespace {
 
 const QString kDay = QStringLiteral("day");
 
-// The first moment of year 1: earlier days are not real days and count for nothing.
-constexpr qint64 kHomeJournalEarliestMSecs = -62135596800000LL;
-
 void readEntries(store::Context& context, HomeJournal& journal, const QDateTime& now)
 {
     const QString entity = Entry::entityDescription()->name;
@@ -33,8 +30,7 @@ void readEntries(store::Context& context, HomeJournal& journal, const QDateTime&
         journal.newestEntry = newest.first();
     const QVariant oldest =
         store::Aggregate(context, entity,
-                         {{kDay, store::Condition::Op::GreaterOrEqual,
-                           QDateTime::fromMSecsSinceEpoch(kHomeJournalEarliestMSecs, Qt::UTC)}})
+                         {{kDay, store::Condition::Op::GreaterOrEqual, store::distantPast()}})
             .minimum(kDay);
     if (oldest.isValid())
         journal.entryDays.append(oldest.toDateTime());

@@ -2,6 +2,7 @@
 
 #include "features/MacAI.h"
 #include "model/LocalDay.h"
+#include "platform/store/ValueCoding.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -16,12 +17,10 @@ QDate localDate(const QDateTime& moment)
     return moment.toLocalTime().date();
 }
 
-// The first moment of year 1, the store's "no date" value: anything earlier is not a real day.
-constexpr qint64 kEarliestMSecs = -62135596800000LL;
-
+// Anything before the store's "no date" value is not a real day.
 bool isRealDay(const QDateTime& day)
 {
-    return day.isValid() && day.toMSecsSinceEpoch() >= kEarliestMSecs;
+    return day.isValid() && day.toMSecsSinceEpoch() >= store::kDistantPastMSecs;
 }
 
 // The oldest of the days a journal can hold; days before year 1 are left out as if not there.

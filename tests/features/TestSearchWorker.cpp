@@ -186,10 +186,9 @@ private slots:
         QCOMPARE(ended.first().first().toBool(), true);
         QCOMPARE(storedVectors(context).size(), 6);
         // In the same run the pending chunks are saved as they are, and only the entries the failed pass
-        // did not reach are embedded; the next run embeds what the store lacks.
-        if (!restart)
-            QCOMPARE(model.asked(), 6);
-        QVERIFY(model.asked() <= 6 + embedded);
+        // did not reach are embedded. The next run cannot tell which embedding made the vectors saved
+        // before the failure (the pass that would have recorded it failed): it makes each one again, once.
+        QCOMPARE(model.asked() - embedded, restart ? 6 : 6 - embedded);
     }
 
     // The program ending during a pass waits only for the entry under way, and the next run catches up.

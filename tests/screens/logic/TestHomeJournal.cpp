@@ -6,12 +6,14 @@
 #include "screens/logic/HomeJournal.h"
 #include "screens/logic/HomeStatisticsWorker.h"
 #include "tests/model/JournalStoreFixture.h"
+#include "tests/model/history/StatementLog.h"
 #include "tests/support/TestSupport.h"
 #include "tools/JournalSeeder.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -83,6 +85,15 @@ QList<int> longStreak()
     for (int offset = 0; offset > -400; --offset)
         offsets.append(offset);
     offsets.append(-410);
+    return offsets;
+}
+
+// Two days up to today after three hundred days of years ago: more days than the streak reads.
+QList<int> shortStreakAfterYears()
+{
+    QList<int> offsets{0, -1};
+    for (int offset = -1000; offset > -1300; --offset)
+        offsets.append(offset);
     return offsets;
 }
 
@@ -271,6 +282,7 @@ private slots:
         QTest::newRow("only days that are not real")
             << QList<int>{kBeforeYearOne, kNoDay} << Change::None << 0;
         QTest::newRow("a long streak") << longStreak() << Change::None << 400;
+        QTest::newRow("a short streak after years") << shortStreakAfterYears() << Change::None << 2;
         QTest::newRow("pending: the first moved to tomorrow")
             << QList<int>{-9, 0, -1} << Change::MoveFirstToTomorrow << 2;
         QTest::newRow("pending: today's deleted") << QList<int>{-3, 0, -1} << Change::DeleteTheNewest << 1;
@@ -612,10 +624,15 @@ private slots:
             break;
         }
         const int made = context.registeredCount();
-        const HomeJournal kept = HomeJournal::readKept(context, now);
-        QCOMPARE(described(kept), described(HomeJournal::read(context, now)));
+        std::optional<HomeJournal> kept;
+        {
+            StatementLog log;
+            kept = HomeJournal::readKept(context, now);
+            QCOMPARE(log.count(QStringLiteral("^SELECT")) > 0, readAgain);
+        }
+        QCOMPARE(described(*kept), described(HomeJournal::read(context, now)));
         if (edit != Edit::NextDay)
-            QCOMPARE(described(kept) != described(first), readAgain);
+            QCOMPARE(described(*kept) != described(first), readAgain);
         QCOMPARE(context.registeredCount(), made);
     }
 };
