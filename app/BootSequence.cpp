@@ -63,6 +63,8 @@ BootSequence::BootSequence(std::function<void()> onDone, QWidget* parent)
     m_bar.setDuration(250);
     m_bar.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_bar, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    // The core's still parts are drawn while the window is built and its fonts load, not after.
+    m_core->prepareFor(QSize(kCoreSize, kCoreSize));
 }
 
 BootSequence::~BootSequence() = default;

@@ -34,13 +34,14 @@ public:
         // title bar is not something every Linux window manager allows.
         setWindowTitle(QStringLiteral("Quorvel"));
         setPalette(QuorvelMacApp::darkPalette());
+        // The first frame shows the boot sequence alone, which needs nothing of the store: opening the
+        // store and building the window on it come right after that frame, and the root view takes the
+        // sequence over where it is. Made first, so that its core's still parts are drawn on another
+        // thread while the rest of the window is built.
+        replaceContent(new BootSequence(nullptr), Content::starting);
         buildMenus();
         resize(QuorvelMacApp::kDefaultWindowSize);
         fillUnpaintedWithWindowColour(this);
-        // The first frame shows the boot sequence alone, which needs nothing of the store: opening the
-        // store and building the window on it come right after that frame, and the root view takes the
-        // sequence over where it is.
-        replaceContent(new BootSequence(nullptr), Content::starting);
     }
 
 protected:

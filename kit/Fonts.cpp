@@ -89,6 +89,9 @@ void registerShippedFonts()
             if (font && QFontDatabase::addApplicationFont(path) < 0)
                 qWarning("Could not load the shipped font %s", qPrintable(path));
         }
+        // The list of installed fonts is read here too, rather than by the first text the window
+        // measures on the main thread.
+        QFontDatabase::families();
         return true;
     }();
     Q_UNUSED(registered);

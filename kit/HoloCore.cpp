@@ -227,10 +227,15 @@ void HoloCore::resizeEvent(QResizeEvent* event)
     backdropMoved();
     // A window's first frame waits for the core's first: its still parts are drawn meanwhile, between
     // being laid out and being painted.
-    if (!m_painted) {
-        const qreal ratio = devicePixelRatioF();
-        m_renderer.prepare(size() * ratio, ratio, m_energy);
-    }
+    if (!m_painted && size() * devicePixelRatioF() != m_prepared)
+        prepareFor(size());
+}
+
+void HoloCore::prepareFor(const QSize& size)
+{
+    const qreal ratio = devicePixelRatioF();
+    m_prepared = size * ratio;
+    m_renderer.prepare(m_prepared, ratio, m_energy);
 }
 
 void HoloCore::paintEvent(QPaintEvent* event)

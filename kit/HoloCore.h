@@ -53,6 +53,10 @@ public:
 
     QSize sizeHint() const override { return QSize(340, 340); }
 
+    // Starts drawing the still parts of frames of `size` on another thread now, for a core that is yet to
+    // be laid out at that size: its first paint then waits for less.
+    void prepareFor(const QSize& size);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -86,6 +90,7 @@ private:
     bool m_aheadStarted = false;
     double m_opacity = 1;
     bool m_painted = false;
+    QSize m_prepared; // device pixels of the still parts asked for before the first paint
     bool m_drawsBackdrop = false;
     bool m_hidden = false; // nothing of it could show at the last frame
     QRect m_frameArea;     // where frames change; empty until a frame of this size is shown
