@@ -2,6 +2,7 @@
 
 #include "app/ApplicationStyle.h"
 #include "app/QuorvelMacApp.h"
+#include "app/storage/StoreOpening.h"
 #include "kit/Fonts.h"
 
 #include <QApplication>
@@ -42,10 +43,18 @@ int runApplication(int argc, char** argv)
     // store opens, and the window's first font waits only for what is left of that.
     QThreadPool::globalInstance()->start(&registerShippedFonts);
 
-    QuorvelMacApp app;
-    if (!app.start()) {
-        refuseToStart(app.instanceLock());
-        return 1;
+    int status = 0;
+    {
+        QuorvelMacApp app;
+        if (!app.start()) {
+            refuseToStart(app.instanceLock());
+            return 1;
+        }
+        status = application.exec();
     }
-    return application.exec();
+    // The journal closes once the windows are gone, while the application still runs: its search
+    // thread may be in the middle of a pass, which must not go on among the program's static objects
+    // as they are destroyed at exit.
+    StoreOpening::shared().close();
+    return status;
 }

@@ -57,6 +57,9 @@ public:
     store::Container& open();
     // The opened container, or nullptr before the first success.
     store::Container* container() const { return m_container.get(); }
+    // Closes the opened container, once nothing uses it any more: its contexts end, and with them the
+    // threads that work on the store (the search index's).
+    void close() { m_container.reset(); }
 
     // The opening the program uses.
     static StoreOpening& shared();
