@@ -85,8 +85,9 @@ public:
     // not finite; a negative value asks for no wait; at most the longest server-asked wait.
     static std::optional<double> retryAfterSeconds(const QByteArray& value);
     // The message of an unsuccessful reply that is no error body: its first bytes as UTF-8, every
-    // invalid sequence (also a character cut at the end) as U+FFFD.
-    static QString messageFromRawBody(const QByteArray& body);
+    // invalid sequence (also a character cut at the end) as U+FFFD. A page of markup (a proxy's error
+    // page) gives its title instead, and a page without one or an empty body the status's own words.
+    static QString messageFromRawBody(int status, const QByteArray& body);
 
 private:
     // Another attempt is worth making; `failure` is reported when none is left.

@@ -506,6 +506,63 @@ private slots:
             << 402 << "Card";
     }
 
+    // A reply that is no error body is shown in a sentence: a page of markup gives its title, never its
+    // markup, and a page without one or an empty body the status's own words.
+    void messageOfABodyThatIsNoErrorBody_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("proxy's page")
+            << 502
+            << QByteArray(
+                   "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 "
+                   "Bad Gateway</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n")
+            << "Bad Gateway";
+        QTest::newRow("doctype, attributes, entities, lines")
+            << 503
+            << QByteArray("\xEF\xBB\xBF  <!DOCTYPE html><HTML><HEAD><TITLE lang=\"en\">\n  Service &amp; "
+                          "site\n  down &#8212; back &#x73;oon</TITLE>")
+            << QString::fromUtf16(u"Service & site down \u2014 back soon");
+        QTest::newRow("title that is only the number")
+            << 504 << QByteArray("<html><title>504</title></html>") << "Gateway Timeout";
+        QTest::newRow("number not the status")
+            << 502 << QByteArray("<title>5020 hosts down</title>") << "5020 hosts down";
+        QTest::newRow("tags and an unknown entity in the title")
+            << 500 << QByteArray("<title><b>Oops</b> &bogus; &#0;</title>") << "Oops &bogus; &#0;";
+        QTest::newRow("page without a title")
+            << 502 << QByteArray("<html><body><h1>Bad</h1></body></html>") << "Bad Gateway";
+        QTest::newRow("XML") << 500 << QByteArray("<?xml version=\"1.0\"?><Error><Code>x</Code></Error>")
+                             << "Internal Server Error";
+        QTest::newRow("empty body") << 529 << QByteArray() << "Overloaded";
+        QTest::newRow("white space only, status of no name") << 599 << QByteArray(" \r\n") << "Server Error";
+        QTest::newRow("plain text as it stands") << 400 << QByteArray("a <b> in text") << "a <b> in text";
+    }
+
+    void messageOfABodyThatIsNoErrorBody()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QCOMPARE(ClaudeClient::messageFromRawBody(status, body), message);
+    }
+
+    // What the ask sheet showed markup for: the relay's proxy answers with its own page every time.
+    void proxysErrorPageEndsInPlainWords()
+    {
+        take(Road::Relay);
+        m_environment->server().setDefault(
+            kRelay,
+            FakeServer::Reply::text(502, "<html><head><title>502 Bad Gateway</title></head>"
+                                         "<body><center><h1>502 Bad Gateway</h1></center></body></html>"));
+
+        const Outcome outcome = sendWith(client());
+
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->description(), QStringLiteral("Claude returned an error (502): Bad Gateway"));
+        QCOMPARE(m_environment->server().requests(kRelay).size(), 4);
+    }
+
     void failuresThatAreNotRetried()
     {
         QFETCH(Road, road);
