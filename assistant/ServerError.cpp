@@ -62,7 +62,7 @@ QString ServerError::describe(Kind kind, const Payload& payload)
     case Kind::network:
         return QStringLiteral("Couldn’t reach Quorvel’s server: ") + payload.message;
     case Kind::signedOut:
-        return QStringLiteral("You’re signed out. Sign in again to continue.");
+        return QStringLiteral("This computer was signed out. Pair it with your iPhone again to continue.");
     case Kind::paused:
         return QStringLiteral("Your account is paused. Message Varno to turn it back on.");
     case Kind::tooLarge:

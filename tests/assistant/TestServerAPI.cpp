@@ -204,7 +204,9 @@ private slots:
         QTest::newRow("http") << 1 << QStringLiteral("Quorvel’s server returned an error (500 boom).");
         QTest::newRow("network") << 2
                                  << QStringLiteral("Couldn’t reach Quorvel’s server: The request timed out.");
-        QTest::newRow("signed out") << 3 << QStringLiteral("You’re signed out. Sign in again to continue.");
+        QTest::newRow("signed out")
+            << 3
+            << QStringLiteral("This computer was signed out. Pair it with your iPhone again to continue.");
         QTest::newRow("paused") << 4
                                 << QStringLiteral(
                                        "Your account is paused. Message Varno to turn it back on.");

@@ -182,6 +182,29 @@ private slots:
         QCOMPARE(view->questionField()->text(), QString());
     }
 
+    // Signed out by the server while asking: the sentence says what this computer can do, pair again,
+    // and the note's button beside it leads there.
+    void signedOutByTheServerOffersPairingAgain()
+    {
+        TestAccount::forget();
+        TestAccount::pair();
+        m_state->setPaired(true);
+        m_environment->server().setDefault("/v1/claude", FakeServer::serverError(401, "unauthorized"));
+        m_environment->server().setDefault("/auth/refresh", FakeServer::serverError(401, "unauthorized"));
+        const auto view = makeAsk();
+        QVERIFY(!view->findChild<NotPairedNote*>());
+        askAndWait(*view, QStringLiteral("Did I run?"));
+
+        QCOMPARE(texts(*view, "turnError"),
+                 QStringList{"This computer was signed out. Pair it with your iPhone again to continue."});
+        QTRY_VERIFY(view->findChild<NotPairedNote*>());
+        auto* note = view->findChild<NotPairedNote*>();
+        QTRY_VERIFY(note->isVisible());
+        QVERIFY(!m_state->paired());
+        note->pairButton()->click();
+        QVERIFY(m_state->showSettings());
+    }
+
     void citedDayOpensItsEntryOrSaysThereIsNone_data()
     {
         QTest::addColumn<QString>("day");
