@@ -278,7 +278,14 @@ ClaudeClient::ResponseBody ClaudeClient::send(const RequestBody& body, Purpose p
         const Retry& retry = std::get<Retry>(verdict);
         if (attempt >= maxAttempts)
             throw retry.failure;
-        wait(retry.askedWait ? *retry.askedWait : backoff(attempt), stop);
+        const std::chrono::nanoseconds duration = retry.askedWait ? *retry.askedWait : backoff(attempt);
+        if (retrying) {
+            const ClaudeError& failure = retry.failure;
+            retrying(RetryWait{failure.kind() == ClaudeError::Kind::http ? std::optional(failure.status())
+                                                                         : std::nullopt,
+                               duration});
+        }
+        wait(duration, stop);
         if (retry.status)
             qCInfo(logClaude, "Retrying after %ld (attempt %ld)", long(*retry.status), long(attempt));
     }

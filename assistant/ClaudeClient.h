@@ -43,6 +43,13 @@ public:
         session, // marks the request on the relay road with "x-quorvel-purpose: session"
     };
 
+    // A wait before another attempt: the status of the reply that failed (none when no reply came)
+    // and how long the wait is.
+    struct RetryWait {
+        std::optional<int> status;
+        std::chrono::nanoseconds duration;
+    };
+
     using Sleeper = std::function<bool(std::stop_token, std::chrono::nanoseconds)>; // false: stopped
     using RandomSource = std::function<double(double low, double high)>;            // uniform, both ends
     using Clock = std::function<QDateTime()>;
@@ -56,6 +63,9 @@ public:
     Sleeper sleep;       // sleepFor() on the monotonic clock
     RandomSource random; // the process's random generator
     Clock now;           // local date and time
+    // Told on the sending thread as each wait before another attempt begins, so that a screen can say
+    // what it waits for; nothing by default.
+    std::function<void(const RetryWait&)> retrying;
 
     ClaudeClient();
 

@@ -135,6 +135,25 @@ class TestClaudeClient : public QObject {
         return m_waits;
     }
 
+    // What the client told of each wait before it began: the failed reply's status, or -1 without
+    // one, and the wait's length.
+    QList<std::pair<int, std::chrono::nanoseconds>> m_notices;
+
+    QList<std::pair<int, std::chrono::nanoseconds>> notices() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_notices;
+    }
+
+    // The notices to expect: one per wait, each with `status`.
+    QList<std::pair<int, std::chrono::nanoseconds>> noticesOf(int status) const
+    {
+        QList<std::pair<int, std::chrono::nanoseconds>> expected;
+        for (std::chrono::nanoseconds wait : waits())
+            expected.append({status, wait});
+        return expected;
+    }
+
     // Random source as given, or the process's own when none.
     ClaudeClient client(std::optional<double> jitter = std::nullopt)
     {
@@ -143,6 +162,10 @@ class TestClaudeClient : public QObject {
             QMutexLocker locker(&m_mutex);
             m_waits << wait;
             return true;
+        };
+        client.retrying = [this](const ClaudeClient::RetryWait& wait) {
+            QMutexLocker locker(&m_mutex);
+            m_notices.append({wait.status.value_or(-1), wait.duration});
         };
         if (jitter)
             client.random = [value = *jitter](double, double) { return value; };
@@ -166,6 +189,7 @@ private slots:
         m_environment = std::make_unique<AssistantTestEnvironment>();
         QMutexLocker locker(&m_mutex);
         m_waits.clear();
+        m_notices.clear();
     }
 
     void cleanup() { m_environment.reset(); }
@@ -293,6 +317,7 @@ private slots:
                      qPrintable(QStringLiteral("wait %1: %2 s").arg(i + 1).arg(seconds(recorded[i]))));
         }
         QCOMPARE(log.lines(), retryLines(503, 3));
+        QCOMPARE(notices(), noticesOf(503));
         const QList<FakeServer::Request> requests = m_environment->server().requests(pathOf(road));
         QCOMPARE(requests.size(), 4);
         for (const FakeServer::Request& request : requests)
@@ -366,6 +391,7 @@ private slots:
         QCOMPARE(waits().size(), 1);
         QCOMPARE(seconds(waits().first()), wait);
         QCOMPARE(log.lines(), retryLines(429, 1));
+        QCOMPARE(notices(), noticesOf(429));
     }
 
     void transportFailuresEndInNetwork_data()
@@ -392,6 +418,7 @@ private slots:
         QVERIFY(!outcome.error->detail().isEmpty());
         QCOMPARE(m_environment->server().requests(pathOf(road)).size(), 4);
         QCOMPARE(waits(), (QList<std::chrono::nanoseconds>{1s, 2s, 4s}));
+        QCOMPARE(notices(), noticesOf(-1));
         QVERIFY(log.lines().isEmpty());
     }
 
