@@ -151,7 +151,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(state.paired(), 15000);
         auto* done = pairing->findChild<QAbstractButton*>(QStringLiteral("doneButton"));
         QTRY_VERIFY(done && done->isVisible());
-        QVERIFY(holdsFocus(pairing));
+        // Cancel, which had the keyboard, gave way to Done.
+        QCOMPARE(QApplication::focusWidget(), done);
         QTest::keyClick(keyboardTarget(&window), Qt::Key_Tab);
         QVERIFY(holdsFocus(pairing));
 
