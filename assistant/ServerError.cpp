@@ -1,6 +1,7 @@
 #include "assistant/ServerError.h"
 
 #include "platform/core/ShownText.h"
+#include "platform/http/StatusText.h"
 
 ServerError::ServerError(Kind kind, Payload payload)
     : DescribedError(describe(kind, payload)), m_kind(kind), m_payload(std::move(payload))
@@ -56,9 +57,10 @@ QString ServerError::describe(Kind kind, const Payload& payload)
     case Kind::limitReached:
         return QStringLiteral("You’ve used this month’s allowance.");
     case Kind::http:
+        // A reply without a code of the server's own (a proxy's error page) says what its status means.
         return QStringLiteral("Quorvel’s server returned an error (%1 %2).")
             .arg(payload.status)
-            .arg(payload.code);
+            .arg(payload.code == u"unknown" ? StatusText::reasonPhrase(payload.status) : payload.code);
     case Kind::network:
         return QStringLiteral("Couldn’t reach Quorvel’s server: ") + payload.message;
     case Kind::signedOut:
