@@ -7,6 +7,7 @@
 #include "assistant/ServiceRequest.h"
 #include "assistant/ServiceUrls.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/http/StatusText.h"
 #include "platform/json/JsonCoding.h"
 #include "platform/log/Log.h"
 #include "platform/tasks/Task.h"
@@ -117,9 +118,16 @@ std::optional<double> ClaudeClient::retryAfterSeconds(const QByteArray& value)
     return std::clamp(seconds, 0.0, double(longestServerAskedWaitSeconds));
 }
 
-QString ClaudeClient::messageFromRawBody(const QByteArray& body)
+QString ClaudeClient::messageFromRawBody(int status, const QByteArray& body)
 {
-    return QString::fromUtf8(body.left(messageCutBytes));
+    QString message;
+    if (StatusText::isMarkup(body))
+        message = StatusText::pageTitle(body, status);
+    else
+        message = QString::fromUtf8(body.left(messageCutBytes));
+    if (message.trimmed().isEmpty())
+        return StatusText::reasonPhrase(status);
+    return message;
 }
 
 std::chrono::nanoseconds ClaudeClient::backoff(int attempt) const
@@ -229,7 +237,7 @@ ClaudeClient::Verdict ClaudeClient::judge(const HttpResponse& response) const
     else
         message = ServerAPI::errorCode(response.body);
     if (!message)
-        message = messageFromRawBody(response.body);
+        message = messageFromRawBody(response.status, response.body);
     ClaudeError failure = ClaudeError::http(response.status, *message);
     if (!isRetryStatus(response.status))
         return failure;
@@ -270,7 +278,14 @@ ClaudeClient::ResponseBody ClaudeClient::send(const RequestBody& body, Purpose p
         const Retry& retry = std::get<Retry>(verdict);
         if (attempt >= maxAttempts)
             throw retry.failure;
-        wait(retry.askedWait ? *retry.askedWait : backoff(attempt), stop);
+        const std::chrono::nanoseconds duration = retry.askedWait ? *retry.askedWait : backoff(attempt);
+        if (retrying) {
+            const ClaudeError& failure = retry.failure;
+            retrying(RetryWait{failure.kind() == ClaudeError::Kind::http ? std::optional(failure.status())
+                                                                         : std::nullopt,
+                               duration});
+        }
+        wait(duration, stop);
         if (retry.status)
             qCInfo(logClaude, "Retrying after %ld (attempt %ld)", long(*retry.status), long(attempt));
     }

@@ -43,6 +43,13 @@ public:
         session, // marks the request on the relay road with "x-quorvel-purpose: session"
     };
 
+    // A wait before another attempt: the status of the reply that failed (none when no reply came)
+    // and how long the wait is.
+    struct RetryWait {
+        std::optional<int> status;
+        std::chrono::nanoseconds duration;
+    };
+
     using Sleeper = std::function<bool(std::stop_token, std::chrono::nanoseconds)>; // false: stopped
     using RandomSource = std::function<double(double low, double high)>;            // uniform, both ends
     using Clock = std::function<QDateTime()>;
@@ -56,6 +63,9 @@ public:
     Sleeper sleep;       // sleepFor() on the monotonic clock
     RandomSource random; // the process's random generator
     Clock now;           // local date and time
+    // Told on the sending thread as each wait before another attempt begins, so that a screen can say
+    // what it waits for; nothing by default.
+    std::function<void(const RetryWait&)> retrying;
 
     ClaudeClient();
 
@@ -85,8 +95,9 @@ public:
     // not finite; a negative value asks for no wait; at most the longest server-asked wait.
     static std::optional<double> retryAfterSeconds(const QByteArray& value);
     // The message of an unsuccessful reply that is no error body: its first bytes as UTF-8, every
-    // invalid sequence (also a character cut at the end) as U+FFFD.
-    static QString messageFromRawBody(const QByteArray& body);
+    // invalid sequence (also a character cut at the end) as U+FFFD. A page of markup (a proxy's error
+    // page) gives its title instead, and a page without one or an empty body the status's own words.
+    static QString messageFromRawBody(int status, const QByteArray& body);
 
 private:
     // Another attempt is worth making; `failure` is reported when none is left.

@@ -64,7 +64,7 @@ QString ClaudeError::describe(Kind kind, int status, const QString& text)
     case Kind::network:
         return QStringLiteral("Couldn’t reach Claude: ") + text;
     case Kind::signedOut:
-        return QStringLiteral("You’re signed out. Sign in again to continue.");
+        return QStringLiteral("This computer was signed out. Pair it with your iPhone again to continue.");
     case Kind::paused:
         return QStringLiteral("Your account is paused. Message Varno to turn it back on.");
     case Kind::refused:

@@ -1,6 +1,7 @@
 #include "assistant/ServerError.h"
 
 #include "platform/core/ShownText.h"
+#include "platform/http/StatusText.h"
 
 ServerError::ServerError(Kind kind, Payload payload)
     : DescribedError(describe(kind, payload)), m_kind(kind), m_payload(std::move(payload))
@@ -56,13 +57,14 @@ QString ServerError::describe(Kind kind, const Payload& payload)
     case Kind::limitReached:
         return QStringLiteral("You’ve used this month’s allowance.");
     case Kind::http:
+        // A reply without a code of the server's own (a proxy's error page) says what its status means.
         return QStringLiteral("Quorvel’s server returned an error (%1 %2).")
             .arg(payload.status)
-            .arg(payload.code);
+            .arg(payload.code == u"unknown" ? StatusText::reasonPhrase(payload.status) : payload.code);
     case Kind::network:
         return QStringLiteral("Couldn’t reach Quorvel’s server: ") + payload.message;
     case Kind::signedOut:
-        return QStringLiteral("You’re signed out. Sign in again to continue.");
+        return QStringLiteral("This computer was signed out. Pair it with your iPhone again to continue.");
     case Kind::paused:
         return QStringLiteral("Your account is paused. Message Varno to turn it back on.");
     case Kind::tooLarge:

@@ -10,9 +10,10 @@ class ReturningFocus {
 public:
     // Remembers the focus widget unless it is inside `layer` already.
     void remember(const QWidget* layer);
-    // Gives the focus back to the remembered widget while it is still shown, else to the topmost shown
-    // layer beside `layer` that takes the keyboard, else to `layer`'s parent. Returns false when there
-    // is nowhere to go.
+    // Gives the focus back to the remembered widget while it is still shown; else, when it was hidden
+    // under the layer (a button that gave way to another), to the nearest control still shown around
+    // it; else to the topmost shown layer beside `layer` that takes the keyboard, else to `layer`'s
+    // parent. Returns false when there is nowhere to go.
     bool restore(const QWidget* layer);
 
 private:

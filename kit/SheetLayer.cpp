@@ -78,9 +78,7 @@ bool SheetLayer::event(QEvent* event)
     if (event->type() == QEvent::Show) {
         placeContent();
         m_returningFocus.remember(this);
-        // The keyboard belongs to the sheet: its first field, or the layer itself for Escape.
-        QWidget* first = m_content ? ReadingOrder::focusables(m_content).value(0) : nullptr;
-        (first ? first : this)->setFocus(Qt::PopupFocusReason);
+        focusFirst(Qt::PopupFocusReason);
     } else if (event->type() == QEvent::LayoutRequest) {
         placeContent();
     }
@@ -92,7 +90,22 @@ bool SheetLayer::focusNextPrevChild(bool next)
     // Asked while hiding with the focus inside: the focus goes back to where it was before.
     if (!isVisible())
         return m_returningFocus.restore(this);
+    // Asked because the control with the keyboard is going (a button hidden as the sheet moved on, a
+    // step replaced): the keyboard goes where it went when the sheet was shown, not to the sheet's
+    // frame, so that Tab and Return keep reaching controls.
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && !focused->isVisible() && isAncestorOf(focused)) {
+        focusFirst(Qt::OtherFocusReason);
+        return true;
+    }
     return focusNextWithin(this, next);
+}
+
+void SheetLayer::focusFirst(Qt::FocusReason reason)
+{
+    // The keyboard belongs to the sheet: its first control, or the layer itself for Escape.
+    QWidget* first = m_content ? ReadingOrder::focusables(m_content).value(0) : nullptr;
+    (first ? first : this)->setFocus(reason);
 }
 
 bool SheetLayer::focusNextWithin(QWidget* layer, bool next)

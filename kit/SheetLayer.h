@@ -8,7 +8,8 @@
 // A sheet inside the window: a layer over the whole of its parent (following the parent's size) that
 // dims what lies beneath and holds one content widget at its centre, at the content's size (shrunk to
 // fit a small window). It keeps clicks and Tab focus from the window beneath and asks to be dismissed
-// on Escape; whoever raised it closes it. Closing it gives the keyboard back to where it was before.
+// on Escape; whoever raised it closes it. A control of the sheet hidden while it has the keyboard hands
+// it to the sheet's first control; closing the sheet gives the keyboard back to where it was before.
 class SheetLayer : public QWidget {
     Q_OBJECT
 
@@ -42,6 +43,7 @@ protected:
 
 private:
     void placeContent();
+    void focusFirst(Qt::FocusReason reason);
 
     QPointer<QWidget> m_content;
     QSize m_fixedSize;

@@ -19,9 +19,11 @@
 #include "screens/BriefField.h"
 #include "screens/NotPairedNote.h"
 #include "screens/logic/AskCitation.h"
+#include "screens/logic/RetryHint.h"
 #include "state/GreetingFirstName.h"
 #include "state/MacAppState.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,6 +152,9 @@ AskView::AskView(store::Context& context, MacAppState& state, QWidget* parent)
     showMiddle();
     showTurns();
     connect(m_availability, &AssistantAvailability::changed, this, &AskView::showMiddle);
+    // The countdown of a wait to try again, counted in whole seconds.
+    m_retryTick.setInterval(250);
+    connect(&m_retryTick, &QTimer::timeout, this, &AskView::showWaiting);
 }
 
 AskView::~AskView() = default;
@@ -203,10 +208,26 @@ void AskView::ask()
     m_field->clear();
     m_spinner->show();
     const int index = submission->index;
+    ClaudeClient client;
+    client.retrying = [self = QPointer<AskView>(this)](const ClaudeClient::RetryWait& wait) {
+        const qint64 ms = std::chrono::ceil<std::chrono::milliseconds>(wait.duration).count();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, status = wait.status, ms] {
+                if (!self || !self->m_session.asking())
+                    return;
+                self->m_retry = RetryWait{status, QDeadlineTimer(ms)};
+                self->m_retryTick.start();
+                self->showWaiting();
+            },
+            Qt::QueuedConnection);
+    };
     m_task =
         AskService::ask(this, submission->question, submission->earlier, greetingFirstName(), m_context,
-                        ClaudeClient(), [this, index](AskService::Outcome outcome) {
+                        client, [this, index](AskService::Outcome outcome) {
                             m_session.complete(index, std::move(outcome.answer), std::move(outcome.error));
+                            m_retry.reset();
+                            m_retryTick.stop();
                             m_spinner->hide();
                             showTurns();
                         });
@@ -260,6 +281,7 @@ void AskView::showMiddle()
 
 void AskView::showTurns()
 {
+    m_waiting = nullptr;
     while (QLayoutItem* item = m_turnsColumn->takeAt(0)) {
         discardLater(item->widget());
         delete item;
@@ -317,10 +339,26 @@ QWidget* AskView::turnWidget(int index, const AskTurn& turn)
         error->setObjectName(QStringLiteral("turnError"));
         stack->addWidget(error);
     } else {
-        auto* waiting =
-            upperCaption(QStringLiteral("Reading your journal\u2026"), monoFont(10, 500), Theme::ink3());
+        auto* waiting = upperCaption(waitingText(), monoFont(10, 500), Theme::ink3());
         waiting->setObjectName(QStringLiteral("turnWaiting"));
         stack->addWidget(waiting);
+        m_waiting = waiting;
     }
     return widget;
+}
+
+QString AskView::waitingText() const
+{
+    if (!m_retry)
+        return QStringLiteral("Reading your journal\u2026");
+    const qint64 left = m_retry->end.remainingTime();
+    return RetryHint::text(m_retry->status, int((left + 999) / 1000));
+}
+
+void AskView::showWaiting()
+{
+    if (m_waiting)
+        m_waiting->setText(waitingText().toUpper());
+    if (m_retry && m_retry->end.hasExpired())
+        m_retryTick.stop();
 }

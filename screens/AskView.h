@@ -4,10 +4,15 @@
 #include "platform/tasks/Task.h"
 #include "screens/logic/AskSession.h"
 
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
+#include <optional>
 
 class AssistantAvailability;
 class MacAppState;
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 class SheetSpinner;
@@ -46,6 +51,9 @@ private:
     void showMiddle();
     void showTurns();
     QWidget* turnWidget(int index, const AskTurn& turn);
+    // The line under the question being answered: reading, or waiting to try again.
+    QString waitingText() const;
+    void showWaiting();
 
     store::Context& m_context;
     MacAppState& m_state;
@@ -55,6 +63,14 @@ private:
     // A cited day without an entry: the turn it was pressed in and the line shown under its buttons.
     int m_noteTurn = -1;
     QString m_note;
+    // While the client waits to try the question again: the failed reply's status and the wait's end.
+    struct RetryWait {
+        std::optional<int> status;
+        QDeadlineTimer end;
+    };
+    std::optional<RetryWait> m_retry;
+    QTimer m_retryTick;
+    QPointer<QLabel> m_waiting;
 
     QLineEdit* m_field;
     SheetSpinner* m_spinner;

@@ -57,11 +57,11 @@ bool openUrl(const QUrl& url)
     return urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
 }
 
-QString chooseSaveFile(QWidget* parent, const QString& name)
+QString chooseSaveFile(QWidget* parent, const QString& path)
 {
     if (saveFileChooser())
-        return saveFileChooser()(parent, name);
-    return QFileDialog::getSaveFileName(parent, {}, name);
+        return saveFileChooser()(parent, path);
+    return QFileDialog::getSaveFileName(parent, {}, path);
 }
 
 // The builds started from any panel, by to-do id text, held until they end: a build belongs to no
@@ -383,7 +383,8 @@ void BriefPanel::exportBrief()
     // The file dialog runs its own event loop, in which this panel may go: keep what is needed.
     const TaskBrief brief = m_brief;
     MacAppState& state = m_state;
-    const QString path = chooseSaveFile(window(), BriefLogic::exportFileName(brief.title));
+    const QString path =
+        chooseSaveFile(window(), BriefLogic::exportSuggestedPath(BriefLogic::exportFileName(brief.title)));
     if (path.isEmpty())
         return;
     if (!BriefLogic::writeExport(path, brief)) {

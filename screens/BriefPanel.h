@@ -37,8 +37,9 @@ public:
     using SentAction = std::function<void(const QUuid& todoID)>;
     // Opens `url` in the browser; false when it could not.
     using UrlOpener = std::function<bool(const QUrl& url)>;
-    // Asks where to save a file, suggesting `name`; an empty path when the person cancels.
-    using SaveFileChooser = std::function<QString(QWidget* parent, const QString& name)>;
+    // Asks where to save a file, suggesting `path` (its folder and name); an empty path when the person
+    // cancels.
+    using SaveFileChooser = std::function<QString(QWidget* parent, const QString& path)>;
 
     // How long the copy button reads "Copied".
     static constexpr std::chrono::milliseconds kCopiedDuration{1500};

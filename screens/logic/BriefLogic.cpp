@@ -2,7 +2,9 @@
 
 #include "features/TaskBrief.h"
 
+#include <QDir>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace BriefLogic {
 
@@ -24,6 +26,13 @@ QString buildLabel(bool building, bool isAI)
     if (building)
         return QStringLiteral("Building\u2026");
     return isAI ? QStringLiteral("Rebuild") : QStringLiteral("Build with Claude");
+}
+
+QString exportSuggestedPath(const QString& fileName)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+    return QDir(folder).filePath(fileName);
 }
 
 QString exportFileName(const QString& title)

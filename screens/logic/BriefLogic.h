@@ -25,6 +25,9 @@ QString buildLabel(bool building, bool isAI);
 
 // The file name the export suggests: the title with every "/" made "-", then ".md".
 QString exportFileName(const QString& title);
+// Where the export's Save As dialog starts: `fileName` in the person's documents folder, or in the
+// home folder when there is none (never the folder the program was started from).
+QString exportSuggestedPath(const QString& fileName);
 // The exported Markdown, UTF-8: "# ", the title, an empty line, the prompt; nothing added at the end.
 QByteArray exportContents(const TaskBrief& brief);
 // Writes the export to `path` in one step: either the whole new file is there afterwards or the old

@@ -1,11 +1,15 @@
 #include "app/MacRootView.h"
 #include "kit/SheetLayer.h"
 #include "model/Entry.h"
+#include "platform/tasks/Task.h"
 #include "tests/app/RootWindowFixture.h"
+#include "tests/fakes/AssistantTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QtTest>
 
 namespace {
@@ -105,6 +109,68 @@ private slots:
         // The window beneath has the keyboard again.
         QTRY_VERIFY(QApplication::focusWidget() == nullptr ||
                     root->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // The phone claims the code while the pairing sheet is up: the sheet's Cancel gives way to Done and
+    // the settings sheet's Pair button to Unpair, both under the keyboard. Escape still closes what is
+    // open, one sheet at a time, and Tab still moves within the sheet.
+    void keysKeepWorkingAfterPairing()
+    {
+        AssistantTestEnvironment environment;
+        environment.server().setDefault("/me", FakeServer::meReply("admin"));
+        environment.server().claimPairing();
+        m_fixture = std::make_unique<RootWindowFixture>();
+        MacAppState& state = m_fixture->state;
+        // As the program shows it: the root view inside a main window with its menus, so that the
+        // pairing sheet, a layer on the whole window, is no sibling of the settings sheet.
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("&File"));
+        auto* root = new MacRootView(m_fixture->context(), state);
+        window.setCentralWidget(root);
+        window.resize(RootWindowFixture::kWindowSize);
+        window.show();
+        QVERIFY(QTest::qWaitFor([&] { return root->booted() && !root->bootSequence(); }, 30000));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        state.setShowSettings(true);
+        QWidget* settings = root->sheet(RootSheet::settings);
+        QTRY_VERIFY(holdsFocus(settings));
+        auto* pair = settings->findChild<QAbstractButton*>(QStringLiteral("pairButton"));
+        QVERIFY(pair && pair->isVisible());
+        pair->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pair, Qt::Key_Space);
+        SheetLayer* pairing = nullptr;
+        for (SheetLayer* layer : window.findChildren<SheetLayer*>()) {
+            if (layer->isVisible() && layer != settings)
+                pairing = layer;
+        }
+        QVERIFY(pairing);
+        QTRY_VERIFY(holdsFocus(pairing));
+
+        QTRY_VERIFY_WITH_TIMEOUT(state.paired(), 15000);
+        auto* done = pairing->findChild<QAbstractButton*>(QStringLiteral("doneButton"));
+        QTRY_VERIFY(done && done->isVisible());
+        // Cancel, which had the keyboard, gave way to Done.
+        QCOMPARE(QApplication::focusWidget(), done);
+        QTest::keyClick(keyboardTarget(&window), Qt::Key_Tab);
+        QVERIFY(holdsFocus(pairing));
+
+        QTest::mouseClick(done, Qt::LeftButton);
+        QTRY_VERIFY(!pairing->isVisible());
+        QVERIFY(!pair->isVisible());
+        QTRY_VERIFY2(holdsFocus(settings), qPrintable(QStringLiteral("focus is on %1")
+                                                          .arg(QApplication::focusWidget()
+                                                                   ? QApplication::focusWidget()->objectName()
+                                                                   : QStringLiteral("nothing"))));
+        QVERIFY(QApplication::focusWidget()->isVisible());
+        QTest::keyClick(keyboardTarget(&window), Qt::Key_Tab);
+        QVERIFY(holdsFocus(settings));
+        QTest::keyClick(keyboardTarget(&window), Qt::Key_Escape);
+        QVERIFY(!state.showSettings());
+        QTRY_VERIFY(!settings->isVisible());
+        m_fixture.reset();
+        QVERIFY(Task::waitForAll(std::chrono::seconds(10)));
     }
 
 private:

@@ -135,6 +135,25 @@ class TestClaudeClient : public QObject {
         return m_waits;
     }
 
+    // What the client told of each wait before it began: the failed reply's status, or -1 without
+    // one, and the wait's length.
+    QList<std::pair<int, std::chrono::nanoseconds>> m_notices;
+
+    QList<std::pair<int, std::chrono::nanoseconds>> notices() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_notices;
+    }
+
+    // The notices to expect: one per wait, each with `status`.
+    QList<std::pair<int, std::chrono::nanoseconds>> noticesOf(int status) const
+    {
+        QList<std::pair<int, std::chrono::nanoseconds>> expected;
+        for (std::chrono::nanoseconds wait : waits())
+            expected.append({status, wait});
+        return expected;
+    }
+
     // Random source as given, or the process's own when none.
     ClaudeClient client(std::optional<double> jitter = std::nullopt)
     {
@@ -143,6 +162,10 @@ class TestClaudeClient : public QObject {
             QMutexLocker locker(&m_mutex);
             m_waits << wait;
             return true;
+        };
+        client.retrying = [this](const ClaudeClient::RetryWait& wait) {
+            QMutexLocker locker(&m_mutex);
+            m_notices.append({wait.status.value_or(-1), wait.duration});
         };
         if (jitter)
             client.random = [value = *jitter](double, double) { return value; };
@@ -166,6 +189,7 @@ private slots:
         m_environment = std::make_unique<AssistantTestEnvironment>();
         QMutexLocker locker(&m_mutex);
         m_waits.clear();
+        m_notices.clear();
     }
 
     void cleanup() { m_environment.reset(); }
@@ -293,6 +317,7 @@ private slots:
                      qPrintable(QStringLiteral("wait %1: %2 s").arg(i + 1).arg(seconds(recorded[i]))));
         }
         QCOMPARE(log.lines(), retryLines(503, 3));
+        QCOMPARE(notices(), noticesOf(503));
         const QList<FakeServer::Request> requests = m_environment->server().requests(pathOf(road));
         QCOMPARE(requests.size(), 4);
         for (const FakeServer::Request& request : requests)
@@ -366,6 +391,7 @@ private slots:
         QCOMPARE(waits().size(), 1);
         QCOMPARE(seconds(waits().first()), wait);
         QCOMPARE(log.lines(), retryLines(429, 1));
+        QCOMPARE(notices(), noticesOf(429));
     }
 
     void transportFailuresEndInNetwork_data()
@@ -392,6 +418,7 @@ private slots:
         QVERIFY(!outcome.error->detail().isEmpty());
         QCOMPARE(m_environment->server().requests(pathOf(road)).size(), 4);
         QCOMPARE(waits(), (QList<std::chrono::nanoseconds>{1s, 2s, 4s}));
+        QCOMPARE(notices(), noticesOf(-1));
         QVERIFY(log.lines().isEmpty());
     }
 
@@ -504,6 +531,63 @@ private slots:
             << FakeServer::providerError(402, QStringLiteral("invalid_request_error"), QStringLiteral("Card"))
                    .body
             << 402 << "Card";
+    }
+
+    // A reply that is no error body is shown in a sentence: a page of markup gives its title, never its
+    // markup, and a page without one or an empty body the status's own words.
+    void messageOfABodyThatIsNoErrorBody_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("proxy's page")
+            << 502
+            << QByteArray(
+                   "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 "
+                   "Bad Gateway</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n")
+            << "Bad Gateway";
+        QTest::newRow("doctype, attributes, entities, lines")
+            << 503
+            << QByteArray("\xEF\xBB\xBF  <!DOCTYPE html><HTML><HEAD><TITLE lang=\"en\">\n  Service &amp; "
+                          "site\n  down &#8212; back &#x73;oon</TITLE>")
+            << QString::fromUtf16(u"Service & site down \u2014 back soon");
+        QTest::newRow("title that is only the number")
+            << 504 << QByteArray("<html><title>504</title></html>") << "Gateway Timeout";
+        QTest::newRow("number not the status")
+            << 502 << QByteArray("<title>5020 hosts down</title>") << "5020 hosts down";
+        QTest::newRow("tags and an unknown entity in the title")
+            << 500 << QByteArray("<title><b>Oops</b> &bogus; &#0;</title>") << "Oops &bogus; &#0;";
+        QTest::newRow("page without a title")
+            << 502 << QByteArray("<html><body><h1>Bad</h1></body></html>") << "Bad Gateway";
+        QTest::newRow("XML") << 500 << QByteArray("<?xml version=\"1.0\"?><Error><Code>x</Code></Error>")
+                             << "Internal Server Error";
+        QTest::newRow("empty body") << 529 << QByteArray() << "Overloaded";
+        QTest::newRow("white space only, status of no name") << 599 << QByteArray(" \r\n") << "Server Error";
+        QTest::newRow("plain text as it stands") << 400 << QByteArray("a <b> in text") << "a <b> in text";
+    }
+
+    void messageOfABodyThatIsNoErrorBody()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QCOMPARE(ClaudeClient::messageFromRawBody(status, body), message);
+    }
+
+    // What the ask sheet showed markup for: the relay's proxy answers with its own page every time.
+    void proxysErrorPageEndsInPlainWords()
+    {
+        take(Road::Relay);
+        m_environment->server().setDefault(
+            kRelay,
+            FakeServer::Reply::text(502, "<html><head><title>502 Bad Gateway</title></head>"
+                                         "<body><center><h1>502 Bad Gateway</h1></center></body></html>"));
+
+        const Outcome outcome = sendWith(client());
+
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->description(), QStringLiteral("Claude returned an error (502): Bad Gateway"));
+        QCOMPARE(m_environment->server().requests(kRelay).size(), 4);
     }
 
     void failuresThatAreNotRetried()

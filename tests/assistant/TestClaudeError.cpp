@@ -23,7 +23,7 @@ private slots:
         row("decoding keeps the decoder's words out", 3,
             u"Claude’s reply couldn’t be read: it isn’t in the expected form.");
         row("network", 4, u"Couldn’t reach Claude: The request timed out.");
-        row("signed out", 5, u"You’re signed out. Sign in again to continue.");
+        row("signed out", 5, u"This computer was signed out. Pair it with your iPhone again to continue.");
         row("paused", 6, u"Your account is paused. Message Varno to turn it back on.");
         row("refused", 7, u"Claude declined this request.");
         row("truncated", 8, u"Claude’s reply was cut short.");

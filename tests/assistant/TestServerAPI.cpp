@@ -204,7 +204,9 @@ private slots:
         QTest::newRow("http") << 1 << QStringLiteral("Quorvel’s server returned an error (500 boom).");
         QTest::newRow("network") << 2
                                  << QStringLiteral("Couldn’t reach Quorvel’s server: The request timed out.");
-        QTest::newRow("signed out") << 3 << QStringLiteral("You’re signed out. Sign in again to continue.");
+        QTest::newRow("signed out")
+            << 3
+            << QStringLiteral("This computer was signed out. Pair it with your iPhone again to continue.");
         QTest::newRow("paused") << 4
                                 << QStringLiteral(
                                        "Your account is paused. Message Varno to turn it back on.");
@@ -448,9 +450,9 @@ private slots:
         QTest::newRow("500 with a code") << 500 << QByteArray(R"({"error":"boom"})") << false
                                          << "Quorvel’s server returned an error (500 boom).";
         QTest::newRow("body not JSON") << 503 << QByteArray("<html>busy</html>") << false
-                                       << "Quorvel’s server returned an error (503 unknown).";
+                                       << "Quorvel’s server returned an error (503 Service Unavailable).";
         QTest::newRow("error is an object") << 400 << QByteArray(R"({"error":{"type":"x"}})") << false
-                                            << "Quorvel’s server returned an error (400 unknown).";
+                                            << "Quorvel’s server returned an error (400 Bad Request).";
         QTest::newRow("reply lacks expiresIn")
             << 200 << QByteArray(R"({"accessToken":"access-2"})") << false << "JsonDecodingError";
         QTest::newRow("unusable lifetime")

@@ -182,6 +182,58 @@ private slots:
         QCOMPARE(view->questionField()->text(), QString());
     }
 
+    // While the client waits to try again, the line under the question says so and counts down, then
+    // says it asks again; the answer replaces it.
+    void waitToTryAgainIsShown()
+    {
+        m_environment->server().enqueue(
+            kMessages,
+            FakeServer::providerError(429, "rate_limit_error", "Slow down").header("retry-after", "30"));
+        auto view = makeAsk();
+        view->questionField()->setText(QStringLiteral("Did I run?"));
+        view->ask();
+        QCOMPARE(texts(*view, "turnWaiting"), QStringList{"READING YOUR JOURNAL\u2026"});
+        QTRY_VERIFY(texts(*view, "turnWaiting").value(0).startsWith("CLAUDE IS BUSY: TRYING AGAIN IN "));
+        const QString counted = texts(*view, "turnWaiting").value(0);
+        QVERIFY2(counted.endsWith(" 30 S") || counted.endsWith(" 29 S"), qPrintable(counted));
+        view.reset(); // closing the sheet ends the wait
+
+        m_environment->server().enqueue(
+            kMessages, FakeServer::providerError(503, "overloaded_error", "Busy").header("retry-after", "0"));
+        m_environment->server().enqueue(
+            kMessages, FakeServer::messagesReply(kRiverAnswer).delayed(std::chrono::seconds(3)));
+        view = makeAsk();
+        view->questionField()->setText(QStringLiteral("Did I run?"));
+        view->ask();
+        QTRY_COMPARE(texts(*view, "turnWaiting"), QStringList{"ASKING CLAUDE AGAIN\u2026"});
+        QTRY_VERIFY_WITH_TIMEOUT(!view->session().asking(), 10000);
+        QCOMPARE(texts(*view, "turnHeadline"), QStringList{"You ran by the river."});
+        QVERIFY(texts(*view, "turnWaiting").isEmpty());
+    }
+
+    // Signed out by the server while asking: the sentence says what this computer can do, pair again,
+    // and the note's button beside it leads there.
+    void signedOutByTheServerOffersPairingAgain()
+    {
+        TestAccount::forget();
+        TestAccount::pair();
+        m_state->setPaired(true);
+        m_environment->server().setDefault("/v1/claude", FakeServer::serverError(401, "unauthorized"));
+        m_environment->server().setDefault("/auth/refresh", FakeServer::serverError(401, "unauthorized"));
+        const auto view = makeAsk();
+        QVERIFY(!view->findChild<NotPairedNote*>());
+        askAndWait(*view, QStringLiteral("Did I run?"));
+
+        QCOMPARE(texts(*view, "turnError"),
+                 QStringList{"This computer was signed out. Pair it with your iPhone again to continue."});
+        QTRY_VERIFY(view->findChild<NotPairedNote*>());
+        auto* note = view->findChild<NotPairedNote*>();
+        QTRY_VERIFY(note->isVisible());
+        QVERIFY(!m_state->paired());
+        note->pairButton()->click();
+        QVERIFY(m_state->showSettings());
+    }
+
     void citedDayOpensItsEntryOrSaysThereIsNone_data()
     {
         QTest::addColumn<QString>("day");

@@ -16,8 +16,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -304,7 +306,7 @@ private slots:
         });
         const auto panel = makePanel(m_todo);
         button(*panel, "exportButton")->click();
-        QCOMPARE(suggested, QStringLiteral("Plan-Q3.md"));
+        QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("Plan-Q3.md"));
         QFile file(dir.filePath(chosen));
         QCOMPARE(!chosen.isEmpty() && file.exists(), written);
         if (written) {
@@ -314,6 +316,42 @@ private slots:
         QCOMPARE(m_state->notice().value_or(QString()), notice);
         QVERIFY(m_sent.isEmpty());
         QCOMPARE(text(*panel, "copyButton"), QStringLiteral("Copy brief"));
+    }
+
+    // The Save As dialog starts in the person's documents folder, or at home without one; never in the
+    // folder the program happened to be started from.
+    void exportStartsInTheDocumentsFolder_data()
+    {
+        QTest::addColumn<bool>("hasDocuments");
+        QTest::newRow("documents folder") << true;
+        QTest::newRow("no documents folder") << false;
+    }
+
+    void exportStartsInTheDocumentsFolder()
+    {
+        QFETCH(bool, hasDocuments);
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+        const QString documents = home.filePath("Documents");
+        if (hasDocuments)
+            QVERIFY(QDir().mkpath(documents));
+        QString suggested;
+        BriefPanel::setSaveFileChooser([&](QWidget*, const QString& path) {
+            suggested = path;
+            return QString();
+        });
+        m_todo->setTitle(QStringLiteral("Plan"));
+        const auto panel = makePanel(m_todo);
+        button(*panel, "exportButton")->click();
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        QCOMPARE(suggested, QDir(hasDocuments ? documents : home.path()).filePath("Plan.md"));
     }
 
     void buildWhileUnavailableOpensSettings()
