@@ -1,5 +1,6 @@
 #include "features/SearchIndex.h"
 
+#include "features/FoldedText.h"
 #include "features/QuestionNames.h"
 #include "features/SearchChanges.h"
 #include "features/SearchMemory.h"
@@ -270,7 +271,7 @@ QStringList keywords(const QString& text)
             result.append(piece);
     };
     QString piece;
-    for (const char32_t point : text.toLower().toUcs4()) {
+    for (const char32_t point : FoldedText::of(text).toUcs4()) {
         if (isAlphanumeric(point)) {
             piece.append(QString::fromUcs4(&point, 1));
         } else {

@@ -97,7 +97,7 @@ using SearchChunkFormat::textHash;
 using SearchChunkFormat::vectorData;
 using SearchChunkFormat::vectorFromData;
 
-// The lower-cased words of a text longer than three characters that are not stop words, in order,
+// The words of a text, folded (FoldedText), longer than three characters and not stop words, in order,
 // repeats kept.
 QStringList keywords(const QString& text);
 const QSet<QString>& stopWords();
