@@ -545,6 +545,52 @@ private slots:
         }
     }
 
+    // The index's thread saves and lets go of what it read and wrote as a pass goes, so that a journal
+    // indexed anew is never in memory whole: the pass writes the same, and what it keeps between two
+    // entries is at most the entries it has not read yet (none of their sessions, notes or chunks).
+    void passMayLetGoOfItsRecordsBetweenEntries()
+    {
+        JournalStoreFixture fixture;
+        SeedOptions options;
+        options.days = 30;
+        options.today = QDate(2025, 6, 30);
+        JournalSeeder::seed(fixture.context(), options);
+        store::Context& context = fixture.reopen();
+        const QList<Entry*> entries = context.fetch<Entry>();
+        const int entryCount = int(entries.size());
+        const auto withText = std::count_if(entries.cbegin(), entries.cend(),
+                                            [](Entry* entry) { return !entry->text().isEmpty(); });
+        context.trim();
+        const std::optional<SearchIndex::Pass> pass = SearchIndex::plan(context);
+        QVERIFY(pass);
+        int calls = 0;
+        bool piledUp = false;
+        const bool saved = SearchIndex::run(context, *pass, [&] {
+            ++calls;
+            if (context.hasChanges())
+                context.save();
+            context.trim();
+            // While the entries are read, those still to read; once written, nothing.
+            piledUp = piledUp || context.registeredCount() > std::max(0, entryCount - calls);
+        });
+        QVERIFY(saved);
+        SearchIndex::finish(context, *pass, saved);
+        QCOMPARE(calls, entryCount + int(withText));
+        QVERIFY(!piledUp);
+
+        JournalStoreFixture plain;
+        JournalSeeder::seed(plain.context(), options);
+        SearchIndex::update(plain.context());
+        QMap<QString, std::tuple<QUuid, QDateTime, QString, QByteArray>> expected;
+        for (SearchChunk* chunk : plain.reopen().fetch<SearchChunk>())
+            expected.insert(chunk->key(), {chunk->entryID(), chunk->day(), chunk->text(), chunk->vector()});
+        QMap<QString, std::tuple<QUuid, QDateTime, QString, QByteArray>> written;
+        for (SearchChunk* chunk : fixture.reopen().fetch<SearchChunk>())
+            written.insert(chunk->key(), {chunk->entryID(), chunk->day(), chunk->text(), chunk->vector()});
+        QVERIFY(written.size() > 30);
+        QVERIFY(written == expected);
+    }
+
     void chunkWithoutVectorKeepsItsEarlierContent()
     {
         // A new chunk without a vector is not written; the other chunks of the pass are.
