@@ -1,5 +1,6 @@
 #include "features/QuestionNames.h"
 
+#include "features/FoldedText.h"
 #include "model/Entity.h"
 #include "platform/embedding/SentenceEmbedding.h"
 #include "platform/embedding/WordNet.h"
@@ -56,7 +57,8 @@ bool saysLittle(const QString& word)
 QString withNamesMeant(const QString& question, store::Context& context)
 {
     QStringList asked;
-    for (const QString& word : SentenceEmbedding::words(question)) {
+    // Folded on both sides: "Tomas" means the person called "Tomás".
+    for (const QString& word : SentenceEmbedding::words(FoldedText::of(question))) {
         if (!saysLittle(word))
             asked.append(word);
     }
@@ -74,7 +76,7 @@ QString withNamesMeant(const QString& question, store::Context& context)
         const QStringList names = QStringList{entity->name()} + entity->aliases();
         bool named = false;
         for (const QString& name : names) {
-            for (const QString& nameWord : SentenceEmbedding::words(name)) {
+            for (const QString& nameWord : SentenceEmbedding::words(FoldedText::of(name))) {
                 if (saysLittle(nameWord))
                     continue;
                 named = named || std::any_of(asked.cbegin(), asked.cend(), [&](const QString& word) {

@@ -156,22 +156,23 @@ void SearchChanges::caughtUp(const Batch& batch, int format, const QString& embe
     // A pass that had nothing to catch up with leaves the state of the index as it was.
     if (batch.entries.isEmpty() && !batch.everything && !batch.reembed)
         return;
-    m_persisted = false;
     m_countsChanged = true;
-    UserDefaults& defaults = UserDefaults::standard();
-    QVariantMap state = defaults.value(kDefaultsKey).toMap();
-    state.insert(QStringLiteral("format"), format);
-    state.insert(QStringLiteral("embedding"), embedding);
-    defaults.setValue(kDefaultsKey, state);
-    saved();
+    // One write of the defaults, which the window waits for as a pass ends.
+    persist({{QStringLiteral("format"), format}, {QStringLiteral("embedding"), embedding}});
 }
 
 void SearchChanges::saved()
 {
     if (m_persisted && !m_countsChanged)
         return;
+    persist({});
+}
+
+void SearchChanges::persist(const QVariantMap& indexState)
+{
     UserDefaults& defaults = UserDefaults::standard();
     QVariantMap state = defaults.value(kDefaultsKey).toMap();
+    state.insert(indexState);
     if (m_countsChanged) {
         QString mark;
         try {

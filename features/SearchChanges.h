@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <QVariantMap>
 
 namespace store {
 class Context;
@@ -73,6 +74,8 @@ private:
     void mark(const QUuid& entry);
     void recordTouched(store::Record* record, int property);
     void saved();
+    // Writes what is pending, the journal's mark when it changed, and `indexState` to the defaults.
+    void persist(const QVariantMap& indexState);
 
     bool m_checked = false;
     bool m_everything = false;

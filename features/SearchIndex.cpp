@@ -1,5 +1,6 @@
 #include "features/SearchIndex.h"
 
+#include "features/FoldedText.h"
 #include "features/QuestionNames.h"
 #include "features/SearchChanges.h"
 #include "features/SearchMemory.h"
@@ -9,12 +10,14 @@
 #include "platform/embedding/SentenceEmbedding.h"
 #include "platform/log/Log.h"
 #include "platform/store/Context.h"
+#include "platform/store/Held.h"
 
 #include <QHash>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace SearchIndex {
 namespace {
@@ -124,18 +127,27 @@ bool catchUp(store::Context& context, const Embedding& model, const SearchMemory
         return false;
     }
 
+    // What the pass needs of each entry, taken as it is read: `between` may let go of the records read
+    // so far (an entry's sessions and notes, then the entry), so that a whole journal is never in
+    // memory at once.
     struct EntryChunks {
-        Entry* entry;
+        QUuid id;
+        QDateTime day;
         QList<PendingChunk> pending;
     };
     QList<EntryChunks> work;
     QSet<QString> wanted;
-    for (Entry* entry : std::as_const(entries)) {
-        if (entry->text().isEmpty())
-            continue;
-        work.append({entry, pendingChunks(entry)});
-        for (const PendingChunk& pending : std::as_const(work.last().pending))
-            wanted.insert(pending.key);
+    std::vector<store::Held<Entry>> unread(entries.cbegin(), entries.cend());
+    entries.clear();
+    for (store::Held<Entry>& entry : unread) {
+        if (!entry->text().isEmpty()) {
+            work.append({entry->id(), entry->day(), pendingChunks(entry.get())});
+            for (const PendingChunk& pending : std::as_const(work.last().pending))
+                wanted.insert(pending.key);
+        }
+        entry = {};
+        if (between)
+            between();
     }
 
     QHash<QString, StoredChunk> existing;
@@ -153,9 +165,10 @@ bool catchUp(store::Context& context, const Embedding& model, const SearchMemory
             existing.insert(key, {memory.record(row), memory.entryID(row), memory.textHash(row)});
     }
 
-    for (const EntryChunks& item : std::as_const(work)) {
-        Entry* entry = item.entry;
-        for (const PendingChunk& pending : item.pending) {
+    for (EntryChunks& item : work) {
+        // Each entry's texts go once written, so that their memory serves the next entries.
+        const QList<PendingChunk> entryPending = std::exchange(item.pending, {});
+        for (const PendingChunk& pending : entryPending) {
             const QString hash = textHash(pending.text);
             const auto found = existing.constFind(pending.key);
             if (found != existing.cend() && found->textHash == hash) {
@@ -165,13 +178,13 @@ bool catchUp(store::Context& context, const Embedding& model, const SearchMemory
                 // what the day is. Only a pass over the entries that changed reads their chunks to
                 // see: a whole pass would read them all.
                 bool sameDay = true;
-                if (found->entryID != entry->id() || (only && model.carriesDays())) {
+                if (found->entryID != item.id || (only && model.carriesDays())) {
                     if (SearchChunk* chunk = context.record<SearchChunk>(found->record)) {
-                        sameDay = chunk->day() == entry->day();
-                        if (found->entryID != entry->id()) {
-                            chunk->setEntryID(entry->id());
-                            chunk->setDay(entry->day());
-                            existing[pending.key].entryID = entry->id();
+                        sameDay = chunk->day() == item.day;
+                        if (found->entryID != item.id) {
+                            chunk->setEntryID(item.id);
+                            chunk->setDay(item.day);
+                            existing[pending.key].entryID = item.id;
                         }
                     }
                 }
@@ -179,7 +192,7 @@ bool catchUp(store::Context& context, const Embedding& model, const SearchMemory
                     continue;
             }
             const std::optional<std::vector<double>> vector =
-                model.vectorOnDay(pending.text, entry->day().toLocalTime().date());
+                model.vectorOnDay(pending.text, item.day.toLocalTime().date());
             if (!vector)
                 continue;
             const QByteArray bytes = vectorData(*vector);
@@ -189,13 +202,13 @@ bool catchUp(store::Context& context, const Embedding& model, const SearchMemory
                 chunk->setText(pending.text);
                 chunk->setTextHash(hash);
                 chunk->setVector(bytes);
-                chunk->setDay(entry->day());
+                chunk->setDay(item.day);
                 existing[pending.key].textHash = hash;
             } else {
-                chunk = new SearchChunk(pending.key, entry->id(), pending.sessionID, entry->day(),
-                                        pending.kind, pending.text, hash, bytes);
+                chunk = new SearchChunk(pending.key, item.id, pending.sessionID, item.day, pending.kind,
+                                        pending.text, hash, bytes);
                 context.insert(chunk);
-                existing.insert(pending.key, {chunk->persistentIdentifier().key, entry->id(), hash});
+                existing.insert(pending.key, {chunk->persistentIdentifier().key, item.id, hash});
             }
         }
         if (between)
@@ -270,7 +283,7 @@ QStringList keywords(const QString& text)
             result.append(piece);
     };
     QString piece;
-    for (const char32_t point : text.toLower().toUcs4()) {
+    for (const char32_t point : FoldedText::of(text).toUcs4()) {
         if (isAlphanumeric(point)) {
             piece.append(QString::fromUcs4(&point, 1));
         } else {

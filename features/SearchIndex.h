@@ -70,10 +70,10 @@ struct Pass {
 };
 // Takes what is pending for a pass. None when there is no embedding.
 std::optional<Pass> plan(store::Context& main);
-// Brings the chunks of `context` in step with its journal as the pass says, then saves; `between`
-// runs after each entry (it may save, or throw to abandon the pass). Returns whether the pass ended saved:
-// false, with any change left pending in the context, when the store could not be read or saved, or the
-// embedding is another by now.
+// Brings the chunks of `context` in step with its journal as the pass says, then saves; `between` runs
+// after each entry read and after each entry written (it may save and then trim the context, or throw to
+// abandon the pass). Returns whether the pass ended saved: false, with any change left pending in the
+// context, when the store could not be read or saved, or the embedding is another by now.
 bool run(store::Context& context, const Pass& pass, const std::function<void()>& between = {});
 // Records the end of a pass: caught up when it was saved, or its batch pending again.
 void finish(store::Context& main, const Pass& pass, bool saved);
@@ -97,7 +97,7 @@ using SearchChunkFormat::textHash;
 using SearchChunkFormat::vectorData;
 using SearchChunkFormat::vectorFromData;
 
-// The lower-cased words of a text longer than three characters that are not stop words, in order,
+// The words of a text, folded (FoldedText), longer than three characters and not stop words, in order,
 // repeats kept.
 QStringList keywords(const QString& text);
 const QSet<QString>& stopWords();

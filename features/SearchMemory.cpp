@@ -1,5 +1,6 @@
 #include "features/SearchMemory.h"
 
+#include "features/FoldedText.h"
 #include "model/SearchChunk.h"
 #include "platform/store/Context.h"
 
@@ -413,7 +414,8 @@ void SearchMemory::setWords(std::size_t row, const QString& text)
     Spans& spans = m_spans[row];
     m_unusedWords += spans.wordCount;
     const std::size_t first = m_words.size();
-    // Most texts are ASCII: lower-cased here into a buffer that is kept, not into a new string.
+    // Most texts are ASCII: lower-cased here into a buffer that is kept, not into a new string. The
+    // others are folded as the keywords are.
     QString& lower = m_lower;
     const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (ascii) {
@@ -422,7 +424,7 @@ void SearchMemory::setWords(std::size_t row, const QString& text)
         for (const QChar c : text)
             *into++ = c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + ('a' - 'A')) : c;
     } else {
-        lower = text.toLower();
+        lower = FoldedText::of(text);
     }
     const auto add = [&](qsizetype from, qsizetype to) {
         if (to <= from)

@@ -23,14 +23,14 @@ class SearchChunk;
 // The search index's chunks in the form a search reads them, in flat arrays a row each: each vector in
 // 8 bits a component (scaled by its largest component) with the factor that turns its product with a
 // unit query into a cosine, in blocks of rows that are added to and never copied as the index grows;
-// the words of each text lower-cased once, as ids into one vocabulary, all rows' ids in one array; the
-// entry of each row as an index into the entries' ids; its key and text hash, which the update
-// compares, in one pool of characters. A search ranks every chunk on the compact vectors, then scores
-// exactly, from the vectors as stored, the few that the compact scores cannot rule out, so the ranking
-// is the one full vectors give; their text, day and kind are read from their records then. Read from
-// the store with one query the first time it is needed (no chunk records are made), then kept in step
-// by the context's change signals, so chunks written by the index or by anyone else on the context show
-// at the next search. One per context, owned by it, and used on that context's thread only.
+// the words of each text folded once (FoldedText), as ids into one vocabulary, all rows' ids in one array;
+// the entry of each row as an index into the entries' ids; its key and text hash, which the update compares,
+// in one pool of characters. A search ranks every chunk on the compact vectors, then scores exactly, from the
+// vectors as stored, the few that the compact scores cannot rule out, so the ranking is the one full vectors
+// give; their text, day and kind are read from their records then. Read from the store with one query the
+// first time it is needed (no chunk records are made), then kept in step by the context's change signals, so
+// chunks written by the index or by anyone else on the context show at the next search. One per context,
+// owned by it, and used on that context's thread only.
 class SearchMemory : public QObject {
     Q_OBJECT
 public:
@@ -47,7 +47,7 @@ public:
 
     // The ranking of SearchIndex::search over the rows: cosine plus the keyword bonus, best first,
     // equal scores in store order, at most `perEntryCap` of an entry, at most `limit`. `query` has
-    // the loaded dimension; `keywords` are lower-cased.
+    // the loaded dimension; `keywords` are folded.
     QList<SearchIndex::Match> search(const std::vector<float>& query, const QStringList& keywords, int limit,
                                      int perEntryCap);
 
@@ -158,7 +158,7 @@ private:
     QHash<QUuid, std::uint32_t> m_entryIndex;
     std::vector<QString> m_kinds;
     QByteArray m_strings;
-    // The words of all texts (runs of letters, marks and digits of the lower-cased text), once each. A
+    // The words of all texts (runs of letters, marks and digits of the folded text), once each. A
     // keyword is made of such characters only, so it is found in a text exactly when it is found inside
     // one of the text's words: the vocabulary is searched, then the rows' ids, not every text. A row
     // whose text changes gets its ids anew at the end of m_words; the old ones go at the next compaction.
@@ -170,7 +170,7 @@ private:
 
     std::vector<float> m_components;     // of the vector being read
     PendingVectors* m_filling = nullptr; // while load() reads, where the vectors wait
-    QString m_lower;                     // the text being read, lower-cased
+    QString m_lower;                     // the text being read, folded
 
     // Scratch of one search, kept to spare the allocations.
     std::vector<float> m_approximate; // the most a row can score

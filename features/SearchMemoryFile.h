@@ -32,7 +32,7 @@ public:
     static bool read(SearchMemory& memory, const QString& path, int dimension, const QString& embedding);
 
     // The layout of the file; a change makes every older file unused.
-    static constexpr std::uint32_t kLayout = 1;
+    static constexpr std::uint32_t kLayout = 2;
 
 private:
     // Fills the memory's rows from a payload whose header was checked; false when it does not hold a

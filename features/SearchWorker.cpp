@@ -13,8 +13,8 @@
 
 namespace {
 
-// A pass saves what it wrote at least this often, so that each save's transaction, which keeps the
-// main context from saving meanwhile, stays short.
+// A pass saves what it wrote, and lets go of what it read and wrote, at least this often, so that each
+// save's transaction, which keeps the main context from saving meanwhile, stays short.
 constexpr qint64 kSearchWorkerSaveEveryMs = 100;
 // The memory's file is written again at most this often while the journal changes: a run that ends
 // before leaves it a few chunks behind, which the next start reads from the store alone.
@@ -110,8 +110,15 @@ void SearchWorker::catchUp()
             const auto between = [&] {
                 if (m_stopping)
                     throw SearchWorkerEnding();
-                if (sinceSave.elapsed() >= kSearchWorkerSaveEveryMs && context->hasChanges()) {
-                    context->save();
+                if (sinceSave.elapsed() >= kSearchWorkerSaveEveryMs) {
+                    if (context->hasChanges())
+                        context->save();
+                    // Let go of what was read and saved so far. A journal indexed anew would otherwise
+                    // be in memory whole, with every chunk written, until the end of the pass, and
+                    // handing those pages back then (a hundred megabytes at twenty years) keeps the
+                    // allocator's lock long enough to hold up the window's painting. Let go as the pass
+                    // goes, the memory serves the next entries.
+                    context->trim();
                     sinceSave.restart();
                 }
             };

@@ -2,11 +2,15 @@
 // over a seeded five-year journal, the question typed and Return pressed at once. Measures the time
 // from Return to the spinner painted beside the cleared field, and the longest time the main thread
 // goes without coming back to its event loop from Return until the answer shows (the reply comes from
-// a loopback provider after a fixed wait). Prints both, the bound last. Build in Release; runs
-// offscreen unless told otherwise.
+// a loopback provider after a fixed wait). The allocator is set up as the program sets it, the journal is
+// seeded by another process (so that the heap holds only what the window and the index made), and a
+// pass's end gives the freed pages back as the window does. Prints both, the bound last. Build in
+// Release; runs offscreen unless told otherwise.
+#include "app/FreedMemory.h"
 #include "assistant/Keychain.h"
 #include "bench/BenchYears.h"
 #include "bench/TimedApplication.h"
+#include "features/SearchWorker.h"
 #include "kit/SheetSpinner.h"
 #include "model/QuorvelSchemaV7.h"
 #include "platform/defaults/UserDefaults.h"
@@ -21,10 +25,12 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -49,9 +55,14 @@ private:
 
 } // namespace
 
-// Arguments: `--years N` (default 5), the journal's span.
+// Arguments: `--years N` (default 5), the journal's span; `--seed-into PATH` (used by the benchmark itself)
+// seeds a store there and ends.
 int main(int argc, char* argv[])
 {
+    // As the program does (runApplication): two arenas, so that the index's thread shares one with
+    // the window's.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qunsetenv("XDG_CONFIG_HOME");
@@ -61,6 +72,14 @@ int main(int argc, char* argv[])
     QStandardPaths::setTestModeEnabled(true);
     TimedApplication app(argc, argv);
     const int years = yearsArgument(app.arguments(), {5}).first();
+    const store::SchemaVersion& schema = QuorvelSchemaV7::schema();
+    const store::MigrationPlan plan{{schema}, {}};
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--seed-into"));
+        at > 0 && at + 1 < app.arguments().size()) {
+        auto container = store::Container::open({app.arguments().at(at + 1), false}, schema, plan);
+        JournalSeeder::seed(container->mainContext(), {1, years * 365 + 1, QDate(2025, 6, 30)});
+        return 0;
+    }
 
     // The person's own key, read from a keychain in memory; the provider answers on the loopback.
     MemorySecretStore keychain;
@@ -77,19 +96,21 @@ int main(int argc, char* argv[])
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Quorvel.store"));
-    const store::SchemaVersion& schema = QuorvelSchemaV7::schema();
-    const store::MigrationPlan plan{{schema}, {}};
     QElapsedTimer seeding;
     seeding.start();
-    {
-        auto container = store::Container::open({path, false}, schema, plan);
-        JournalSeeder::seed(container->mainContext(), {1, years * 365 + 1, QDate(2025, 6, 30)});
+    if (QProcess::execute(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--seed-into"), path, QStringLiteral("--years"), QString::number(years)}) != 0) {
+        std::fprintf(stderr, "the journal could not be seeded\n");
+        return 1;
     }
     const double seedMs = double(seeding.nsecsElapsed()) / 1e6;
 
     auto container = store::Container::open({path, false}, schema, plan);
     MacAppState state;
     AskView view(container->mainContext(), state);
+    QObject::connect(&SearchWorker::of(container->mainContext()), &SearchWorker::passEnded, &view,
+                     [] { returnFreedMemory(); });
     view.show();
     QElapsedTimer settle;
     settle.start();

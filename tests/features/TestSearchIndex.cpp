@@ -1,3 +1,4 @@
+#include "features/FoldedText.h"
 #include "features/QuestionNames.h"
 #include "features/SearchIndex.h"
 #include "features/SearchMemory.h"
@@ -135,7 +136,7 @@ SearchChunk* addChunk(store::Context& context, const QString& key, const QUuid& 
 }
 
 // The ranking as the index defines it, step by step over freshly fetched chunks: cosine (to the
-// question with the names it means) plus 0.15 per keyword of the question found in the lower-cased text, a
+// question with the names it means) plus 0.15 per keyword of the question found in the folded text, a
 // stable sort, then the per-entry cap and the limit.
 QList<SearchIndex::Match> plainRanking(const Embedding& model, const QString& query, store::Context& context,
                                        int limit, int cap)
@@ -152,7 +153,7 @@ QList<SearchIndex::Match> plainRanking(const Embedding& model, const QString& qu
             similarity = 0;
         int found = 0;
         for (const QString& word : words)
-            found += chunk->text().toLower().contains(word) ? 1 : 0;
+            found += FoldedText::of(chunk->text()).contains(word) ? 1 : 0;
         all.append({chunk->entryID(), chunk->day(), chunk->kindRaw(), chunk->text(),
                     similarity + float(found) * SearchIndex::kKeywordBonus});
     }
@@ -292,11 +293,12 @@ private slots:
             << QStringList{QStringLiteral("running")};
         QTest::newRow("repeats kept, lower-cased")
             << QStringLiteral("Maya, MAYA; maya!") << QStringList{"maya", "maya", "maya"};
+        QTest::newRow("accents folded away")
+            << QStringLiteral("Déjà-vu NAÏVE 2025") << QStringList{"deja", "naive", "2025"};
+        QTest::newRow("combining accents go with their letter")
+            << QStringLiteral("e\u0301e\u0301e\u0301 e\u0301e\u0301e\u0301e\u0301") << QStringList{"eeee"};
         QTest::newRow("letters of every script")
-            << QStringLiteral("déjà-vu naïve 2025") << QStringList{"déjà", "naïve", "2025"};
-        QTest::newRow("combining marks count with their letter")
-            << QStringLiteral("e\u0301e\u0301e\u0301 e\u0301e\u0301e\u0301e\u0301")
-            << QStringList{QStringLiteral("e\u0301e\u0301e\u0301e\u0301")};
+            << QStringLiteral("Ωμέγα Москва 東京都庁") << QStringList{"ωμεγα", "москва", "東京都庁"};
         QTest::newRow("nothing") << QStringLiteral(" ?! ") << QStringList{};
     }
 
@@ -543,6 +545,52 @@ private slots:
         }
     }
 
+    // The index's thread saves and lets go of what it read and wrote as a pass goes, so that a journal
+    // indexed anew is never in memory whole: the pass writes the same, and what it keeps between two
+    // entries is at most the entries it has not read yet (none of their sessions, notes or chunks).
+    void passMayLetGoOfItsRecordsBetweenEntries()
+    {
+        JournalStoreFixture fixture;
+        SeedOptions options;
+        options.days = 30;
+        options.today = QDate(2025, 6, 30);
+        JournalSeeder::seed(fixture.context(), options);
+        store::Context& context = fixture.reopen();
+        const QList<Entry*> entries = context.fetch<Entry>();
+        const int entryCount = int(entries.size());
+        const auto withText = std::count_if(entries.cbegin(), entries.cend(),
+                                            [](Entry* entry) { return !entry->text().isEmpty(); });
+        context.trim();
+        const std::optional<SearchIndex::Pass> pass = SearchIndex::plan(context);
+        QVERIFY(pass);
+        int calls = 0;
+        bool piledUp = false;
+        const bool saved = SearchIndex::run(context, *pass, [&] {
+            ++calls;
+            if (context.hasChanges())
+                context.save();
+            context.trim();
+            // While the entries are read, those still to read; once written, nothing.
+            piledUp = piledUp || context.registeredCount() > std::max(0, entryCount - calls);
+        });
+        QVERIFY(saved);
+        SearchIndex::finish(context, *pass, saved);
+        QCOMPARE(calls, entryCount + int(withText));
+        QVERIFY(!piledUp);
+
+        JournalStoreFixture plain;
+        JournalSeeder::seed(plain.context(), options);
+        SearchIndex::update(plain.context());
+        QMap<QString, std::tuple<QUuid, QDateTime, QString, QByteArray>> expected;
+        for (SearchChunk* chunk : plain.reopen().fetch<SearchChunk>())
+            expected.insert(chunk->key(), {chunk->entryID(), chunk->day(), chunk->text(), chunk->vector()});
+        QMap<QString, std::tuple<QUuid, QDateTime, QString, QByteArray>> written;
+        for (SearchChunk* chunk : fixture.reopen().fetch<SearchChunk>())
+            written.insert(chunk->key(), {chunk->entryID(), chunk->day(), chunk->text(), chunk->vector()});
+        QVERIFY(written.size() > 30);
+        QVERIFY(written == expected);
+    }
+
     void chunkWithoutVectorKeepsItsEarlierContent()
     {
         // A new chunk without a vector is not written; the other chunks of the pass are.
@@ -719,6 +767,10 @@ private slots:
                                   << "Coffee with Tom Tomás Tom";
         QTest::newRow("a name in another case") << "what did RUTH say"
                                                 << "what did RUTH say Ruth Mum";
+        QTest::newRow("a name without its accent") << "When did Tomas call?"
+                                                   << "When did Tomas call? Tomás Tom";
+        QTest::newRow("a name with an accent it has not") << "Lunch with Mayá"
+                                                          << "Lunch with Mayá Maya";
         QTest::newRow("a word of a project's alias") << "How is the race going?"
                                                      << "How is the race going? Half marathon the race";
         QTest::newRow("nobody meant") << "What did I cook?"
@@ -743,7 +795,8 @@ private slots:
         context.save();
         QCOMPARE(QuestionNames::withNamesMeant(question, context), embedded);
 
-        // The names reach the vector, not the keywords: a chunk that names Ruth gets no bonus for it.
+        // The names reach the vector, not the keywords: a chunk that names Ruth gets no bonus for it,
+        // only for the question's own words.
         TableEmbedding table;
         table.vectors = {{embedded, {1, 0}}};
         SearchIndex::setEmbedding(&table);
@@ -751,8 +804,9 @@ private slots:
                  {0, 1});
         const QList<SearchIndex::Match> found = SearchIndex::search(question, context, 14, 3);
         QCOMPARE(found.size(), 1);
-        const float expected =
-            question.contains(QStringLiteral("RUTH")) ? SearchIndex::kKeywordBonus : 0.0f; // its own word
+        const bool ownWord =
+            question.contains(QStringLiteral("RUTH")) || question.contains(QStringLiteral("Tomas"));
+        const float expected = ownWord ? SearchIndex::kKeywordBonus : 0.0f;
         QCOMPARE(found.first().score, expected);
 
         // People and projects that cannot be read leave the question as it is.
@@ -828,6 +882,53 @@ private slots:
         QCOMPARE(SearchIndex::search(QStringLiteral("query"), context, 2, 3).size(), 2);
         QVERIFY(SearchIndex::search(QStringLiteral("query"), context, 14, 0).isEmpty());
         QVERIFY(SearchIndex::search(QStringLiteral("unknown to the embedding"), context, 14, 3).isEmpty());
+    }
+
+    // A question and the journal may each write a word with or without its accents, in any case, in
+    // composed or decomposed form: the keyword counts either way.
+    void keywordsMeetAcrossCaseAndAccents_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a name typed without its accent") << "Tomas"
+                                                         << "Tomás called about the move";
+        QTest::newRow("a word typed without its accent") << "cafe"
+                                                         << "Repair café at the school";
+        QTest::newRow("a diaeresis") << "naive"
+                                     << "I felt naïve";
+        QTest::newRow("the accent in the question only") << "Tomás"
+                                                         << "TOMAS rang";
+        QTest::newRow("capitals with accents") << "CAFÉ"
+                                               << "the café";
+        QTest::newRow("decomposed in the question") << "cafe\u0301"
+                                                    << "the café";
+        QTest::newRow("decomposed in the journal") << "café"
+                                                   << "the cafe\u0301";
+        QTest::newRow("a ligature") << "final"
+                                    << "the \uFB01nal draft";
+        QTest::newRow("a dotted capital") << "istanbul"
+                                          << "Flew to \u0130stanbul";
+        QTest::newRow("another script") << "Ωμεγα"
+                                        << "ωμέγα";
+    }
+
+    void keywordsMeetAcrossCaseAndAccents()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, text);
+        TableEmbedding table;
+        table.vectors = {{query, {1, 0}}};
+        SearchIndex::setEmbedding(&table);
+        JournalStoreFixture fixture;
+        store::Context& context = fixture.context();
+        addChunk(context, QStringLiteral("a"), QUuid::createUuid(), text, {0, 1});
+        addChunk(context, QStringLiteral("b"), QUuid::createUuid(), QStringLiteral("nothing of it"), {0, 1});
+        const QList<SearchIndex::Match> matches = SearchIndex::search(query, context, 14, 3);
+        QCOMPARE(matches.size(), 2);
+        QCOMPARE(matches[0].text, text); // as written
+        QCOMPARE(matches[0].score, SearchIndex::kKeywordBonus);
+        QCOMPARE(matches[1].score, 0.0f);
+        QCOMPARE(matches, plainRanking(table, query, context, 14, 3));
     }
 
     void keywordBonus()
