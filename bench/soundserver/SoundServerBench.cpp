@@ -32,6 +32,9 @@
 namespace {
 
 constexpr double kBoundMs = 100;
+// A null output's monitor and the microphones made of it take a moment to deliver their first sound
+// after a recording connects; the phrases start playing after it.
+constexpr int kWarmUpMs = 3000;
 const QString kPhrases = QStringLiteral(QUORVEL_TEST_PHRASES "/phrases.wav");
 
 // The longest gap between the ticks of a 10 ms timer on the main thread since the last reset.
@@ -222,16 +225,17 @@ int main(int argc, char** argv)
             return outcome;
         },
         [&] {
-            Outcome outcome{QStringLiteral("server killed mid-recording (6 s in)")};
+            Outcome outcome{QStringLiteral("server killed mid-recording (6 s into the phrases)")};
             PrivatePulseServer server;
             meter.aside([&] { server.start(); });
             Overlay overlay;
             meter.reset();
+            overlay.press();
+            overlay.settle();
+            QTest::qWait(kWarmUpMs);
             std::unique_ptr<QProcess> player;
             meter.aside(
                 [&] { player = server.play(kPhrases, QStringLiteral("two")); }); // into micB, the default
-            overlay.press();
-            overlay.settle();
             QTest::qWait(6000);
             meter.aside([&] { server.kill(); });
             QTest::qWait(5000);
@@ -275,13 +279,15 @@ int main(int argc, char** argv)
             Outcome outcome{QStringLiteral("default source a monitor")};
             PrivatePulseServer server;
             meter.aside([&] { server.start(); });
-            server.pactl({QStringLiteral("set-default-source"), QStringLiteral("one.monitor")});
+            server.pactl({QStringLiteral("set-default-source"), QStringLiteral("two.monitor")});
             Overlay overlay;
             meter.reset();
             overlay.press();
             overlay.settle();
+            QTest::qWait(kWarmUpMs);
             std::unique_ptr<QProcess> player;
-            meter.aside([&] { player = server.play(kPhrases, QStringLiteral("one")); });
+            // Into the output whose monitor is the default, and not into the first microphone's.
+            meter.aside([&] { player = server.play(kPhrases, QStringLiteral("two")); });
             QTest::qWait(12000);
             outcome.shown << overlay.shows();
             overlay.stop();
@@ -297,6 +303,7 @@ int main(int argc, char** argv)
             meter.reset();
             overlay.press();
             overlay.settle();
+            QTest::qWait(kWarmUpMs);
             std::unique_ptr<QProcess> player;
             meter.aside([&] { player = server.play(kPhrases, QStringLiteral("one")); }); // into micA
             QTest::qWait(1000);

@@ -140,11 +140,11 @@ private slots:
     {
         PrivatePulseServer server;
         QVERIFY(server.start());
-        QVERIFY(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("one.monitor")}));
+        QVERIFY(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("two.monitor")}));
         Capture capture;
         QVERIFY(capture.run());
-        QCOMPARE(capture.input.sourceName(), QByteArray("one.monitor"));
-        const auto player = server.play(kPhrases, QStringLiteral("one"));
+        QCOMPARE(capture.input.sourceName(), QByteArray("two.monitor"));
+        const auto player = server.play(kPhrases, QStringLiteral("two"));
         QTRY_VERIFY_WITH_TIMEOUT(capture.loudest > 0.05f, 10000);
     }
 
