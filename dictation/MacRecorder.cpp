@@ -113,7 +113,7 @@ void MacRecorder::inputEnded(unsigned attempt, const QString& why)
     if (m_startedSteady)
         m_recordedSeconds = std::chrono::duration<double>(m_clock.steadyNow() - *m_startedSteady).count();
     emit captureLost();
-    if (!m_stopping)
+    if (m_state.kind == State::recording && !m_stopping)
         stop([](const QString&, double) {}); // nobody took the text
 }
 
