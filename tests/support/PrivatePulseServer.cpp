@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QtDebug>
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -75,6 +76,8 @@ bool PrivatePulseServer::start()
     environment.remove(QStringLiteral("DISPLAY"));
     m_daemon->setProcessEnvironment(environment);
     m_daemon->setProcessChannelMode(QProcess::MergedChannels);
+    // It never idles out: should the test itself die, the daemon goes with it.
+    m_daemon->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     // CI runs as root: --system=no keeps it a per-user daemon (it warns and goes on).
     m_daemon->start(QStringLiteral("pulseaudio"),
                     {QStringLiteral("-n"), QStringLiteral("-F"),
