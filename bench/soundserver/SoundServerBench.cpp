@@ -233,7 +233,7 @@ int main(int argc, char** argv)
             overlay.press();
             overlay.settle();
             QTest::qWait(kWarmUpMs);
-            std::unique_ptr<QProcess> player;
+            PrivatePulseServer::Player player;
             meter.aside(
                 [&] { player = server.play(kPhrases, QStringLiteral("two")); }); // into micB, the default
             QTest::qWait(6000);
@@ -285,7 +285,7 @@ int main(int argc, char** argv)
             overlay.press();
             overlay.settle();
             QTest::qWait(kWarmUpMs);
-            std::unique_ptr<QProcess> player;
+            PrivatePulseServer::Player player;
             // Into the output whose monitor is the default, and not into the first microphone's.
             meter.aside([&] { player = server.play(kPhrases, QStringLiteral("two")); });
             QTest::qWait(12000);
@@ -304,7 +304,7 @@ int main(int argc, char** argv)
             overlay.press();
             overlay.settle();
             QTest::qWait(kWarmUpMs);
-            std::unique_ptr<QProcess> player;
+            PrivatePulseServer::Player player;
             meter.aside([&] { player = server.play(kPhrases, QStringLiteral("one")); }); // into micA
             QTest::qWait(1000);
             meter.aside([&] {

@@ -14,6 +14,16 @@ constexpr int kAnswerLimitMs = 20000;
 
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// The daemon and its tools are started from a test whose threads run (the sound server's client
+// among them); the child only sets its death signal and runs the program, so ThreadSanitizer's
+// refusal of threads in a child forked from threads does not concern it.
+extern "C" const char* __tsan_default_options()
+{
+    return "die_after_fork=0";
+}
+#endif
+
 PrivatePulseServer::PrivatePulseServer()
     : m_folder(QDir::tempPath() + QStringLiteral("/quorvel-pulse-XXXXXX")),
       m_oldServer(qgetenv("PULSE_SERVER")), m_hadServer(qEnvironmentVariableIsSet("PULSE_SERVER"))
@@ -148,9 +158,16 @@ QString PrivatePulseServer::defaultSource()
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-std::unique_ptr<QProcess> PrivatePulseServer::play(const QString& file, const QString& sink)
+void PrivatePulseServer::StopPlaying::operator()(QProcess* player) const
 {
-    auto player = std::make_unique<QProcess>();
+    player->kill();
+    player->waitForFinished();
+    delete player;
+}
+
+PrivatePulseServer::Player PrivatePulseServer::play(const QString& file, const QString& sink)
+{
+    Player player(new QProcess);
     player->setProcessEnvironment(clientEnvironment());
     player->start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, file});
     player->waitForStarted();

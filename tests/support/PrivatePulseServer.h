@@ -30,8 +30,13 @@ public:
     bool pactl(const QStringList& arguments);
     // The server's default source, as pactl names it.
     QString defaultSource();
+    // A player that stops when it goes.
+    struct StopPlaying {
+        void operator()(QProcess* player) const;
+    };
+    using Player = std::unique_ptr<QProcess, StopPlaying>;
     // Plays a sound file into `sink` through the daemon (paplay), until it ends or the player goes.
-    std::unique_ptr<QProcess> play(const QString& file, const QString& sink);
+    Player play(const QString& file, const QString& sink);
 
     QString socket() const;
 
