@@ -48,6 +48,7 @@ void MacRecorder::start()
     setState({State::starting, {}});
     setCommitted({});
     setPartial({});
+    m_lost.clear();
     if (!claim()) {
         fail(RecorderTexts::alreadyRunning());
         return;
@@ -81,18 +82,39 @@ void MacRecorder::recognizerReady(unsigned attempt, bool ready)
     }
     input.removeTap();
     input.installTap(kTapFrames, [this](const AudioBuffer& buffer) { handleBuffer(buffer); });
-    const QString error = input.start();
+    m_capturing = true; // from here on a teardown stops the input, also while it is starting
+    input.start([this, attempt](const QString& error) { inputStarted(attempt, error); },
+                [this, attempt](const QString& why) { inputEnded(attempt, why); });
+}
+
+void MacRecorder::inputStarted(unsigned attempt, const QString& error)
+{
+    if (attempt != m_attempt || m_state.kind != State::starting)
+        return;
     if (!error.isEmpty()) {
-        input.removeTap();
+        tearDownCapture();
         fail(RecorderTexts::couldNotStart(error));
         return;
     }
-    m_capturing = true;
     ++m_session;
     setStartedAt(m_clock.now());
     m_startedSteady = m_clock.steadyNow();
     setState({State::recording, {}});
     beginRecognition();
+}
+
+void MacRecorder::inputEnded(unsigned attempt, const QString& why)
+{
+    // During a stop's tail the capture was ending anyway: the stop ends as usual.
+    if (attempt != m_attempt || !m_capturing || m_state.kind != State::recording || m_stopping)
+        return;
+    m_lost = RecorderTexts::microphoneStopped(why);
+    tearDownCapture();
+    if (m_startedSteady)
+        m_recordedSeconds = std::chrono::duration<double>(m_clock.steadyNow() - *m_startedSteady).count();
+    emit captureLost();
+    if (m_state.kind == State::recording && !m_stopping)
+        stop([](const QString&, double) {}); // nobody took the text
 }
 
 void MacRecorder::fail(const QString& message)
@@ -176,7 +198,11 @@ void MacRecorder::stop(StopDone done)
     }
     m_stopDone = std::move(done);
     setStopping(true);
-    setState({State::idle, {}});
+    setState(m_lost.isEmpty() ? State{State::idle, {}} : State::failedWith(m_lost));
+    if (!m_capturing) { // the microphone stopped by itself: there is no tail to wait for
+        endCapture(m_session);
+        return;
+    }
     m_clock.after(kCaptureTail, this, [this, session = m_session] { endCapture(session); });
 }
 
@@ -184,9 +210,11 @@ void MacRecorder::endCapture(unsigned session)
 {
     if (session != m_session || !m_stopping)
         return;
-    tearDownCapture();
-    if (m_startedSteady)
-        m_recordedSeconds = std::chrono::duration<double>(m_clock.steadyNow() - *m_startedSteady).count();
+    if (m_capturing) {
+        tearDownCapture();
+        if (m_startedSteady)
+            m_recordedSeconds = std::chrono::duration<double>(m_clock.steadyNow() - *m_startedSteady).count();
+    }
     if (!m_run) { // between a failed run and the next: nothing is left to hear
         finishStop();
         return;
@@ -220,7 +248,12 @@ void MacRecorder::cancel()
         return;
     case State::starting:
     case State::failed:
-        ++m_attempt; // answers still on their way are dropped
+        if (m_stopping) { // what a lost microphone captured is still being heard, for its stop
+            setState({State::idle, {}});
+            return;
+        }
+        ++m_attempt;       // answers still on their way are dropped
+        tearDownCapture(); // a microphone still starting
         release();
         setState({State::idle, {}});
         return;

@@ -19,6 +19,11 @@
 // Starts do not overlap: a start is refused while another start or a stop is under way, and a start
 // gives up after each wait (microphone access, recogniser loading) when it was cancelled meanwhile.
 // One recorder in the process records at a time, since there is one decoder.
+//
+// A microphone that stops by itself mid-recording (its device or the sound server went away) ends
+// the recording: captureLost is signalled, and unless its receiver stops the recorder there and then
+// (to save what was heard), the recorder stops itself and drops the text. Such a stop skips the
+// capture's tail, its duration runs to when the audio stopped, and the state is `failed` with why.
 class MacRecorder : public QObject {
     Q_OBJECT
 public:
@@ -55,7 +60,9 @@ public:
     // Between stop() and its answer: the capture's tail, then the recogniser finishing.
     bool isStopping() const { return m_stopping; }
 
-    // Asks for the microphone and the recogniser, then records. Every failure ends in `failed`.
+    // Asks for the microphone and the recogniser, then records. Every failure ends in `failed`; the
+    // microphone's start may take a while (the sound server answers on its own time), and `starting`
+    // lasts until it does.
     void start();
     // Stops capturing once kCaptureTail has passed, waits until the recogniser has heard everything
     // captured (kDecodeLimit at most), then calls `done` with the whole text and the seconds from the
@@ -79,6 +86,8 @@ signals:
     void startedAtChanged();
     void transcriptChanged();
     void stoppingChanged();
+    // The microphone stopped by itself while recording; the state is still `recording`.
+    void captureLost();
 
 private:
     void setState(State state);
@@ -89,6 +98,8 @@ private:
 
     void accessAnswered(unsigned attempt, bool granted);
     void recognizerReady(unsigned attempt, bool ready);
+    void inputStarted(unsigned attempt, const QString& error);
+    void inputEnded(unsigned attempt, const QString& why);
     void fail(const QString& message);
     void handleBuffer(const AudioBuffer& buffer);
     void beginRecognition();
@@ -117,4 +128,5 @@ private:
     bool m_capturing = false;
     StopDone m_stopDone;
     double m_recordedSeconds = 0; // of the recording being stopped, once its capture ended
+    QString m_lost;               // why the microphone stopped by itself; empty while it runs
 };

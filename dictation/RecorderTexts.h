@@ -27,6 +27,12 @@ inline QString couldNotStart(const QString& description)
     return QStringLiteral("Couldn't start the microphone: ") + description;
 }
 
+// The microphone stopped by itself during a recording.
+inline QString microphoneStopped(const QString& description)
+{
+    return QStringLiteral("The microphone stopped: ") + description;
+}
+
 inline QString alreadyRunning()
 {
     return QStringLiteral("Dictation is already running in another window.");

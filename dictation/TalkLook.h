@@ -33,6 +33,8 @@ inline const QString kStartingHint = QStringLiteral("Starting. One moment.");
 inline const QString kFinishingHint = QStringLiteral("Finishing. Writing down your last words.");
 inline const QString kSavedNote = QStringLiteral(
     "Saved on this computer as a session awaiting write-up. This computer does not sync with your phone.");
+// After the microphone stopped mid-recording and what was heard until then was saved.
+inline const QString kKeptBeforeLoss = QStringLiteral("What you said until then is saved as a session.");
 inline const QString kSaveFailed = QStringLiteral("Couldn't save this session: ");
 
 } // namespace TalkLook

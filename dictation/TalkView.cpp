@@ -95,6 +95,7 @@ TalkView::TalkView(store::Context& context, MacAppState& state, RecorderFactory 
         m_recordButton->setLevel(m_recorder->level());
     });
     connect(recorder, &MacRecorder::transcriptChanged, this, &TalkView::showTranscript);
+    connect(recorder, &MacRecorder::captureLost, this, &TalkView::stopAndSave);
     // Closed from anywhere (Escape in another window included): no recording goes on unseen.
     connect(&m_state, &MacAppState::talkingChanged, this, [this] {
         if (!m_state.talking())
@@ -258,9 +259,15 @@ void TalkView::toggleRecording()
     if (m_mode != Mode::recording || m_recorder->isStopping())
         return;
     if (m_recorder->state().kind != MacRecorder::State::recording) {
+        m_keptBeforeLoss = false;
         m_recorder->start();
         return;
     }
+    stopAndSave();
+}
+
+void TalkView::stopAndSave()
+{
     // The stop outlives the view: it keeps the recorder, and the context and the state live on.
     std::shared_ptr<MacRecorder> recorder = m_recorder;
     QPointer<TalkView> view(this);
@@ -284,6 +291,11 @@ void TalkView::finished(const SaveOutcome& outcome)
         refresh();
         return;
     case SaveOutcome::saved:
+        if (m_recorder->state().kind == MacRecorder::State::failed) { // the microphone stopped
+            m_keptBeforeLoss = true;
+            refresh();
+            return;
+        }
         setMode(Mode::saved);
         return;
     case SaveOutcome::failed:
@@ -343,7 +355,8 @@ void TalkView::refresh()
     const TalkLook::Recording look = TalkLook::recording(m_recorder->state(), m_recorder->isStopping());
     m_recordButton->setSymbol(look.symbol);
     m_hint->setText(look.hint.toUpper());
-    m_message->setText(look.message);
+    const bool kept = m_keptBeforeLoss && m_recorder->state().kind == MacRecorder::State::failed;
+    m_message->setText(kept ? look.message + u' ' + TalkLook::kKeptBeforeLoss : look.message);
     m_message->setVisible(!look.message.isEmpty());
     refreshTimer();
 }

@@ -26,6 +26,9 @@ class Context;
 // dictation with words is stored as a new session awaiting write-up. Close (or Escape) discards a
 // recording under way. The root window builds one each time MacAppState::talking turns true.
 //
+// A microphone that stops by itself mid-recording is stopped and saved as a press of stop would; the
+// recording items stay, with the recorder's failure message and a word that the text was kept.
+//
 // A stop already pressed finishes even when the overlay closes during the recorder's closing wait:
 // the stop holds the recorder and saves through the context and the state, which outlive the view;
 // a failure is then flashed in the notice banner. The view's own recorder is cancelled when the
@@ -68,6 +71,7 @@ private:
     void buildRecordingItems();
     void buildConfirmationItems();
     void buildSaveFailedItems();
+    void stopAndSave();
     void close();
     void finished(const SaveOutcome& outcome);
     void retrySave();
@@ -83,7 +87,8 @@ private:
     DictationClock m_clock;
     std::shared_ptr<MacRecorder> m_recorder;
     Mode m_mode = Mode::recording;
-    Session* m_unsaved = nullptr; // inserted, its save failed; withdrawn when the view closes
+    Session* m_unsaved = nullptr;  // inserted, its save failed; withdrawn when the view closes
+    bool m_keptBeforeLoss = false; // the recorder failed mid-recording and what it heard is saved
 
     QLabel* m_title;
     QWidget* m_recordingItems;

@@ -14,6 +14,8 @@ class AudioInput {
 public:
     using Tap = std::function<void(const AudioBuffer& buffer)>;
     using AccessAnswer = std::function<void(bool granted)>;
+    // A short description of what went wrong, or an empty text.
+    using Outcome = std::function<void(const QString& error)>;
 
     virtual ~AudioInput();
 
@@ -26,7 +28,10 @@ public:
     // last one of a finite source may be shorter). Replaces an earlier tap.
     virtual void installTap(int frames, Tap tap) = 0;
     virtual void removeTap() = 0;
-    // Starts capturing; returns a short description of what went wrong, or an empty text.
-    virtual QString start() = 0;
+    // Starts capturing. `started` answers once, on the main thread, at once or later: empty once the
+    // capture runs, else what went wrong. After an empty answer `ended` is called at most once, on the
+    // main thread, when the capture ends by itself (its device or the sound server went away). Neither
+    // is called once stop() has been called.
+    virtual void start(Outcome started, Outcome ended) = 0;
     virtual void stop() = 0;
 };

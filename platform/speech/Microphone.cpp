@@ -24,7 +24,7 @@ public:
     AudioFormat inputFormat() override { return {}; }
     void installTap(int, Tap) override {}
     void removeTap() override {}
-    QString start() override { return m_reason; }
+    void start(Outcome started, Outcome) override { started(m_reason); }
     void stop() override {}
 
 private:

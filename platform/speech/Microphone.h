@@ -5,9 +5,9 @@
 #include <QString>
 #include <memory>
 
-// The default microphone. Qt Multimedia, which captures it, lives in a module of its own beside the
-// program, so that the sound server's client and codecs are loaded only once a microphone is first
-// asked for, not at every start. Without the module the input has no channels (no input to capture)
+// The default microphone. The sound server's client, which captures it, lives in a module of its own
+// beside the program, so that it is loaded only once a microphone is first asked for, not at every
+// start. Without the module the input has no channels (no input to capture)
 // and its start says why.
 namespace Microphone {
 

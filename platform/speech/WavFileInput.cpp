@@ -113,11 +113,13 @@ void WavFileInput::removeTap()
     m_tap = nullptr;
 }
 
-QString WavFileInput::start()
+void WavFileInput::start(Outcome started, Outcome)
 {
     stop();
-    if (!load())
-        return QStringLiteral("The sound file %1 could not be read.").arg(m_path);
+    if (!load()) {
+        started(QStringLiteral("The sound file %1 could not be read.").arg(m_path));
+        return;
+    }
     m_converter.emplace(m_file->format);
     m_offset = 0;
     const unsigned generation = *m_generation;
@@ -126,7 +128,7 @@ QString WavFileInput::start()
                     if (auto current = alive.lock(); current && *current == generation)
                         deliverNext(generation);
                 });
-    return {};
+    started({});
 }
 
 void WavFileInput::stop()

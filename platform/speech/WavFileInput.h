@@ -28,7 +28,7 @@ public:
     AudioFormat inputFormat() override; // no channels when the file cannot be read
     void installTap(int frames, Tap tap) override;
     void removeTap() override;
-    QString start() override;
+    void start(Outcome started, Outcome ended) override; // ends only when stopped
     void stop() override;
 
     bool hasTap() const { return bool(m_tap); }

@@ -6,8 +6,9 @@
 #include <memory>
 #include <optional>
 
-// A microphone the test drives: it answers access at once (or holds the answer until told), has
-// the format and start error it is given, and hands the tap whatever buffers the test sends.
+// A microphone the test drives: it answers access and its start at once (or holds the answers until
+// told), has the format and start error it is given, hands the tap whatever buffers the test sends,
+// and stops by itself when told.
 class FakeAudioInput final : public AudioInput {
 public:
     struct Log {
@@ -28,6 +29,7 @@ public:
     bool holdAccess = false;
     AudioFormat format{16000, 1, AudioFormat::Sample::int16};
     QString startError;
+    bool holdStart = false; // the start answers when told, as a slow sound server would
 
     void requestAccess(QObject* receiver, AccessAnswer answer) override
     {
@@ -57,16 +59,38 @@ public:
         m_tap = nullptr;
         m_log->tapped = false;
     }
-    QString start() override
+    void start(Outcome started, Outcome ended) override
     {
         ++m_log->starts;
-        m_log->running = startError.isEmpty();
-        return startError;
+        m_ended = std::move(ended);
+        m_started = std::move(started);
+        if (!holdStart)
+            answerStart(startError);
+    }
+    // Gives the held start its answer now.
+    void answerStart(const QString& error)
+    {
+        if (!m_started)
+            return;
+        m_log->running = error.isEmpty();
+        if (!m_log->running)
+            m_ended = nullptr;
+        std::exchange(m_started, nullptr)(error);
     }
     void stop() override
     {
         ++m_log->stops;
         m_log->running = false;
+        m_started = nullptr;
+        m_ended = nullptr;
+    }
+
+    // The capture ends by itself, as when the sound server goes away.
+    void endCapture(const QString& why)
+    {
+        m_log->running = false;
+        if (m_ended)
+            std::exchange(m_ended, nullptr)(why);
     }
 
     // One captured buffer of `frames` samples, all of `value`.
@@ -81,4 +105,6 @@ private:
     Tap m_tap;
     QPointer<QObject> m_heldReceiver;
     AccessAnswer m_held;
+    Outcome m_started;
+    Outcome m_ended;
 };

@@ -2,12 +2,10 @@
 #include "dictation/RecorderTexts.h"
 #include "platform/speech/AudioConverter.h"
 #include "platform/speech/Microphone.h"
-#include "platform/speech/QtAudioInput.h"
 #include "tests/dictation/RecorderRig.h"
+#include "tests/support/PrivatePulseServer.h"
 #include "tests/support/TestSupport.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -358,31 +356,85 @@ private slots:
     }
 
     // A start gives up after each wait when it was cancelled meanwhile: the microphone never starts.
+    // A start gives up after each wait when it was cancelled meanwhile: the microphone never starts,
+    // or, when it was starting, it is stopped and its late answer changes nothing.
     void cancelDuringTheWaits_data()
     {
-        QTest::addColumn<bool>("duringAccess");
-        QTest::newRow("waiting for access") << true;
-        QTest::newRow("loading the recogniser") << false;
+        QTest::addColumn<int>("wait"); // 0: access, 1: the recogniser, 2: the microphone's start
+        QTest::newRow("waiting for access") << 0;
+        QTest::newRow("loading the recogniser") << 1;
+        QTest::newRow("starting the microphone") << 2;
     }
 
     void cancelDuringTheWaits()
     {
-        QFETCH(bool, duringAccess);
+        QFETCH(int, wait);
         RecorderRig rig;
-        rig.input->holdAccess = duringAccess;
-        rig.recognizer->holdPrepare = !duringAccess;
+        rig.input->holdAccess = wait == 0;
+        rig.recognizer->holdPrepare = wait == 1;
+        rig.input->holdStart = wait == 2;
         rig.recorder->start();
+        QCOMPARE(rig.recorder->state(), State{State::starting});
         rig.recorder->start(); // a second press while starting asks nothing again
         QCOMPARE(rig.microphone->accessRequests, 1);
         rig.recorder->cancel();
-        if (duringAccess)
+        if (wait == 0)
             rig.input->answerAccess(true);
-        else
+        else if (wait == 1)
             rig.recognizer->answerPrepare(true);
+        else
+            rig.input->answerStart({});
         QCOMPARE(rig.recorder->state(), State{State::idle});
-        QCOMPARE(rig.microphone->tapInstalls, 0);
-        QCOMPARE(rig.microphone->starts, 0);
+        QCOMPARE(rig.microphone->tapInstalls, wait == 2 ? 1 : 0);
+        QCOMPARE(rig.microphone->starts, wait == 2 ? 1 : 0);
+        QCOMPARE(rig.microphone->stops, wait == 2 ? 1 : 0);
+        QVERIFY(!rig.microphone->tapped && !rig.microphone->running);
         QVERIFY(rig.runs->runs.empty());
+        QVERIFY(!rig.recorder->startedAt());
+    }
+
+    // A microphone that stops by itself ends the recording at once, with no capture tail: whoever
+    // listens stops it and gets what was heard, the duration running to when the sound stopped;
+    // the state is failed with why. Unheeded, the recorder stops itself and keeps no text.
+    void microphoneStopsMidRecording_data()
+    {
+        QTest::addColumn<bool>("heeded");
+        QTest::newRow("the overlay stops and saves") << true;
+        QTest::newRow("nobody listens") << false;
+    }
+
+    void microphoneStopsMidRecording()
+    {
+        QFETCH(bool, heeded);
+        RecorderRig rig;
+        if (heeded)
+            connect(rig.recorder.get(), &MacRecorder::captureLost, rig.recorder.get(), [&] { rig.stop(); });
+        rig.recorder->start();
+        rig.input->send(0.05f);
+        rig.say(QStringLiteral("the first words"), true);
+        rig.say(QStringLiteral("and more"));
+        rig.time.advance(12s);
+        const QString why = QStringLiteral("The audio device stopped working.");
+        rig.input->endCapture(why);
+        // The recogniser heard the rest of what was captured at once (its end of audio answers so).
+        QCOMPARE(rig.runs->runs.size(), std::size_t(2));
+        QVERIFY(rig.runs->runs[1].endedAudio);
+        QVERIFY(!rig.recorder->isStopping());
+        QCOMPARE(rig.recorder->state(), State::failedWith(RecorderTexts::microphoneStopped(why)));
+        QVERIFY(!rig.microphone->tapped && !rig.microphone->running);
+        QCOMPARE(rig.microphone->starts, 1);
+        if (heeded) {
+            QVERIFY(rig.stopped);
+            QCOMPARE(rig.stopped->text, QStringLiteral("the first words and more"));
+            QCOMPARE(rig.stopped->seconds, 12.0);
+        } else {
+            QVERIFY(!rig.stopped);
+        }
+        QVERIFY(!rig.recorder->startedAt());
+
+        rig.recorder->start(); // pressing again starts afresh
+        QCOMPARE(rig.recorder->state(), State{State::recording});
+        QCOMPARE(rig.recorder->transcript(), QString());
     }
 
     // A press during stop's wait does not empty the dictation being stopped.
@@ -428,28 +480,13 @@ private slots:
         QCOMPARE(first.recorder->state(), State{State::recording});
     }
 
-    // Without a sound server there is no input: the start fails before any tap.
-    void qtInputWithoutSoundDevice()
-    {
-        if (!QMediaDevices::audioInputs().isEmpty())
-            QSKIP("this machine has a microphone");
-        auto input = std::make_unique<QtAudioInput>();
-        QtAudioInput* qtInput = input.get();
-        FakeDictationClock time;
-        MacRecorder recorder(RecorderLayers{std::move(input), std::make_unique<ScriptedRecognizer>()},
-                             time.clock());
-        recorder.start();
-        QTRY_COMPARE(recorder.state(), State::failedWith(RecorderTexts::noMicrophone()));
-        QVERIFY(!qtInput->hasTap());
-        QCOMPARE(qtInput->start(), QtAudioInput::errorText(QAudio::OpenError));
-    }
-
     // The microphone comes from its module; without the module the recorder says there is none.
     void microphoneFromItsModule()
     {
         auto missing = Microphone::makeFrom(QStringLiteral("/nonexistent/") + Microphone::kModuleFile);
         QCOMPARE(missing->inputFormat().channels, 0);
-        const QString reason = missing->start();
+        QString reason;
+        missing->start([&](const QString& error) { reason = error; }, [](const QString&) {});
         QVERIFY2(reason.contains(QLatin1String("/nonexistent/")), qPrintable(reason));
         FakeDictationClock time;
         MacRecorder recorder(RecorderLayers{std::move(missing), std::make_unique<ScriptedRecognizer>()},
@@ -457,10 +494,13 @@ private slots:
         recorder.start();
         QTRY_COMPARE(recorder.state(), State::failedWith(RecorderTexts::noMicrophone()));
 
-        if (!QMediaDevices::audioInputs().isEmpty())
-            QSKIP("this machine has a microphone");
-        // The module's microphone is the Qt one: with no sound device it cannot open.
-        QCOMPARE(Microphone::make()->start(), QtAudioInput::errorText(QAudio::OpenError));
+        // The module's microphone is the sound server's: with none running, the start says so.
+        PrivatePulseServer server; // not started: nothing answers at its socket
+        MacRecorder fromModule(RecorderLayers{Microphone::make(), std::make_unique<ScriptedRecognizer>()},
+                               time.clock());
+        fromModule.start();
+        QTRY_COMPARE(fromModule.state(), State::failedWith(RecorderTexts::couldNotStart(
+                                             QStringLiteral("No sound server is running."))));
     }
 };
 

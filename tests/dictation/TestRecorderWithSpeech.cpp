@@ -1,9 +1,13 @@
 #include "dictation/MacRecorder.h"
+#include "dictation/RecorderTexts.h"
 #include "platform/speech/PocketSphinxRecognizer.h"
+#include "platform/speech/PulseAudioInput.h"
 #include "platform/speech/WavFileInput.h"
 #include "tests/dictation/LaggingRecognizer.h"
+#include "tests/support/PrivatePulseServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +116,41 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(other.state().kind, MacRecorder::State::recording, 60000);
         other.cancel();
         QCOMPARE(PocketSphinxRecognizer::loadCount(), 1);
+    }
+
+    // Through a real sound server whose default source is a monitor, the phrases played into that
+    // output are dictated; when the server dies mid-recording, the recording ends with why, and
+    // what was heard until then is handed over, lasting until the sound stopped.
+    void serverDiesMidRecording()
+    {
+        PrivatePulseServer server;
+        QVERIFY(server.start());
+        QVERIFY(server.pactl({QStringLiteral("set-default-source"), QStringLiteral("one.monitor")}));
+        MacRecorder recorder(
+            RecorderLayers{std::make_unique<PulseAudioInput>(), std::make_unique<PocketSphinxRecognizer>()},
+            DictationClock::system());
+        std::optional<QString> text;
+        double seconds = 0;
+        connect(&recorder, &MacRecorder::captureLost, this, [&] {
+            recorder.stop([&](const QString& said, double duration) {
+                text = said;
+                seconds = duration;
+            });
+        });
+        recorder.start();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.state().kind, MacRecorder::State::recording, 60000);
+        QElapsedTimer recording;
+        recording.start();
+        const auto player =
+            server.play(QStringLiteral(QUORVEL_TEST_PHRASES "/phrases.wav"), QStringLiteral("one"));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.committed().contains(m_phrases.at(0)), 30000);
+        server.kill();
+        const double killedAt = double(recording.elapsed()) / 1000;
+        QTRY_VERIFY_WITH_TIMEOUT(text.has_value(), 30000);
+        QCOMPARE(recorder.state(), MacRecorder::State::failedWith(RecorderTexts::microphoneStopped(
+                                       QStringLiteral("The audio device stopped working."))));
+        QVERIFY2(text->startsWith(m_phrases.at(0)), qPrintable(*text));
+        QVERIFY2(seconds > 1 && seconds < killedAt + 1, qPrintable(QString::number(seconds)));
     }
 
 private:

@@ -10,12 +10,11 @@
 #include "tests/dictation/FakeAudioInput.h"
 #include "tests/dictation/FakeDictationClock.h"
 #include "tests/dictation/ScriptedRecognizer.h"
+#include "tests/support/PrivatePulseServer.h"
 #include "tests/support/TestSupport.h"
 
-#include <QAudioDevice>
 #include <QLabel>
 #include <QMainWindow>
-#include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,11 +63,11 @@ private slots:
         QVERIFY(!microphones.at(0)->running);
     }
 
-    // With no sound device, the real overlay in the real window says so under the idle hint.
-    void noMicrophoneInTheRealWindow()
+    // Started before the sound server, the real overlay in the real window says so under the idle
+    // hint; once a server is there, the same overlay records at the next press.
+    void microphoneOnceTheServerIsThere()
     {
-        if (!QMediaDevices::audioInputs().isEmpty())
-            QSKIP("this machine has a microphone");
+        PrivatePulseServer server; // not started yet
         BootSequence::setScheduler(
             [](std::chrono::milliseconds, QObject* context, std::function<void()> step) {
                 QTimer::singleShot(0, context, std::move(step));
@@ -92,10 +91,18 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), talk);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         auto* message = talk->findChild<QLabel*>(QStringLiteral("message"));
-        QTRY_COMPARE_WITH_TIMEOUT(message->text(), RecorderTexts::noMicrophone(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(message->text(),
+                                  RecorderTexts::couldNotStart(QStringLiteral("No sound server is running.")),
+                                  10000);
         QVERIFY(message->isVisible());
         auto* hint = talk->findChild<QLabel*>(QStringLiteral("hint"));
         QVERIFY(hint->isVisible() && hint->geometry().bottom() < message->geometry().top());
+
+        QVERIFY(server.start());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(talk->recorder().state(), State{State::recording}, 10000);
+        QVERIFY(!message->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         BootSequence::setScheduler(nullptr);
     }
 };

@@ -1,4 +1,5 @@
 #include "dictation/RecordButton.h"
+#include "dictation/RecorderTexts.h"
 #include "dictation/TalkLook.h"
 #include "dictation/TalkView.h"
 #include "kit/HoloCore.h"
@@ -179,6 +180,48 @@ private slots:
         QVERIFY(!session.entry());
         QCOMPARE(session.gratitudeStatusRaw(), std::nullopt);
         QCOMPARE(session.behaviourTaggedAt(), std::nullopt);
+    }
+
+    // A microphone that stops mid-recording ends it: what was heard is stored as a stop would store
+    // it, lasting until the sound stopped; the recording items stay with why under the hint and the
+    // word that the text is kept, and the next press starts afresh. Nothing heard stores nothing.
+    void microphoneStopsMidRecording_data()
+    {
+        QTest::addColumn<QString>("heard");
+        QTest::newRow("words heard") << QStringLiteral("hello there");
+        QTest::newRow("nothing heard") << QString();
+    }
+
+    void microphoneStopsMidRecording()
+    {
+        QFETCH(QString, heard);
+        TalkRig rig;
+        rig.press(Qt::Key_Space);
+        rig.time.advance(7s);
+        rig.say(heard);
+        const QString why = QStringLiteral("The audio device stopped working.");
+        rig.recorder().input->endCapture(why);
+        const QString message = RecorderTexts::microphoneStopped(why);
+        QCOMPARE(rig.view->recorder().state(), State::failedWith(message));
+        QVERIFY(!rig.view->saved());
+        QVERIFY(rig.showing("recordControl") && rig.showing("message") && !rig.showing("confirmation"));
+        QCOMPARE(rig.text("hint"), TalkLook::kIdleHint.toUpper());
+        QCOMPARE(rig.text("timer"), QStringLiteral("00:00"));
+        const QList<Session*> sessions = rig.sessions();
+        if (heard.isEmpty()) {
+            QVERIFY(sessions.isEmpty());
+            QCOMPARE(rig.text("message"), message);
+        } else {
+            QCOMPARE(sessions.size(), 1);
+            QCOMPARE(sessions.first()->transcript(), heard);
+            QCOMPARE(sessions.first()->duration(), 7.0);
+            QCOMPARE(rig.text("message"), message + u' ' + TalkLook::kKeptBeforeLoss);
+        }
+
+        rig.press(Qt::Key_Space);
+        QCOMPARE(rig.view->recorder().state(), State{State::recording});
+        QVERIFY(!rig.showing("message"));
+        QCOMPARE(rig.recorder().microphone->starts, 2);
     }
 
     void blankDictationStoresNothing()

@@ -10,6 +10,14 @@ Q_DECLARE_METATYPE(AudioFormat)
 
 namespace {
 
+// What a file input's start answers (it answers at once).
+QString startError(WavFileInput& input)
+{
+    std::optional<QString> answer;
+    input.start([&](const QString& error) { answer = error; }, [](const QString&) {});
+    return answer.value_or(QStringLiteral("no answer"));
+}
+
 QByteArray le16(quint16 value)
 {
     QByteArray bytes(2, '\0');
@@ -103,7 +111,7 @@ private slots:
         out.close();
         WavFileInput input(path, [](auto, auto) {});
         QCOMPARE(input.inputFormat(), format);
-        QCOMPARE(input.start().isEmpty(), readable);
+        QCOMPARE(startError(input).isEmpty(), readable);
     }
 
     // Buffers go out one per scheduler call, in file order, the last one short; stop drops the
@@ -129,7 +137,7 @@ private slots:
         std::vector<std::vector<int16_t>> buffers;
         QCOMPARE(input.inputFormat().channels, 1);
         input.installTap(2048, [&](const AudioBuffer& buffer) { buffers.push_back(buffer.recognition); });
-        QCOMPARE(input.start(), QString());
+        QCOMPARE(startError(input), QString());
         QVERIFY(buffers.empty()); // nothing before the scheduler says so
         for (int i = 0; i < 4; ++i)
             std::exchange(due, nullptr)();
@@ -141,7 +149,7 @@ private slots:
         QCOMPARE(waits.at(0), std::chrono::microseconds(0));
         QCOMPARE(waits.at(1), std::chrono::microseconds(128000));
 
-        QCOMPARE(input.start(), QString()); // from the top again
+        QCOMPARE(startError(input), QString()); // from the top again
         input.stop();
         std::exchange(due, nullptr)();
         QCOMPARE(buffers.size(), std::size_t(3));
