@@ -1,5 +1,5 @@
-// Paints the particle core offscreen, 300 frames at each size, and prints each size's median frame time
-// as a share of a 60 Hz display frame, on one core.
+// Paints the particle core offscreen, 300 frames at each size and at pixel ratios 1 and 2, and prints
+// each one's median frame time as a share of a 60 Hz display frame, on one core.
 //
 //   bench_holocore [--dump DIR | --compare DIR]
 // --dump writes a set of frames (several sizes, pixel ratios, times and energies) as PNG files into DIR;
@@ -22,9 +22,10 @@ namespace {
 constexpr int kFrames = 300;
 constexpr double kDisplayFrameMs = 1000.0 / 60.0;
 
-double medianFrameMs(const QSize& size)
+double medianFrameMs(const QSize& size, qreal ratio)
 {
-    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    QImage target(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(ratio);
     HoloRenderer renderer;
     const double start = 7.8e8;
     renderer.render(target, start, 0.6); // builds the still parts once, as the first shown frame does
@@ -129,10 +130,12 @@ int main(int argc, char** argv)
     CPU_ZERO(&cpus);
     CPU_SET(sched_getcpu(), &cpus);
     sched_setaffinity(0, sizeof(cpus), &cpus);
-    for (const QSize& size : {QSize(340, 340), QSize(600, 600), QSize(1000, 380)}) {
-        const double ms = medianFrameMs(size);
-        std::printf("holocore %dx%d median frame as a share of a 60 Hz frame: %.3f\n", size.width(),
-                    size.height(), ms / kDisplayFrameMs);
+    for (qreal ratio : {1.0, 2.0}) {
+        for (const QSize& size : {QSize(340, 340), QSize(600, 600), QSize(1000, 380)}) {
+            const double ms = medianFrameMs(size, ratio);
+            std::printf("holocore %dx%d at ratio %g median frame as a share of a 60 Hz frame: %.3f\n",
+                        size.width(), size.height(), ratio, ms / kDisplayFrameMs);
+        }
     }
     return 0;
 }

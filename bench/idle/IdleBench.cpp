@@ -7,7 +7,9 @@
 // (Xvfb) with a window manager (openbox) unless given --display. Build in Release.
 //
 //   bench_idle [--rounds N] [--seconds S] [--days N] [--program PATH] [--baseline PATH] [--display :N]
-//              [--paints]
+//              [--scale R] [--paints]
+// --scale R also runs everything at device pixel ratio R (QT_SCALE_FACTOR, the same window in logical
+// pixels), after the run at ratio 1, and prints both ratios' figures.
 // --paints also lists, for the first round, the widgets painted on each space by class and name.
 #include "app/storage/StoreFolders.h"
 #include "model/QuorvelSchemaV7.h"
@@ -19,10 +21,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -116,7 +120,7 @@ struct Display {
     std::unique_ptr<Process> manager;
 };
 
-Display startDisplay(QProcessEnvironment environment)
+Display startDisplay(QProcessEnvironment environment, const QSize& screen)
 {
     Display display;
     int number = 80;
@@ -127,7 +131,8 @@ Display startDisplay(QProcessEnvironment environment)
     display.server = std::make_unique<Process>(
         QStringLiteral("Xvfb"),
         QStringList{display.name, QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("1920x1200x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                    QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp")},
         environment);
     for (int i = 0; i < 50 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); ++i)
         QThread::msleep(100);
@@ -175,6 +180,7 @@ int main(int argc, char** argv)
     QString program = QStringLiteral(QUORVEL_PROGRAM);
     QString baselineProgram = QStringLiteral(QUORVEL_BASELINE);
     QString displayName;
+    double scale = 1;
     bool showPaints = false;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -200,6 +206,8 @@ int main(int argc, char** argv)
             baselineProgram = value;
         else if (key == QStringLiteral("--display"))
             displayName = value;
+        else if (key == QStringLiteral("--scale"))
+            scale = std::max(1.0, value.toDouble());
     }
 
     ensureStoreFolders();
@@ -215,7 +223,9 @@ int main(int argc, char** argv)
     environment.insert(QStringLiteral("QUORVEL_UPDATE_URL"), QStringLiteral("https://127.0.0.1:9"));
     Display display;
     if (displayName.isEmpty()) {
-        display = startDisplay(environment);
+        // Room for the window at the largest ratio.
+        display = startDisplay(environment, QSize(std::max(1920, int(std::ceil(kWidth * scale)) + 64),
+                                                  std::max(1200, int(std::ceil(kHeight * scale)) + 64)));
         displayName = display.name;
     }
     environment.insert(QStringLiteral("DISPLAY"), displayName);
@@ -225,96 +235,109 @@ int main(int argc, char** argv)
     out() << "display " << displayName << ", journal of " << days << " days, " << rounds << " rounds of "
           << seconds << " s" << Qt::endl;
 
-    Process quorvel(program, {}, programEnvironment);
-    QByteArray core;
-    for (int i = 0; i < 120 && quorvel.running(); ++i) {
+    std::vector<double> ratios{1.0};
+    if (scale != 1)
+        ratios.push_back(scale);
+    for (const double ratio : ratios) {
+        QProcessEnvironment ratioEnvironment = environment;
+        QProcessEnvironment programRatioEnvironment = programEnvironment;
+        if (ratio != 1) {
+            ratioEnvironment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(ratio));
+            programRatioEnvironment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(ratio));
+        }
+        out() << "pixel ratio " << ratio << Qt::endl;
+        Process quorvel(program, {}, programRatioEnvironment);
+        QByteArray core;
+        for (int i = 0; i < 120 && quorvel.running(); ++i) {
+            core = quorvel.command("core");
+            if (core != "core 0 0" && core.startsWith("core "))
+                break;
+            QThread::msleep(500);
+        }
+        if (!core.startsWith("core ") || core == "core 0 0") {
+            out() << "the program showed no core (" << core << ")" << Qt::endl;
+            return 1;
+        }
+        quorvel.command(QByteArrayLiteral("resize ") + QByteArray::number(kWidth) + ' ' +
+                        QByteArray::number(kHeight));
+        QThread::msleep(6000); // the boot sequence plays out
         core = quorvel.command("core");
-        if (core != "core 0 0" && core.startsWith("core "))
-            break;
-        QThread::msleep(500);
-    }
-    if (!core.startsWith("core ") || core == "core 0 0") {
-        out() << "the program showed no core (" << core << ")" << Qt::endl;
-        return 1;
-    }
-    quorvel.command(QByteArrayLiteral("resize ") + QByteArray::number(kWidth) + ' ' +
-                    QByteArray::number(kHeight));
-    QThread::msleep(6000); // the boot sequence plays out
-    core = quorvel.command("core");
-    const QList<QByteArray> coreSize = core.split(' ');
-    out() << "Home's core: " << coreSize.value(1) << " x " << coreSize.value(2) << Qt::endl;
+        const QList<QByteArray> coreSize = core.split(' ');
+        out() << "Home's core: " << coreSize.value(1) << " x " << coreSize.value(2) << Qt::endl;
 
-    const auto settle = [] { QThread::msleep(kSettleMs); };
-    const auto baseline = [&](const QStringList& args) {
-        Process window(baselineProgram, args, environment);
-        settle();
-        return cpuPercent(window.pid(), seconds);
-    };
-    const std::vector<std::pair<QString, QByteArray>> spaces{{QStringLiteral("Home"), "dock-Home"},
-                                                             {QStringLiteral("Journal"), "dock-Journal"},
-                                                             {QStringLiteral("To-do"), "dock-To-do"},
-                                                             {QStringLiteral("Ideas"), "dock-Ideas"},
-                                                             {QStringLiteral("Insights"), "dock-Insights"}};
+        const auto settle = [] { QThread::msleep(kSettleMs); };
+        const auto baseline = [&](const QStringList& args) {
+            Process window(baselineProgram, args, ratioEnvironment);
+            settle();
+            return cpuPercent(window.pid(), seconds);
+        };
+        const std::vector<std::pair<QString, QByteArray>> spaces{
+            {QStringLiteral("Home"), "dock-Home"},
+            {QStringLiteral("Journal"), "dock-Journal"},
+            {QStringLiteral("To-do"), "dock-To-do"},
+            {QStringLiteral("Ideas"), "dock-Ideas"},
+            {QStringLiteral("Insights"), "dock-Insights"}};
 
-    std::map<QString, Figures> figures;
-    std::vector<QString> order;
-    const auto record = [&](const QString& name, double value) {
-        if (!figures.count(name))
-            order.push_back(name);
-        figures[name].values.push_back(value);
-    };
-    for (int round = 0; round < rounds; ++round) {
-        record(QStringLiteral("bare window"), baseline({}));
-        record(QStringLiteral("core alone"),
-               baseline({QStringLiteral("--core"), QString::fromLatin1(coreSize.value(1)),
-                         QString::fromLatin1(coreSize.value(2))}));
-        for (const auto& [name, button] : spaces) {
-            quorvel.command("click " + button);
+        std::map<QString, Figures> figures;
+        std::vector<QString> order;
+        const auto record = [&](const QString& name, double value) {
+            if (!figures.count(name))
+                order.push_back(name);
+            figures[name].values.push_back(value);
+        };
+        for (int round = 0; round < rounds; ++round) {
+            record(QStringLiteral("bare window"), baseline({}));
+            record(QStringLiteral("core alone"),
+                   baseline({QStringLiteral("--core"), QString::fromLatin1(coreSize.value(1)),
+                             QString::fromLatin1(coreSize.value(2))}));
+            for (const auto& [name, button] : spaces) {
+                quorvel.command("click " + button);
+                settle();
+                if (round == 0 && showPaints)
+                    quorvel.command("paints");
+                record(QStringLiteral("program on ") + name, cpuPercent(quorvel.pid(), seconds));
+                if (round == 0 && showPaints)
+                    out() << name << ": " << quorvel.command("paints") << Qt::endl;
+            }
+            quorvel.command("click dock-Home");
+            {
+                // Another window in front takes the focus.
+                Process front(baselineProgram, {}, ratioEnvironment);
+                settle();
+                record(QStringLiteral("program on Home, another window focused"),
+                       cpuPercent(quorvel.pid(), seconds));
+            }
+            quorvel.command("restore");
+            quorvel.command("click dock-talk");
             settle();
             if (round == 0 && showPaints)
                 quorvel.command("paints");
-            record(QStringLiteral("program on ") + name, cpuPercent(quorvel.pid(), seconds));
+            record(QStringLiteral("program with the talk overlay open"), cpuPercent(quorvel.pid(), seconds));
             if (round == 0 && showPaints)
-                out() << name << ": " << quorvel.command("paints") << Qt::endl;
-        }
-        quorvel.command("click dock-Home");
-        {
-            // Another window in front takes the focus.
-            Process front(baselineProgram, {}, environment);
+                out() << "talk overlay: " << quorvel.command("paints") << Qt::endl;
+            // Recording moves the core's energy with the microphone's level.
+            quorvel.command("level on");
             settle();
-            record(QStringLiteral("program on Home, another window focused"),
+            record(QStringLiteral("program with the talk overlay open, the level moving"),
                    cpuPercent(quorvel.pid(), seconds));
+            quorvel.command("level off");
+            quorvel.command("click closeButton");
+            settle();
+            quorvel.command("minimise");
+            settle();
+            record(QStringLiteral("program minimised on Home"), cpuPercent(quorvel.pid(), seconds));
+            quorvel.command("restore");
+            settle();
         }
-        quorvel.command("restore");
-        quorvel.command("click dock-talk");
-        settle();
-        if (round == 0 && showPaints)
-            quorvel.command("paints");
-        record(QStringLiteral("program with the talk overlay open"), cpuPercent(quorvel.pid(), seconds));
-        if (round == 0 && showPaints)
-            out() << "talk overlay: " << quorvel.command("paints") << Qt::endl;
-        // Recording moves the core's energy with the microphone's level.
-        quorvel.command("level on");
-        settle();
-        record(QStringLiteral("program with the talk overlay open, the level moving"),
-               cpuPercent(quorvel.pid(), seconds));
-        quorvel.command("level off");
-        quorvel.command("click closeButton");
-        settle();
-        quorvel.command("minimise");
-        settle();
-        record(QStringLiteral("program minimised on Home"), cpuPercent(quorvel.pid(), seconds));
-        quorvel.command("restore");
-        settle();
-    }
-    quorvel.command("quit");
+        quorvel.command("quit");
 
-    out() << "% of one core, min / median / max:" << Qt::endl;
-    for (const QString& name : order)
-        out() << "  " << name << ": " << figures[name].summary() << Qt::endl;
-    const double onHome = figures[QStringLiteral("program on Home")].median();
-    const double alone = figures[QStringLiteral("core alone")].median();
-    out() << "ratio program on Home / core alone (medians): "
-          << QString::number(onHome / std::max(alone, 0.1), 'f', 2) << Qt::endl;
+        out() << "at pixel ratio " << ratio << ", % of one core, min / median / max:" << Qt::endl;
+        for (const QString& name : order)
+            out() << "  " << name << ": " << figures[name].summary() << Qt::endl;
+        const double onHome = figures[QStringLiteral("program on Home")].median();
+        const double alone = figures[QStringLiteral("core alone")].median();
+        out() << "at pixel ratio " << ratio << ", program on Home / core alone (medians): "
+              << QString::number(onHome / std::max(alone, 0.1), 'f', 2) << Qt::endl;
+    }
     return 0;
 }

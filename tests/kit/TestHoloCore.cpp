@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QtTest>
@@ -24,7 +25,7 @@ int differingPixels(const QImage& a, const QImage& b)
     return count;
 }
 
-// The largest difference of one colour channel between two pictures of the same size.
+// The largest difference of one channel, alpha too, between two pictures of the same size.
 int largestDifference(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size())
@@ -34,7 +35,7 @@ int largestDifference(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
             largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
         }
     }
     return largest;
@@ -212,6 +213,29 @@ private slots:
         }
         if (size.width() > 2 * size.height())
             QVERIFY(renderer.drawnArea().width() < frame.width() * 3 / 4);
+    }
+
+    // Frames keep the picture of the ones in the fixtures, at pixel ratios 1 and 2, within the rounding
+    // of the painter's blend: a faster way of drawing them must draw the same.
+    void keepsThePictureOfItsFixtures_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("ratio 1") << qreal(1) << QStringLiteral("core-120x90-ratio1.png");
+        QTest::newRow("ratio 2") << qreal(2) << QStringLiteral("core-120x90-ratio2.png");
+    }
+
+    void keepsThePictureOfItsFixtures()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(QString, file);
+        const QImage reference = QImage(QDir(QStringLiteral(QUORVEL_CORE_FIXTURES)).filePath(file))
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!reference.isNull());
+        const QImage frame = HoloRenderer::frame(QSize(120, 90), 7.9e8 + 3.7, 0.8, ratio);
+        QCOMPARE(frame.size(), reference.size());
+        const int largest = largestDifference(frame, reference);
+        QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
     }
 
     void coreLightsTheSphereAndLeavesTheCornersClear()
