@@ -126,14 +126,15 @@ struct Overlay {
     // Waits until the recorder is no longer starting (at most `ms`).
     void settle(int ms = 8000)
     {
-        QTest::qWaitFor([this] { return kind() != MacRecorder::State::starting; }, ms);
+        // A start that never settles is what the case then shows.
+        (void)QTest::qWaitFor([this] { return kind() != MacRecorder::State::starting; }, ms);
     }
     // Presses stop when recording and waits for the save.
     void stop()
     {
         if (kind() == MacRecorder::State::recording)
             press();
-        QTest::qWaitFor([this] { return !view->recorder().isStopping(); }, 20000);
+        (void)QTest::qWaitFor([this] { return !view->recorder().isStopping(); }, 20000);
     }
 };
 
@@ -169,14 +170,15 @@ int main(int argc, char** argv)
         bool ready = false;
         QObject receiver;
         warm.prepare(&receiver, [&](bool) { ready = true; });
-        QTest::qWaitFor([&] { return ready; }, 60000);
+        (void)QTest::qWaitFor([&] { return ready; }, 60000);
     }
 
     // Each case by itself when its number is given (a sound engine that went wrong in one case
     // may spoil the next), else all of them in turn.
     const std::vector<std::function<Outcome()>> cases = {
         [&] {
-            Outcome outcome{QStringLiteral("started before the server")};
+            Outcome outcome;
+            outcome.name = QStringLiteral("started before the server");
             PrivatePulseServer server;
             Overlay overlay;
             meter.reset();
@@ -204,7 +206,8 @@ int main(int argc, char** argv)
             return outcome;
         },
         [&] {
-            Outcome outcome{QStringLiteral("server restarted")};
+            Outcome outcome;
+            outcome.name = QStringLiteral("server restarted");
             PrivatePulseServer server;
             meter.aside([&] { server.start(); });
             Overlay overlay;
@@ -225,7 +228,8 @@ int main(int argc, char** argv)
             return outcome;
         },
         [&] {
-            Outcome outcome{QStringLiteral("server killed mid-recording (6 s into the phrases)")};
+            Outcome outcome;
+            outcome.name = QStringLiteral("server killed mid-recording (6 s into the phrases)");
             PrivatePulseServer server;
             meter.aside([&] { server.start(); });
             Overlay overlay;
@@ -247,7 +251,8 @@ int main(int argc, char** argv)
             return outcome;
         },
         [&] {
-            Outcome outcome{QStringLiteral("server stopped (SIGSTOP) while starting, resumed 5 s later")};
+            Outcome outcome;
+            outcome.name = QStringLiteral("server stopped (SIGSTOP) while starting, resumed 5 s later");
             PrivatePulseServer server;
             meter.aside([&] { server.start(); });
             Overlay overlay;
@@ -263,20 +268,21 @@ int main(int argc, char** argv)
                 resumed = true;
             });
             overlay.press();
-            QTest::qWaitFor([&] { return overlay.kind() != MacRecorder::State::starting; }, 1500);
+            (void)QTest::qWaitFor([&] { return overlay.kind() != MacRecorder::State::starting; }, 1500);
             outcome.shown << QStringLiteral("%1 ms after the press: ").arg(pressed.elapsed()) +
                                  overlay.shows();
             QTest::keyClick(overlay.view.get(), Qt::Key_Escape);
             outcome.shown
                 << QStringLiteral("Escape: talking %1").arg(overlay.state.talking() ? "still" : "ended");
-            QTest::qWaitFor([&] { return resumed.load(); }, 20000);
+            (void)QTest::qWaitFor([&] { return resumed.load(); }, 20000);
             later.join();
             outcome.stallMs = meter.longest();
             outcome.saved = overlay.saved();
             return outcome;
         },
         [&] {
-            Outcome outcome{QStringLiteral("default source a monitor")};
+            Outcome outcome;
+            outcome.name = QStringLiteral("default source a monitor");
             PrivatePulseServer server;
             meter.aside([&] { server.start(); });
             server.pactl({QStringLiteral("set-default-source"), QStringLiteral("two.monitor")});
@@ -296,7 +302,8 @@ int main(int argc, char** argv)
             return outcome;
         },
         [&] {
-            Outcome outcome{QStringLiteral("default changed mid-recording (micB to micA, 1 s in)")};
+            Outcome outcome;
+            outcome.name = QStringLiteral("default changed mid-recording (micB to micA, 1 s in)");
             PrivatePulseServer server;
             meter.aside([&] { server.start(); });
             Overlay overlay;
