@@ -175,6 +175,12 @@ int main(int argc, char** argv)
 
     // Each case by itself when its number is given (a sound engine that went wrong in one case
     // may spoil the next), else all of them in turn.
+    // What a case ends with: the longest stall since the meter was reset, and what the overlay saved.
+    const auto ended = [&meter](Outcome outcome, Overlay& overlay) {
+        outcome.stallMs = meter.longest();
+        outcome.saved = overlay.saved();
+        return outcome;
+    };
     const std::vector<std::function<Outcome()>> cases = {
         [&] {
             Outcome outcome;
@@ -201,9 +207,7 @@ int main(int argc, char** argv)
             QTest::qWait(1500);
             outcome.shown << QStringLiteral("a new overlay: ") + another.shows();
             another.stop();
-            outcome.stallMs = meter.longest();
-            outcome.saved = another.saved();
-            return outcome;
+            return ended(std::move(outcome), another);
         },
         [&] {
             Outcome outcome;
@@ -223,9 +227,7 @@ int main(int argc, char** argv)
             QTest::qWait(1500);
             outcome.shown << QStringLiteral("after the restart: ") + overlay.shows();
             overlay.stop();
-            outcome.stallMs = meter.longest();
-            outcome.saved = overlay.saved();
-            return outcome;
+            return ended(std::move(outcome), overlay);
         },
         [&] {
             Outcome outcome;
@@ -246,9 +248,7 @@ int main(int argc, char** argv)
             outcome.shown << QStringLiteral("5 s after: ") + overlay.shows();
             overlay.stop();
             outcome.shown << QStringLiteral("after stop: ") + overlay.shows();
-            outcome.stallMs = meter.longest();
-            outcome.saved = overlay.saved();
-            return outcome;
+            return ended(std::move(outcome), overlay);
         },
         [&] {
             Outcome outcome;
@@ -276,9 +276,7 @@ int main(int argc, char** argv)
                 << QStringLiteral("Escape: talking %1").arg(overlay.state.talking() ? "still" : "ended");
             (void)QTest::qWaitFor([&] { return resumed.load(); }, 20000);
             later.join();
-            outcome.stallMs = meter.longest();
-            outcome.saved = overlay.saved();
-            return outcome;
+            return ended(std::move(outcome), overlay);
         },
         [&] {
             Outcome outcome;
@@ -297,9 +295,7 @@ int main(int argc, char** argv)
             QTest::qWait(12000);
             outcome.shown << overlay.shows();
             overlay.stop();
-            outcome.stallMs = meter.longest();
-            outcome.saved = overlay.saved();
-            return outcome;
+            return ended(std::move(outcome), overlay);
         },
         [&] {
             Outcome outcome;
@@ -320,9 +316,7 @@ int main(int argc, char** argv)
             QTest::qWait(12000);
             outcome.shown << overlay.shows();
             overlay.stop();
-            outcome.stallMs = meter.longest();
-            outcome.saved = overlay.saved();
-            return outcome;
+            return ended(std::move(outcome), overlay);
         },
     };
     const int only = argc > 1 ? QByteArray(argv[1]).toInt() : 0;

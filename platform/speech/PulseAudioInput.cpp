@@ -108,8 +108,9 @@ struct PulseAudioInput::Connection {
 
     void record()
     {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(kFormat.sampleRate), uint8_t(kFormat.channels)};
-        stream = pa_stream_new(context, "Dictation", &spec, nullptr);
+        const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, uint32_t(kFormat.sampleRate),
+                                          uint8_t(kFormat.channels)};
+        stream = pa_stream_new(context, "Dictation", &sampleFormat, nullptr);
         if (!stream) {
             fail(pa_context_errno(context));
             return;
@@ -120,7 +121,7 @@ struct PulseAudioInput::Connection {
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
         attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
-        attr.fragsize = uint32_t(pa_usec_to_bytes(64 * PA_USEC_PER_MSEC, &spec));
+        attr.fragsize = uint32_t(pa_usec_to_bytes(64 * PA_USEC_PER_MSEC, &sampleFormat));
         // No device: the server's default source, which the stream follows when the default changes.
         if (pa_stream_connect_record(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0)
             fail(pa_context_errno(context));
