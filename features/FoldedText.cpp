@@ -1,5 +1,7 @@
 #include "features/FoldedText.h"
 
+#include <QList>
+
 #include <algorithm>
 
 namespace FoldedText {
