@@ -1,8 +1,8 @@
 #include "kit/HoloRenderer.h"
 
 #include "kit/Glow.h"
-#include "kit/Hairlines.h"
 #include "kit/HoloParticles.h"
+#include "kit/LinesOfLight.h"
 
 #include <QDateTime>
 #include <QLinearGradient>
@@ -17,6 +17,10 @@
 #include <cmath>
 #include <future>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -71,20 +75,6 @@ QPen strokePen(const QColor& color, double width)
     QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     return pen;
-}
-
-// Lines of light, each its own stroke. Those no wider than a device pixel go straight into the pixels,
-// several times faster than through the painter and the same light (see addHairlines); wider ones go to
-// the painter, which must be adding light.
-void strokeLight(QPainter& painter, QImage& target, const QLineF* lines, int count, const QColor& color,
-                 double width)
-{
-    if (width * target.devicePixelRatio() <= 1) {
-        addHairlines(target, lines, count, color, width);
-        return;
-    }
-    painter.setPen(strokePen(color, width));
-    painter.drawLines(lines, count);
 }
 
 QImage blankLike(const QImage& target)
@@ -317,8 +307,8 @@ void paintInstrumentRings(QPainter& painter, QImage& target, const Geometry& g, 
         ticks[major ? majorCount++ : minorCount++] =
             QLineF(g.cx + inner * cs, g.cy + inner * sn, g.cx + outer * cs, g.cy + outer * sn);
     }
-    strokeLight(painter, target, ticks.data(), 72, faded(kCyan, 0.4), 1);
-    strokeLight(painter, target, ticks.data() + 72, 18, faded(kCyan, 0.95), 1.5);
+    strokeLinesOfLight(painter, target, ticks.data(), 72, faded(kCyan, 0.4), 1);
+    strokeLinesOfLight(painter, target, ticks.data() + 72, 18, faded(kCyan, 0.95), 1.5);
 
     const double segmentTurn = wrapAngle(0.25 * t * speed);
     painter.setPen(Qt::NoPen);
@@ -343,8 +333,8 @@ void paintInstrumentRings(QPainter& painter, QImage& target, const Geometry& g, 
         spectrum[i % 5 == 3 ? accentCount++ : plainCount++] =
             QLineF(g.cx + inner * cs, g.cy + inner * sn, g.cx + outer * cs, g.cy + outer * sn);
     }
-    strokeLight(painter, target, spectrum.data(), 112, faded(kCyan, 0.4), 1);
-    strokeLight(painter, target, spectrum.data() + 112, 28, faded(kIce, 0.85), 1);
+    strokeLinesOfLight(painter, target, spectrum.data(), 112, faded(kCyan, 0.4), 1);
+    strokeLinesOfLight(painter, target, spectrum.data() + 112, 28, faded(kIce, 0.85), 1);
 }
 
 struct OrbitRing {
@@ -362,7 +352,7 @@ const std::array<OrbitRing, 3>& orbitRings()
     return rings;
 }
 
-void paintOrbits(QPainter& painter, const Geometry& g, double t, double speed, bool front)
+void paintOrbits(QPainter& painter, QImage& target, const Geometry& g, double t, double speed, bool front)
 {
     const double b = front ? 0.95 : 0.3;
     for (const OrbitRing& ring : orbitRings()) {
@@ -387,13 +377,10 @@ void paintOrbits(QPainter& painter, const Geometry& g, double t, double speed, b
                 segments[count++] = QLineF(previous, current);
             previous = current;
         }
-        // Each segment is its own stroke; added light makes the order of the strokes irrelevant, so all
-        // wide strokes go first, each pen's segments in one call.
-        for (const QPen& pen :
-             {strokePen(faded(ring.color, 0.35 * b), 5), strokePen(faded(ring.color, b), 1.4)}) {
-            painter.setPen(pen);
-            painter.drawLines(segments.data(), int(count));
-        }
+        // Each segment is its own stroke; added light makes the order of the strokes irrelevant, so each
+        // pen's segments go together.
+        strokeLinesOfLight(painter, target, segments.data(), int(count), faded(ring.color, 0.35 * b), 5);
+        strokeLinesOfLight(painter, target, segments.data(), int(count), faded(ring.color, b), 1.4);
         if (front) {
             const double beta = wrapAngle(3 * ring.phase + 0.9 * t * speed);
             if (cosTilt * std::sin(beta) >= 0) {
@@ -469,7 +456,7 @@ public:
                 ++to;
             QColor color = kCyan;
             color.setAlpha(m_segments[from].alpha);
-            strokeLight(painter, target, lines.data() + from, int(to - from), color, 0.8);
+            strokeLinesOfLight(painter, target, lines.data() + from, int(to - from), color, 0.8);
             from = to;
         }
     }
@@ -513,6 +500,34 @@ void paintWireframe(QPainter& painter, QImage& target, const Geometry& g, double
     batch.stroke(painter, target);
 }
 
+// Adds premultiplied `light` to `pixel`, each channel capped at full.
+Q_ALWAYS_INLINE void addCapped(QRgb& pixel, QRgb light)
+{
+#if defined(__SSE2__)
+    pixel =
+        QRgb(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(pixel)), _mm_cvtsi32_si128(int(light)))));
+#else
+    const auto capped = [](uint sum) { return (sum | (((sum >> 8) & 0x10001) * 0xff)) & 0xff00ff; };
+    pixel = capped((pixel & 0xff00ff) + (light & 0xff00ff)) |
+            capped(((pixel >> 8) & 0xff00ff) + ((light >> 8) & 0xff00ff)) << 8;
+#endif
+}
+
+// The same along `count` pixels from `pixels`.
+void addCapped(QRgb* pixels, int count, QRgb light)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(light));
+    for (; i + 4 <= count; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(pixels + i);
+        _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), four));
+    }
+#endif
+    for (; i < count; ++i)
+        addCapped(pixels[i], light);
+}
+
 // A colour as premultiplied channels from 0 to 255, worked out once rather than for every disc.
 struct DiscColour {
     double red, green, blue;
@@ -526,10 +541,13 @@ struct DiscColour {
 // area, so dots smaller than a pixel fade instead of filling it.
 void addDisc(QImage& target, double x, double y, double radius, const DiscColour& color, double opacity)
 {
-    const int x0 = std::max(0, int(std::floor(x - radius - 0.5)));
-    const int x1 = std::min(target.width() - 1, int(std::ceil(x + radius + 0.5)));
-    const int y0 = std::max(0, int(std::floor(y - radius - 0.5)));
-    const int y1 = std::min(target.height() - 1, int(std::ceil(y + radius + 0.5)));
+    // Whole parts without a call into the library: discs lie well within an int.
+    const auto floorOf = [](double value) { return int(value) - (value < int(value)); };
+    const auto ceilOf = [](double value) { return int(value) + (value > int(value)); };
+    const int x0 = std::max(0, floorOf(x - radius - 0.5));
+    const int x1 = std::min(target.width() - 1, ceilOf(x + radius + 0.5));
+    const int y0 = std::max(0, floorOf(y - radius - 0.5));
+    const int y1 = std::min(target.height() - 1, ceilOf(y + radius + 0.5));
     // Full inside radius - 0.5 and nothing beyond radius + 0.5: the root is taken only on the rim, and
     // each row visits only the pixels its chord reaches.
     const double inner = radius > 0.5 ? (radius - 0.5) * (radius - 0.5) : -1;
@@ -541,39 +559,49 @@ void addDisc(QImage& target, double x, double y, double radius, const DiscColour
             return 1.0;
         return std::clamp(radius + 0.5 - std::sqrt(squared), 0.0, 1.0);
     };
-    auto forEachPixel = [&](const auto& visit) {
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    const auto lit = [&](double scale, double w) {
+        return qRgba(int(color.red * scale * w + 0.5), int(color.green * scale * w + 0.5),
+                     int(color.blue * scale * w + 0.5), int(255 * scale * w + 0.5));
+    };
+    if (radius >= 1) {
+        // Larger discs cover their area closely: no need to count their light. The pixels wholly inside
+        // take the same light, added along each row at once.
+        const QRgb whole = lit(opacity, 1);
         for (int py = y0; py <= y1; ++py) {
             const double dy = py + 0.5 - y;
             const double rest = outer - dy * dy;
             if (rest <= 0)
                 continue;
             const double chord = std::sqrt(rest);
-            const int from = std::max(x0, int(std::floor(x - chord - 0.5)));
-            const int to = std::min(x1, int(std::ceil(x + chord - 0.5)));
-            for (int px = from; px <= to; ++px) {
-                const double dx = px + 0.5 - x;
-                visit(px, py, coverage(dx * dx + dy * dy));
+            const int from = std::max(x0, floorOf(x - chord - 0.5));
+            const int to = std::min(x1, ceilOf(x + chord - 0.5));
+            const auto squared = [&](int px) { return (px + 0.5 - x) * (px + 0.5 - x) + dy * dy; };
+            // The run inside, found from its chord and settled by the same test as each pixel's.
+            int runFrom = to + 1, runTo = to;
+            if (inner - dy * dy >= 0) {
+                const double half = std::sqrt(inner - dy * dy);
+                runFrom = std::max(from, ceilOf(x - half - 0.5));
+                runTo = std::min(to, floorOf(x + half - 0.5));
+                while (runFrom <= runTo && squared(runFrom) > inner)
+                    ++runFrom;
+                while (runTo >= runFrom && squared(runTo) > inner)
+                    --runTo;
+                while (runFrom > from && squared(runFrom - 1) <= inner)
+                    --runFrom;
+                while (runTo < to && squared(runTo + 1) <= inner)
+                    ++runTo;
+                if (runFrom > runTo)
+                    runFrom = to + 1, runTo = to;
             }
+            QRgb* line = reinterpret_cast<QRgb*>(bits + py * stride);
+            for (int px = from; px < runFrom; ++px)
+                addCapped(line[px], lit(opacity, coverage(squared(px))));
+            addCapped(line + runFrom, runTo - runFrom + 1, whole);
+            for (int px = runTo + 1; px <= to; ++px)
+                addCapped(line[px], lit(opacity, coverage(squared(px))));
         }
-    };
-    uchar* const bits = target.bits();
-    const qsizetype stride = target.bytesPerLine();
-    const auto adder = [&](double scale) {
-        return [bits, stride, red = color.red * scale, green = color.green * scale, blue = color.blue * scale,
-                alpha = 255 * scale](int px, int py, double w) {
-            if (w <= 0)
-                return;
-            QRgb& pixel = reinterpret_cast<QRgb*>(bits + py * stride)[px];
-            const QRgb old = pixel;
-            pixel = qRgba(std::min(255, qRed(old) + int(red * w + 0.5)),
-                          std::min(255, qGreen(old) + int(green * w + 0.5)),
-                          std::min(255, qBlue(old) + int(blue * w + 0.5)),
-                          std::min(255, qAlpha(old) + int(alpha * w + 0.5)));
-        };
-    };
-    if (radius >= 1) {
-        // Larger discs cover their area closely: no need to count their light.
-        forEachPixel(adder(opacity));
         return;
     }
     // A disc smaller than a pixel reaches at most 4 × 4 pixels: their coverage is worked out once, to
@@ -585,18 +613,23 @@ void addDisc(QImage& target, double x, double y, double radius, const DiscColour
     std::array<Weight, 16> weights;
     size_t count = 0;
     double total = 0;
-    forEachPixel([&](int px, int py, double w) {
-        if (count < weights.size())
-            weights[count++] = {px, py, w};
-        total += w;
-    });
+    for (int py = y0; py <= y1; ++py) {
+        for (int px = x0; px <= x1; ++px) {
+            const double dx = px + 0.5 - x, dy = py + 0.5 - y;
+            const double w = coverage(dx * dx + dy * dy);
+            if (w <= 0)
+                continue;
+            if (count < weights.size())
+                weights[count++] = {px, py, w};
+            total += w;
+        }
+    }
     if (total <= 0)
         return;
-    double scale = opacity;
-    scale *= std::min(1.0, kPi * radius * radius / total);
-    const auto add = adder(scale);
+    const double scale = opacity * std::min(1.0, kPi * radius * radius / total);
     for (size_t i = 0; i < count; ++i)
-        add(weights[i].px, weights[i].py, weights[i].w);
+        addCapped(reinterpret_cast<QRgb*>(bits + weights[i].py * stride)[weights[i].px],
+                  lit(scale, weights[i].w));
 }
 
 // Particles add light like the layers around them; since added light does not depend on order, they
@@ -879,11 +912,11 @@ void HoloRenderer::paintFrame(QImage& target, double t, double energy)
     draw(painter, m_fixedLight);
     draw(painter, m_coreGlow);
     paintInstrumentRings(painter, target, g, t, speed, energy);
-    paintOrbits(painter, g, t, speed, false);
+    paintOrbits(painter, target, g, t, speed, false);
     const double spin = wrapAngle(0.35 * t * speed);
     paintWireframe(painter, target, g, spin);
     paintSweep(painter, g, t);
-    paintOrbits(painter, g, t, speed, true);
+    paintOrbits(painter, target, g, t, speed, true);
     painter.end();
     addParticles(target, g, spin);
 }

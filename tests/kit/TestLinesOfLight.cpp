@@ -1,4 +1,4 @@
-#include "kit/Hairlines.h"
+#include "kit/LinesOfLight.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -38,7 +38,7 @@ int largestDifference(const QImage& a, const QImage& b)
 
 } // namespace
 
-class TestHairlines : public QObject {
+class TestLinesOfLight : public QObject {
     Q_OBJECT
 
 private slots:
@@ -69,6 +69,23 @@ private slots:
             << QList<QLineF>{{-10, -4, 20, 30}, {50, 50, 90, 70}, {-500, 12, 800, 13}} << 1.0 << qreal(1)
             << cyan;
         QTest::newRow("nothing for a point") << QList<QLineF>{{7, 7, 7, 7}} << 1.0 << qreal(1) << cyan;
+        QTest::newRow("wide, every direction") << fan << 5.0 << qreal(1) << cyan;
+        QTest::newRow("a little wider than a pixel") << fan << 1.4 << qreal(1) << QColor(64, 224, 255, 23);
+        QTest::newRow("wide at a larger ratio") << fan << 0.8 << qreal(2) << cyan;
+        QTest::newRow("wide, full light saturates") << fan << 3.0 << qreal(2) << QColor(Qt::white);
+        QList<QLineF> short_;
+        for (int i = 0; i < 40; ++i) {
+            const double angle = i * 0.157 + 0.01;
+            const QPointF from(8.37 + (i % 8) * 6.1, 9.71 + (i / 8) * 9.3);
+            short_.append(QLineF(from, from + QPointF(std::cos(angle), std::sin(angle)) * (0.3 + i % 5)));
+        }
+        QTest::newRow("wide and short") << short_ << 1.5 << qreal(2) << cyan;
+        QTest::newRow("wide, nearly level or upright")
+            << QList<QLineF>{{3, 5, 60, 5.004}, {5.5, 2, 5.51, 61}, {60.25, 40.75, 2.25, 40.76}} << 2.0
+            << qreal(2) << cyan;
+        QTest::newRow("wide, reaching out of the picture")
+            << QList<QLineF>{{-10, -4, 20, 30}, {50, 50, 90, 70}, {-500, 12, 800, 13}} << 5.0 << qreal(1)
+            << cyan;
     }
 
     void addsWhatThePainterAdds()
@@ -87,7 +104,12 @@ private slots:
             for (const QLineF& line : lines)
                 painter.drawLine(line);
         }
-        addHairlines(added, lines.data(), int(lines.size()), color, width);
+        {
+            QPainter painter(&added);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setCompositionMode(QPainter::CompositionMode_Plus);
+            strokeLinesOfLight(painter, added, lines.data(), int(lines.size()), color, width);
+        }
         QVERIFY(added.constBits() != painted.constBits());
         // Within the rounding of the blend.
         QVERIFY2(largestDifference(painted, added) <= 2,
@@ -95,5 +117,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHairlines)
-#include "TestHairlines.moc"
+QTEST_MAIN(TestLinesOfLight)
+#include "TestLinesOfLight.moc"

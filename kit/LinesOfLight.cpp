@@ -1,0 +1,409 @@
+#include "kit/LinesOfLight.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Positions in 64ths of a pixel and slopes in 65536ths, as the painter's hairlines are worked out, so
+// that the same pixels get the same light.
+constexpr int kSubpixel = 64;
+
+int toSubpixels(double value)
+{
+    return int(value * kSubpixel);
+}
+
+// Whole parts towards minus and plus infinity of values well within an int, without a call into the
+// library.
+int floorOf(double value)
+{
+    const int whole = int(value);
+    return whole - (value < whole);
+}
+
+int ceilOf(double value)
+{
+    const int whole = int(value);
+    return whole + (value > whole);
+}
+
+int slopeOf(int rise, int run)
+{
+    return int((qint64(rise) << 16) / run);
+}
+
+class Lighter {
+public:
+    Lighter(QImage& target, const QColor& color, int strength)
+        : m_bits(target.bits()), m_stride(target.bytesPerLine()), m_width(target.width()),
+          m_height(target.height()), m_color(qPremultiply(color.rgba())), m_strength(strength)
+    {
+    }
+
+    // Adds the colour at `coverage` (0 to 255, before the width's strength) to pixel (x, y), capped at
+    // full, rounding as the painter's Plus mode does.
+    Q_ALWAYS_INLINE void add(int x, int y, int coverage) const
+    {
+        if (uint(x) >= uint(m_width) || uint(y) >= uint(m_height))
+            return;
+        const uint share = uint(coverage * m_strength) >> 8;
+        if (share != 0)
+            blend(reinterpret_cast<QRgb*>(m_bits + y * m_stride)[x], share);
+    }
+
+    // The same for `length` pixels from (x, y), all inside the picture, at one coverage.
+    void addRun(int x, int y, int length, int coverage) const
+    {
+        const uint share = uint(coverage * m_strength) >> 8;
+        if (share == 0 || length <= 0)
+            return;
+        QRgb* pixels = reinterpret_cast<QRgb*>(m_bits + y * m_stride) + x;
+        int i = 0;
+#if defined(__SSE2__)
+        if (share == 255) {
+            // At full coverage the light is the capped sum alone, which four pixels take at once.
+            const __m128i colour = _mm_set1_epi32(int(m_color));
+            for (; i + 4 <= length; i += 4) {
+                auto* four = reinterpret_cast<__m128i*>(pixels + i);
+                _mm_storeu_si128(four, _mm_adds_epu8(_mm_loadu_si128(four), colour));
+            }
+        }
+#endif
+        for (; i < length; ++i)
+            blend(pixels[i], share);
+    }
+
+private:
+    Q_ALWAYS_INLINE void blend(QRgb& pixel, uint share) const
+    {
+#if defined(__SSE2__)
+        // Each channel in sixteen bits: the sum capped at full, then sum × share plus before × (255 −
+        // share), over 255, rounded.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i before = _mm_cvtsi32_si128(int(pixel));
+        const __m128i sum = _mm_unpacklo_epi8(_mm_adds_epu8(before, _mm_cvtsi32_si128(int(m_color))), zero);
+        const __m128i mixed = _mm_add_epi16(
+            _mm_mullo_epi16(sum, _mm_set1_epi16(short(share))),
+            _mm_mullo_epi16(_mm_unpacklo_epi8(before, zero), _mm_set1_epi16(short(255 - share))));
+        const __m128i rounded = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(mixed, _mm_srli_epi16(mixed, 8)), _mm_set1_epi16(0x80)), 8);
+        pixel = QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(rounded, zero)));
+#else
+        const QRgb old = pixel;
+        // Two channels at a time, each in sixteen bits: the sum capped at full, then sum × share plus
+        // before × (255 − share), over 255, rounded.
+        const auto mix = [share](uint before, uint colour) {
+            uint sum = before + colour;
+            sum = (sum | (((sum >> 8) & 0x10001) * 0xff)) & 0xff00ff;
+            uint mixed = sum * share + before * (255 - share);
+            return (mixed + ((mixed >> 8) & 0xff00ff) + 0x800080) >> 8 & 0xff00ff;
+        };
+        pixel = mix(old & 0xff00ff, m_color & 0xff00ff) |
+                mix((old >> 8) & 0xff00ff, (m_color >> 8) & 0xff00ff) << 8;
+#endif
+    }
+
+    uchar* m_bits;
+    qsizetype m_stride;
+    int m_width, m_height;
+    QRgb m_color;
+    int m_strength;
+};
+
+// One line along its longer axis: `a` is that axis, `b` the other; `light(a, b, coverage)` lights a pixel.
+template <typename Light> void walk(int a1, int b1, int a2, int b2, const Light& light)
+{
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    const int slope = slopeOf(b2 - b1, a2 - a1);
+    // The other coordinate, in 65536ths, at the centre of the first step, less half a pixel: its whole
+    // part is the nearer of the two pixels lit, its fraction the farther one's share.
+    int b = (b1 - kSubpixel / 2) * 1024;
+    b -= (((a1 & (kSubpixel - 1)) - kSubpixel / 2) * slope) >> 6;
+    int a = a1 >> 6;
+    const int last = a2 >> 6;
+    const int firstShare = a == last ? a2 - a1 : kSubpixel - (a1 & (kSubpixel - 1));
+    const int lastShare = a == last ? 0 : a2 & (kSubpixel - 1);
+    const auto step = [&](int scale) {
+        const int far = (b >> 8) & 0xff;
+        light(a, b >> 16, (255 - far) * scale >> 6);
+        light(a, (b >> 16) + 1, far * scale >> 6);
+    };
+    step(firstShare);
+    b += slope;
+    for (++a; a < last; ++a, b += slope)
+        step(kSubpixel);
+    if (lastShare)
+        step(lastShare);
+}
+
+// Cuts the line from (x1, y1) to (x2, y2) to `bounds`, one end and one axis after another: first both
+// ends across, then both along. False when nothing of it is left, or it is not a line of numbers.
+bool cut(const QRectF& bounds, double& x1, double& y1, double& x2, double& y2)
+{
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return false;
+    const auto cutEnd = [](double low, double high, double& u1, double& v1, double& u2, double& v2,
+                           bool first) {
+        double& u = first ? u1 : u2;
+        double& v = first ? v1 : v2;
+        const double other = first ? u2 : u1;
+        if (u < low) {
+            if (first && other <= low)
+                return false;
+            v += (v2 - v1) / (u2 - u1) * (low - u);
+            u = low;
+        } else if (u > high) {
+            if (first && other >= high)
+                return false;
+            v += (v2 - v1) / (u2 - u1) * (high - u);
+            u = high;
+        }
+        return true;
+    };
+    return cutEnd(bounds.left(), bounds.right(), x1, y1, x2, y2, true) &&
+           cutEnd(bounds.left(), bounds.right(), x1, y1, x2, y2, false) &&
+           cutEnd(bounds.top(), bounds.bottom(), y1, x1, y2, x2, true) &&
+           cutEnd(bounds.top(), bounds.bottom(), y1, x1, y2, x2, false);
+}
+
+// A straight piece of one side of a wide line within one row of pixels: its x at the piece's top and
+// bottom, its height, and its rise over its run (0 for one upright within a hair).
+struct Piece {
+    double top, bottom, height, steepness;
+};
+
+// The area of the part of column `x` (one pixel wide) left of `piece`, over the piece's height: the
+// integral of the piece's distance into the column, clamped to the column. That distance changes
+// linearly along the piece, so the integral is the difference of the clamp's own integral at its two
+// ends over their difference.
+Q_ALWAYS_INLINE double areaLeftOf(const Piece& piece, double x)
+{
+    const double a = piece.top - x, b = piece.bottom - x;
+    // Most pieces stay within one column, or wholly on one side of it.
+    if (a >= 0 && a <= 1 && b >= 0 && b <= 1)
+        return piece.height * (a + b) / 2;
+    if (a >= 1 && b >= 1)
+        return piece.height;
+    if (a <= 0 && b <= 0)
+        return 0;
+    if (piece.steepness == 0)
+        return piece.height * std::clamp((a + b) / 2, 0.0, 1.0);
+    const auto integral = [](double u) { return u <= 0 ? 0 : u >= 1 ? u - 0.5 : u * u / 2; };
+    return (integral(b) - integral(a)) * piece.steepness;
+}
+
+// One side of a wide line, from its top corner through its middle corner to its bottom corner.
+class Side {
+public:
+    Side(const QPointF& top, const QPointF& middle, const QPointF& bottom)
+        : m_middleY(middle.y()), m_upper(top, middle), m_lower(middle, bottom)
+    {
+    }
+
+    // Cuts the side to the row from `y0` to `y1`: at most two pieces, and the least and most x they reach.
+    void cut(double y0, double y1)
+    {
+        m_count = 0;
+        if (y0 < m_middleY)
+            m_upper.cut(m_pieces[size_t(m_count++)], y0, std::min(y1, m_middleY));
+        if (y1 > m_middleY)
+            m_lower.cut(m_pieces[size_t(m_count++)], std::max(y0, m_middleY), y1);
+        m_least = std::min(m_pieces[0].top, m_pieces[0].bottom);
+        m_most = std::max(m_pieces[0].top, m_pieces[0].bottom);
+        if (m_count == 2) {
+            m_least = std::min({m_least, m_pieces[1].top, m_pieces[1].bottom});
+            m_most = std::max({m_most, m_pieces[1].top, m_pieces[1].bottom});
+        }
+    }
+
+    double least() const { return m_least; }
+    double most() const { return m_most; }
+
+    // The area of column `x` within the row left of the side; `height` is the row's.
+    Q_ALWAYS_INLINE double areaLeft(double x, double height) const
+    {
+        if (x + 1 <= m_least)
+            return height;
+        if (x >= m_most)
+            return 0;
+        double area = areaLeftOf(m_pieces[0], x);
+        if (m_count == 2)
+            area += areaLeftOf(m_pieces[1], x);
+        return area;
+    }
+
+private:
+    // A straight edge, neither level nor upright.
+    struct Edge {
+        Edge(const QPointF& from, const QPointF& to)
+            : x(from.x()), y(from.y()), slope((to.x() - from.x()) / (to.y() - from.y())),
+              steepness(std::abs(slope) < 1e-9 ? 0 : 1 / slope)
+        {
+        }
+
+        // The piece of the edge from `y0` to `y1`, which lie on it.
+        void cut(Piece& piece, double y0, double y1) const
+        {
+            piece.top = x + (y0 - y) * slope;
+            piece.bottom = x + (y1 - y) * slope;
+            piece.height = y1 - y0;
+            piece.steepness = steepness;
+        }
+
+        double x, y, slope, steepness;
+    };
+
+    double m_middleY;
+    Edge m_upper, m_lower;
+    std::array<Piece, 2> m_pieces{};
+    int m_count = 0;
+    double m_least = 0, m_most = 0;
+};
+
+QPointF onGrid(const QPointF& point)
+{
+    return QPointF(floorOf(point.x() * kSubpixel) / double(kSubpixel),
+                   floorOf(point.y() * kSubpixel) / double(kSubpixel));
+}
+
+// Whether two positions fall within the same 64th of a pixel, as the painter tells level and upright
+// lines apart.
+bool alike(double a, double b)
+{
+    return int((b - a) * kSubpixel) == 0;
+}
+
+void addHairlines(QImage& target, const QLineF* lines, int count, const QColor& color, double width)
+{
+    if (target.isNull() || count <= 0 || color.alpha() == 0 ||
+        target.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    const double ratio = target.devicePixelRatio();
+    const int strength = std::clamp(int(256 * width * ratio), 0, 256);
+    if (strength == 0)
+        return;
+    const Lighter lighter(target, color, strength);
+    // Lines are cut a pixel or two beyond the picture, where the painter cuts them: where a line starts
+    // decides the light of its first pixels.
+    const QRectF bounds(-1, -1, target.width() + 2, target.height() + 2);
+    for (int i = 0; i < count; ++i) {
+        const QPointF from = lines[i].p1() * ratio, to = lines[i].p2() * ratio;
+        if (from == to) {
+            // A point lights the pixel it is nearest.
+            if (std::isfinite(from.x()) && std::isfinite(from.y()) && bounds.contains(from))
+                lighter.add(qRound(from.x()), qRound(from.y()), 255);
+            continue;
+        }
+        double x1 = from.x(), y1 = from.y(), x2 = to.x(), y2 = to.y();
+        if (!cut(bounds, x1, y1, x2, y2))
+            continue;
+        const int a1 = toSubpixels(x1), b1 = toSubpixels(y1);
+        const int a2 = toSubpixels(x2), b2 = toSubpixels(y2);
+        if (std::abs(a2 - a1) < std::abs(b2 - b1))
+            walk(b1, a1, b2, a2, [&](int y, int x, int coverage) { lighter.add(x, y, coverage); });
+        else if (a1 != a2)
+            walk(a1, b1, a2, b2, [&](int x, int y, int coverage) { lighter.add(x, y, coverage); });
+    }
+}
+
+// Adds one line wider than a device pixel, from `a` to `b` in device pixels, unless the painter draws
+// it its own way: then returns false.
+bool addWideLine(const Lighter& lighter, const QImage& target, QPointF a, QPointF b, double pixelWidth)
+{
+    // Far beyond the picture, or not numbers: the painter cuts such lines to the picture first.
+    const double reach = std::max({std::abs(a.x()), std::abs(a.y()), std::abs(b.x()), std::abs(b.y())});
+    if (!(reach < 1e6) || alike(a.x(), b.x()) || alike(a.y(), b.y()))
+        return false;
+    if (a.y() > b.y())
+        std::swap(a, b);
+    const QPointF half = (b - a) * (0.5 * pixelWidth / QLineF(a, b).length());
+    const QPointF across(half.y(), -half.x());
+    const bool rightwards = a.x() < b.x();
+    const QPointF top = onGrid(rightwards ? a + across : a - across);
+    const QPointF leftCorner = onGrid(rightwards ? a - across : b - across);
+    const QPointF rightCorner = onGrid(rightwards ? b + across : a + across);
+    const QPointF bottom = onGrid(rightwards ? b - across : b + across);
+    // An edge level or upright on the grid the painter takes for one of infinite slope, which it does
+    // not draw as its area; it draws such lines its own way, as those reaching the picture's edge.
+    const auto straight = [](const QPointF& p, const QPointF& q) { return p.x() == q.x() || p.y() == q.y(); };
+    if (straight(top, leftCorner) || straight(top, rightCorner) || straight(leftCorner, bottom) ||
+        straight(rightCorner, bottom) || std::min(leftCorner.x(), top.x()) < 0 ||
+        std::max(rightCorner.x(), bottom.x()) >= target.width() - 1 || top.y() < 0 ||
+        bottom.y() >= target.height() - 1)
+        return false;
+    Side leftSide(top, leftCorner, bottom), rightSide(top, rightCorner, bottom);
+    for (int row = int(top.y()); row <= int(bottom.y()); ++row) {
+        const double y0 = std::max(double(row), top.y()), y1 = std::min(row + 1.0, bottom.y());
+        if (y1 <= y0)
+            continue;
+        const double height = y1 - y0;
+        leftSide.cut(y0, y1);
+        rightSide.cut(y0, y1);
+        // Columns the left side reaches into, then those wholly between the sides, then those the right
+        // side reaches into; a line thinner than its slope has no columns between.
+        const int first = floorOf(leftSide.least());
+        const int last = floorOf(rightSide.most());
+        const int inside = ceilOf(leftSide.most());
+        const int beyond = floorOf(rightSide.least());
+        // In 255ths, rounded down as the painter rounds.
+        const auto light = [&](int x, double covered) {
+            const int coverage = int(covered * 255);
+            if (coverage > 0)
+                lighter.add(x, row, coverage);
+        };
+        if (inside >= beyond) {
+            for (int x = first; x <= last; ++x)
+                light(x, rightSide.areaLeft(x, height) - leftSide.areaLeft(x, height));
+            continue;
+        }
+        for (int x = first; x < inside; ++x)
+            light(x, height - leftSide.areaLeft(x, height));
+        lighter.addRun(inside, row, beyond - inside, int(height * 255));
+        for (int x = beyond; x <= last; ++x)
+            light(x, rightSide.areaLeft(x, height));
+    }
+    return true;
+}
+
+} // namespace
+
+void strokeLinesOfLight(QPainter& painter, QImage& target, const QLineF* lines, int count,
+                        const QColor& color, double width)
+{
+    if (count <= 0 || color.alpha() == 0 || width <= 0)
+        return;
+    const double ratio = target.devicePixelRatio();
+    const bool written = !target.isNull() && target.format() == QImage::Format_ARGB32_Premultiplied;
+    if (written && width * ratio <= 1) {
+        addHairlines(target, lines, count, color, width);
+        return;
+    }
+    const Lighter lighter(target, color, 256);
+    bool penSet = false;
+    for (int i = 0; i < count; ++i) {
+        // A line of no length draws nothing with flat ends.
+        if (lines[i].p1() == lines[i].p2())
+            continue;
+        if (written &&
+            addWideLine(lighter, target, lines[i].p1() * ratio, lines[i].p2() * ratio, width * ratio))
+            continue;
+        // In turn with the others: where light saturates, the order of the lines shows.
+        if (!penSet) {
+            painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            penSet = true;
+        }
+        painter.drawLine(lines[i]);
+    }
+}
