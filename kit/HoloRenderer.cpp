@@ -1,5 +1,6 @@
 #include "kit/HoloRenderer.h"
 
+#include "kit/FilledLight.h"
 #include "kit/Glow.h"
 #include "kit/HoloParticles.h"
 #include "kit/LinesOfLight.h"
@@ -270,7 +271,8 @@ void paintCoreGlow(QPainter& painter, const Geometry& g, double energy)
 // rasteriser's working memory holds one small arc, whereas twelve spread over the whole ring overflow it
 // and are swept again for every band it then cuts the ring into (several times slower). The arcs never
 // share a pixel, so the picture is the same.
-void fillArcBands(QPainter& painter, const QPointF& centre, double radius, double width, double turn)
+void fillArcBands(QPainter& painter, QImage& target, const QPointF& centre, double radius, double width,
+                  double turn, const QColor& color)
 {
     constexpr int kSteps = 12;
     constexpr double kSweep = 0.32463124087094525; // 62 % of a 30° slot
@@ -285,7 +287,7 @@ void fillArcBands(QPainter& painter, const QPointF& centre, double radius, doubl
             outline[outline.size() - 1 - size_t(step)] =
                 QPointF(centre.x() + inner * cs, centre.y() + inner * sn);
         }
-        painter.drawPolygon(outline.data(), int(outline.size()), Qt::WindingFill);
+        fillLight(painter, target, outline.data(), int(outline.size()), color);
     }
 }
 
@@ -311,11 +313,9 @@ void paintInstrumentRings(QPainter& painter, QImage& target, const Geometry& g, 
     strokeLinesOfLight(painter, target, ticks.data() + 72, 18, faded(kCyan, 0.95), 1.5);
 
     const double segmentTurn = wrapAngle(0.25 * t * speed);
+    for (const auto& [width, opacity] : {std::pair{9.0, 0.35}, std::pair{4.0, 1.0}})
+        fillArcBands(painter, target, c, 1.47 * g.r, width, segmentTurn, faded(kCyan, opacity));
     painter.setPen(Qt::NoPen);
-    for (const auto& [width, opacity] : {std::pair{9.0, 0.35}, std::pair{4.0, 1.0}}) {
-        painter.setBrush(faded(kCyan, opacity));
-        fillArcBands(painter, c, 1.47 * g.r, width, segmentTurn);
-    }
     painter.setBrush(Qt::NoBrush);
 
     static constexpr std::array<double, 5> kSpectrumLengths{0.1, 0.16, 0.07, 0.21, 0.12};

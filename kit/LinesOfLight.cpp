@@ -1,15 +1,13 @@
 #include "kit/LinesOfLight.h"
 
+#include "kit/AddedLight.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -40,84 +38,6 @@ int slopeOf(int rise, int run)
 {
     return int((qint64(rise) << 16) / run);
 }
-
-class Lighter {
-public:
-    Lighter(QImage& target, const QColor& color, int strength)
-        : m_bits(target.bits()), m_stride(target.bytesPerLine()), m_width(target.width()),
-          m_height(target.height()), m_color(qPremultiply(color.rgba())), m_strength(strength)
-    {
-    }
-
-    // Adds the colour at `coverage` (0 to 255, before the width's strength) to pixel (x, y), capped at
-    // full, rounding as the painter's Plus mode does.
-    Q_ALWAYS_INLINE void add(int x, int y, int coverage) const
-    {
-        if (uint(x) >= uint(m_width) || uint(y) >= uint(m_height))
-            return;
-        const uint share = uint(coverage * m_strength) >> 8;
-        if (share != 0)
-            blend(reinterpret_cast<QRgb*>(m_bits + y * m_stride)[x], share);
-    }
-
-    // The same for `length` pixels from (x, y), all inside the picture, at one coverage.
-    void addRun(int x, int y, int length, int coverage) const
-    {
-        const uint share = uint(coverage * m_strength) >> 8;
-        if (share == 0 || length <= 0)
-            return;
-        QRgb* pixels = reinterpret_cast<QRgb*>(m_bits + y * m_stride) + x;
-        int i = 0;
-#if defined(__SSE2__)
-        if (share == 255) {
-            // At full coverage the light is the capped sum alone, which four pixels take at once.
-            const __m128i colour = _mm_set1_epi32(int(m_color));
-            for (; i + 4 <= length; i += 4) {
-                auto* four = reinterpret_cast<__m128i*>(pixels + i);
-                _mm_storeu_si128(four, _mm_adds_epu8(_mm_loadu_si128(four), colour));
-            }
-        }
-#endif
-        for (; i < length; ++i)
-            blend(pixels[i], share);
-    }
-
-private:
-    Q_ALWAYS_INLINE void blend(QRgb& pixel, uint share) const
-    {
-#if defined(__SSE2__)
-        // Each channel in sixteen bits: the sum capped at full, then sum × share plus before × (255 −
-        // share), over 255, rounded.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i before = _mm_cvtsi32_si128(int(pixel));
-        const __m128i sum = _mm_unpacklo_epi8(_mm_adds_epu8(before, _mm_cvtsi32_si128(int(m_color))), zero);
-        const __m128i mixed = _mm_add_epi16(
-            _mm_mullo_epi16(sum, _mm_set1_epi16(short(share))),
-            _mm_mullo_epi16(_mm_unpacklo_epi8(before, zero), _mm_set1_epi16(short(255 - share))));
-        const __m128i rounded = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(mixed, _mm_srli_epi16(mixed, 8)), _mm_set1_epi16(0x80)), 8);
-        pixel = QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(rounded, zero)));
-#else
-        const QRgb old = pixel;
-        // Two channels at a time, each in sixteen bits: the sum capped at full, then sum × share plus
-        // before × (255 − share), over 255, rounded.
-        const auto mix = [share](uint before, uint colour) {
-            uint sum = before + colour;
-            sum = (sum | (((sum >> 8) & 0x10001) * 0xff)) & 0xff00ff;
-            uint mixed = sum * share + before * (255 - share);
-            return (mixed + ((mixed >> 8) & 0xff00ff) + 0x800080) >> 8 & 0xff00ff;
-        };
-        pixel = mix(old & 0xff00ff, m_color & 0xff00ff) |
-                mix((old >> 8) & 0xff00ff, (m_color >> 8) & 0xff00ff) << 8;
-#endif
-    }
-
-    uchar* m_bits;
-    qsizetype m_stride;
-    int m_width, m_height;
-    QRgb m_color;
-    int m_strength;
-};
 
 // One line along its longer axis: `a` is that axis, `b` the other; `light(a, b, coverage)` lights a pixel.
 template <typename Light> void walk(int a1, int b1, int a2, int b2, const Light& light)
@@ -294,7 +214,7 @@ void addHairlines(QImage& target, const QLineF* lines, int count, const QColor& 
     const int strength = std::clamp(int(256 * width * ratio), 0, 256);
     if (strength == 0)
         return;
-    const Lighter lighter(target, color, strength);
+    const AddedLight lighter(target, color, strength);
     // Lines are cut a pixel or two beyond the picture, where the painter cuts them: where a line starts
     // decides the light of its first pixels.
     const QRectF bounds(-1, -1, target.width() + 2, target.height() + 2);
@@ -320,7 +240,7 @@ void addHairlines(QImage& target, const QLineF* lines, int count, const QColor& 
 
 // Adds one line wider than a device pixel, from `a` to `b` in device pixels, unless the painter draws
 // it its own way: then returns false.
-bool addWideLine(const Lighter& lighter, const QImage& target, QPointF a, QPointF b, double pixelWidth)
+bool addWideLine(const AddedLight& lighter, const QImage& target, QPointF a, QPointF b, double pixelWidth)
 {
     // Far beyond the picture, or not numbers: the painter cuts such lines to the picture first.
     const double reach = std::max({std::abs(a.x()), std::abs(a.y()), std::abs(b.x()), std::abs(b.y())});
@@ -390,7 +310,7 @@ void strokeLinesOfLight(QPainter& painter, QImage& target, const QLineF* lines, 
         addHairlines(target, lines, count, color, width);
         return;
     }
-    const Lighter lighter(target, color, 256);
+    const AddedLight lighter(target, color, 256);
     bool penSet = false;
     for (int i = 0; i < count; ++i) {
         // A line of no length draws nothing with flat ends.
