@@ -65,6 +65,10 @@ private slots:
         QTest::newRow("a thin band at a larger ratio")
             << band({32.3, 31.7}, 20.1, 4, 2.1, 2.43) << qreal(2) << QColor(Qt::cyan);
         QTest::newRow("its other way round") << band({32.3, 31.7}, 22.6, 9, 4.0, 3.7) << qreal(2) << cyan;
+        // Summed along it row by row, the edge from the left corner ends a rounding short of the first
+        // column the polygon reaches.
+        QTest::newRow("an edge ending on the first column")
+            << QList<QPointF>{{3.0, 7.734375}, {14.625, 17.609375}, {27.21875, 7.015625}} << qreal(1) << cyan;
         QTest::newRow("a sliver within a pixel")
             << QList<QPointF>{{10.2, 10.3}, {10.9, 10.6}, {10.4, 10.8}} << qreal(1) << cyan;
         QTest::newRow("crossing itself, both windings filled")
