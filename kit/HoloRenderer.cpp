@@ -266,11 +266,10 @@ void paintCoreGlow(QPainter& painter, const Geometry& g, double energy)
     painter.drawEllipse(c, 0.55 * g.r, 0.55 * g.r);
 }
 
-// The twelve arcs of the segmented ring stroked `width` wide with flat caps, as filled outlines: the
-// same shape as a stroke, without flattening curves every frame. Each arc is filled on its own: the
-// rasteriser's working memory holds one small arc, whereas twelve spread over the whole ring overflow it
-// and are swept again for every band it then cuts the ring into (several times slower). The arcs never
-// share a pixel, so the picture is the same.
+// The twelve arcs of the segmented ring stroked `width` wide with flat caps, as filled outlines of
+// light: the same shape as a stroke, without flattening curves every frame. Each arc is filled on its
+// own, over no more than its own few rows and columns; the arcs never share a pixel, so the picture is
+// the same.
 void fillArcBands(QPainter& painter, QImage& target, const QPointF& centre, double radius, double width,
                   double turn, const QColor& color)
 {
