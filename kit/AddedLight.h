@@ -38,19 +38,41 @@ public:
         if (share == 0 || length <= 0)
             return;
         QRgb* pixels = reinterpret_cast<QRgb*>(m_bits + y * m_stride) + x;
+        if (share == 255) {
+            addWhole(pixels, length, m_color);
+            return;
+        }
+        for (int i = 0; i < length; ++i)
+            blend(pixels[i], share);
+    }
+
+    // Adds premultiplied `light` wholly, each channel capped at full: the light of a shape that covers
+    // the pixel.
+    static Q_ALWAYS_INLINE void addWhole(QRgb& pixel, QRgb light)
+    {
+#if defined(__SSE2__)
+        pixel = QRgb(
+            _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(pixel)), _mm_cvtsi32_si128(int(light)))));
+#else
+        const auto capped = [](uint sum) { return (sum | (((sum >> 8) & 0x10001) * 0xff)) & 0xff00ff; };
+        pixel = capped((pixel & 0xff00ff) + (light & 0xff00ff)) |
+                capped(((pixel >> 8) & 0xff00ff) + ((light >> 8) & 0xff00ff)) << 8;
+#endif
+    }
+
+    // The same along `length` pixels from `pixels`, four at a time where it can.
+    static void addWhole(QRgb* pixels, int length, QRgb light)
+    {
         int i = 0;
 #if defined(__SSE2__)
-        if (share == 255) {
-            // At full coverage the light is the capped sum alone, which four pixels take at once.
-            const __m128i colour = _mm_set1_epi32(int(m_color));
-            for (; i + 4 <= length; i += 4) {
-                auto* four = reinterpret_cast<__m128i*>(pixels + i);
-                _mm_storeu_si128(four, _mm_adds_epu8(_mm_loadu_si128(four), colour));
-            }
+        const __m128i four = _mm_set1_epi32(int(light));
+        for (; i + 4 <= length; i += 4) {
+            auto* at = reinterpret_cast<__m128i*>(pixels + i);
+            _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), four));
         }
 #endif
         for (; i < length; ++i)
-            blend(pixels[i], share);
+            addWhole(pixels[i], light);
     }
 
 private:

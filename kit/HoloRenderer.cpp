@@ -1,5 +1,6 @@
 #include "kit/HoloRenderer.h"
 
+#include "kit/AddedLight.h"
 #include "kit/FilledLight.h"
 #include "kit/Glow.h"
 #include "kit/HoloParticles.h"
@@ -18,10 +19,6 @@
 #include <cmath>
 #include <future>
 #include <numbers>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -499,34 +496,6 @@ void paintWireframe(QPainter& painter, QImage& target, const Geometry& g, double
     batch.stroke(painter, target);
 }
 
-// Adds premultiplied `light` to `pixel`, each channel capped at full.
-Q_ALWAYS_INLINE void addCapped(QRgb& pixel, QRgb light)
-{
-#if defined(__SSE2__)
-    pixel =
-        QRgb(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(pixel)), _mm_cvtsi32_si128(int(light)))));
-#else
-    const auto capped = [](uint sum) { return (sum | (((sum >> 8) & 0x10001) * 0xff)) & 0xff00ff; };
-    pixel = capped((pixel & 0xff00ff) + (light & 0xff00ff)) |
-            capped(((pixel >> 8) & 0xff00ff) + ((light >> 8) & 0xff00ff)) << 8;
-#endif
-}
-
-// The same along `count` pixels from `pixels`.
-void addCapped(QRgb* pixels, int count, QRgb light)
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i four = _mm_set1_epi32(int(light));
-    for (; i + 4 <= count; i += 4) {
-        auto* at = reinterpret_cast<__m128i*>(pixels + i);
-        _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), four));
-    }
-#endif
-    for (; i < count; ++i)
-        addCapped(pixels[i], light);
-}
-
 // A colour as premultiplied channels from 0 to 255, worked out once rather than for every disc.
 struct DiscColour {
     double red, green, blue;
@@ -596,10 +565,10 @@ void addDisc(QImage& target, double x, double y, double radius, const DiscColour
             }
             QRgb* line = reinterpret_cast<QRgb*>(bits + py * stride);
             for (int px = from; px < runFrom; ++px)
-                addCapped(line[px], lit(opacity, coverage(squared(px))));
-            addCapped(line + runFrom, runTo - runFrom + 1, whole);
+                AddedLight::addWhole(line[px], lit(opacity, coverage(squared(px))));
+            AddedLight::addWhole(line + runFrom, runTo - runFrom + 1, whole);
             for (int px = runTo + 1; px <= to; ++px)
-                addCapped(line[px], lit(opacity, coverage(squared(px))));
+                AddedLight::addWhole(line[px], lit(opacity, coverage(squared(px))));
         }
         return;
     }
@@ -627,8 +596,8 @@ void addDisc(QImage& target, double x, double y, double radius, const DiscColour
         return;
     const double scale = opacity * std::min(1.0, kPi * radius * radius / total);
     for (size_t i = 0; i < count; ++i)
-        addCapped(reinterpret_cast<QRgb*>(bits + weights[i].py * stride)[weights[i].px],
-                  lit(scale, weights[i].w));
+        AddedLight::addWhole(reinterpret_cast<QRgb*>(bits + weights[i].py * stride)[weights[i].px],
+                             lit(scale, weights[i].w));
 }
 
 // Particles add light like the layers around them; since added light does not depend on order, they

@@ -2,6 +2,7 @@
 #include "kit/HoloCore.h"
 #include "kit/HoloParticles.h"
 #include "kit/HoloRenderer.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
@@ -23,22 +24,6 @@ int differingPixels(const QImage& a, const QImage& b)
             count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
     }
     return count;
-}
-
-// The largest difference of one channel, alpha too, between two pictures of the same size.
-int largestDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return 256;
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
 }
 
 // Counts the paint events a widget receives.
@@ -234,7 +219,7 @@ private slots:
         QVERIFY(!reference.isNull());
         const QImage frame = HoloRenderer::frame(QSize(120, 90), 7.9e8 + 3.7, 0.8, ratio);
         QCOMPARE(frame.size(), reference.size());
-        const int largest = largestDifference(frame, reference);
+        const int largest = largestChannelDifference(frame, reference);
         QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
     }
 
@@ -364,16 +349,19 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(stage->window.get()));
         }
         QTRY_VERIFY(drawing.core->testAttribute(Qt::WA_OpaquePaintEvent));
-        QVERIFY(largestDifference(drawing.window->grab().toImage(), over.window->grab().toImage()) <= 1);
+        QVERIFY(largestChannelDifference(drawing.window->grab().toImage(), over.window->grab().toImage()) <=
+                1);
 
         for (Stage* stage : {&over, &drawing}) {
             stage->core->move(20, 70);
             stage->window->resize(400, 330);
             stage->backdrop->resize(400, 330);
         }
-        QVERIFY(largestDifference(drawing.window->grab().toImage(), over.window->grab().toImage()) <= 1);
+        QVERIFY(largestChannelDifference(drawing.window->grab().toImage(), over.window->grab().toImage()) <=
+                1);
         QTRY_VERIFY(drawing.core->testAttribute(Qt::WA_OpaquePaintEvent));
-        QVERIFY(largestDifference(drawing.window->grab().toImage(), over.window->grab().toImage()) <= 1);
+        QVERIFY(largestChannelDifference(drawing.window->grab().toImage(), over.window->grab().toImage()) <=
+                1);
     }
 
     // With each frame Qt repaints what lies under the core's area, unless the core covers it whole.

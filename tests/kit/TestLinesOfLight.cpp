@@ -1,42 +1,8 @@
 #include "kit/LinesOfLight.h"
+#include "tests/support/Pictures.h"
 
 #include <QPainter>
 #include <QtTest>
-#include <algorithm>
-#include <cstdlib>
-
-namespace {
-
-// Light already there, so that adding more shows its rounding and where it reaches full.
-QImage lit(const QSize& size, qreal ratio)
-{
-    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    for (int y = 0; y < image.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int level = (x * 7 + y * 13) % 256;
-            line[x] = qRgba(level, level / 2, level / 3, level);
-        }
-    }
-    return image;
-}
-
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
-}
-
-} // namespace
 
 class TestLinesOfLight : public QObject {
     Q_OBJECT
@@ -94,7 +60,7 @@ private slots:
         QFETCH(double, width);
         QFETCH(qreal, ratio);
         QFETCH(QColor, color);
-        QImage painted = lit(QSize(64, 64), ratio);
+        QImage painted = litPicture(QSize(64, 64), ratio);
         QImage added = painted;
         {
             QPainter painter(&painted);
@@ -112,8 +78,8 @@ private slots:
         }
         QVERIFY(added.constBits() != painted.constBits());
         // Within the rounding of the blend.
-        QVERIFY2(largestDifference(painted, added) <= 2,
-                 qPrintable(QString::number(largestDifference(painted, added))));
+        QVERIFY2(largestChannelDifference(painted, added) <= 2,
+                 qPrintable(QString::number(largestChannelDifference(painted, added))));
     }
 };
 
