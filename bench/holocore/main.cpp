@@ -131,7 +131,8 @@ int main(int argc, char** argv)
     CPU_SET(sched_getcpu(), &cpus);
     sched_setaffinity(0, sizeof(cpus), &cpus);
     for (qreal ratio : {1.0, 2.0}) {
-        for (const QSize& size : {QSize(340, 340), QSize(600, 600), QSize(1000, 380)}) {
+        // The boot sequence's and the talk overlay's size, Home's in a 1440 × 900 window, and two larger.
+        for (const QSize& size : {QSize(340, 340), QSize(576, 309), QSize(600, 600), QSize(1000, 380)}) {
             const double ms = medianFrameMs(size, ratio);
             std::printf("holocore %dx%d at ratio %g median frame as a share of a 60 Hz frame: %.3f\n",
                         size.width(), size.height(), ratio, ms / kDisplayFrameMs);
