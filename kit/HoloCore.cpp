@@ -228,14 +228,29 @@ void HoloCore::resizeEvent(QResizeEvent* event)
     // A window's first frame waits for the core's first: its still parts are drawn meanwhile, between
     // being laid out and being painted.
     if (!m_painted && size() * devicePixelRatioF() != m_prepared)
-        prepareFor(size());
+        prepare(size(), false);
 }
 
 void HoloCore::prepareFor(const QSize& size)
 {
+    prepare(size, true);
+}
+
+void HoloCore::prepare(const QSize& size, bool firstFrame)
+{
     const qreal ratio = devicePixelRatioF();
     m_prepared = size * ratio;
-    m_renderer.prepare(m_prepared, ratio, m_energy);
+    if (!firstFrame || m_aheadStarted || m_reduceMotion) {
+        m_renderer.prepare(m_prepared, ratio, m_energy);
+        return;
+    }
+    // The first frame follows the still parts on their thread, for a paint that is then only to show
+    // it. It is of the time asked now, which the paint shows a few frames later: the next follows the
+    // clock again.
+    m_ahead = QImage(m_prepared, QImage::Format_ARGB32_Premultiplied);
+    m_ahead.setDevicePixelRatio(ratio);
+    m_renderer.prepare(m_prepared, ratio, m_energy, &m_ahead, frameTime());
+    m_aheadStarted = true;
 }
 
 void HoloCore::paintEvent(QPaintEvent* event)

@@ -53,8 +53,8 @@ public:
 
     QSize sizeHint() const override { return QSize(340, 340); }
 
-    // Starts drawing the still parts of frames of `size` on another thread now, for a core that is yet to
-    // be laid out at that size: its first paint then waits for less.
+    // Starts drawing the still parts of frames of `size` on another thread now, and then the first frame,
+    // for a core that is yet to be laid out at that size: its first paint then waits for less.
     void prepareFor(const QSize& size);
 
 protected:
@@ -66,6 +66,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void prepare(const QSize& size, bool firstFrame);
     void updateTimer();
     void updateFrame();
     void timeNextFrame();

@@ -671,17 +671,19 @@ HoloRenderer::~HoloRenderer()
     waitForPreparation();
 }
 
-void HoloRenderer::prepare(const QSize& pixels, qreal ratio, double energy)
+void HoloRenderer::prepare(const QSize& pixels, qreal ratio, double energy, QImage* first, double t)
 {
     finishAhead();
-    waitForPreparation();
-    if (pixels.isEmpty() || (m_staticPixels == pixels && m_staticRatio == ratio && m_staticEnergy == energy))
+    const bool prepared = m_staticPixels == pixels && m_staticRatio == ratio && m_staticEnergy == energy;
+    if (pixels.isEmpty() || (prepared && !first))
         return;
     // A thread of its own: the pool's threads draw the backdrop of the same first frame meanwhile.
-    m_preparing = std::async(std::launch::async, [this, pixels, ratio, energy] {
+    m_preparing = std::async(std::launch::async, [this, pixels, ratio, energy, first, t] {
         QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
         shape.setDevicePixelRatio(ratio);
         prepareStatics(shape, energy);
+        if (first)
+            paintFrame(*first, t, energy);
     });
 }
 
@@ -698,15 +700,19 @@ void HoloRenderer::prepareStatics(const QImage& target, double energy)
         return;
     const Geometry g = geometryOf(target);
 
+    QImage part;
     auto paintInto = [&](Sprite& sprite, QPainter::CompositionMode mode, const auto& draw) {
-        QImage image = blankLike(target);
+        if (part.isNull())
+            part = blankLike(target);
+        else
+            part.fill(Qt::transparent);
         {
-            QPainter painter(&image);
+            QPainter painter(&part);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setCompositionMode(mode);
             draw(painter);
         }
-        sprite = trimmed(image);
+        sprite = trimmed(part);
     };
     // The energy follows a microphone's level while recording: then only the glow is drawn again, on a
     // picture of its own size (shifted by whole pixels, it is drawn the same).
@@ -741,8 +747,8 @@ void HoloRenderer::prepareStatics(const QImage& target, double energy)
     m_staticPixels = target.size();
     m_staticRatio = target.devicePixelRatio();
     m_staticEnergy = energy;
-    // One part after another: each is drawn on a picture of the whole core and only its trimmed sprite
-    // is kept, so drawn at once they would hold several whole-core pictures for a few milliseconds saved.
+    // One part after another, each on the same picture of the whole core, cleared in between, of which only
+    // its trimmed sprite is kept: a fresh picture for each would cost as much again in new memory to fill.
     paintInto(m_platformBack, QPainter::CompositionMode_SourceOver,
               [&](QPainter& p) { paintPlatformBack(p, g); });
     paintInto(m_beam, QPainter::CompositionMode_SourceOver, [&](QPainter& p) { paintBeam(p, g); });
@@ -755,20 +761,36 @@ void HoloRenderer::prepareStatics(const QImage& target, double energy)
 
 HoloRenderer::Sprite HoloRenderer::trimmed(const QImage& full)
 {
-    int top = full.height(), bottom = -1, left = full.width(), right = -1;
-    for (int y = 0; y < full.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(full.constScanLine(y));
-        for (int x = 0; x < full.width(); ++x) {
-            if (line[x] != 0) {
-                top = std::min(top, y);
-                bottom = y;
-                left = std::min(left, x);
-                right = std::max(right, x);
+    const int width = full.width();
+    const auto line = [&](int y) { return reinterpret_cast<const QRgb*>(full.constScanLine(y)); };
+    const auto blank = [&](int y) {
+        const QRgb* pixels = line(y);
+        return std::all_of(pixels, pixels + width, [](QRgb pixel) { return pixel == 0; });
+    };
+    int top = 0, bottom = full.height() - 1;
+    while (top <= bottom && blank(top))
+        ++top;
+    if (top > bottom)
+        return {};
+    while (blank(bottom))
+        --bottom;
+    // Each row need only be read as far in from either side as the columns found so far.
+    int left = width, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const QRgb* pixels = line(y);
+        for (int x = 0; x < left; ++x) {
+            if (pixels[x] != 0) {
+                left = x;
+                break;
+            }
+        }
+        for (int x = width - 1; x > right; --x) {
+            if (pixels[x] != 0) {
+                right = x;
+                break;
             }
         }
     }
-    if (bottom < 0)
-        return {};
     const QRect used(QPoint(left, top), QPoint(right, bottom));
     Sprite sprite{full.copy(used), QPointF(used.topLeft()) / full.devicePixelRatio()};
     sprite.image.setDevicePixelRatio(full.devicePixelRatio());
@@ -820,10 +842,11 @@ bool HoloRenderer::renderAhead(QImage& target, double t, double energy)
 
 void HoloRenderer::finishAhead()
 {
-    if (!m_drawingAhead)
-        return;
-    m_aheadDrawn.acquire();
-    m_drawingAhead = false;
+    if (m_drawingAhead) {
+        m_aheadDrawn.acquire();
+        m_drawingAhead = false;
+    }
+    waitForPreparation();
 }
 
 void HoloRenderer::paintFrame(QImage& target, double t, double energy)

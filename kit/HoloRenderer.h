@@ -15,9 +15,11 @@ public:
     HoloRenderer& operator=(const HoloRenderer&) = delete;
 
     // Starts drawing the parts that do not move for frames of `pixels` device pixels at `ratio` and
-    // `energy` on another thread, so that the first frame of that size waits for less. The next render
-    // waits for it to finish.
-    void prepare(const QSize& pixels, qreal ratio, double energy);
+    // `energy` on another thread, so that the first frame of that size waits for less. With `first` (an
+    // image of that size and ratio), the thread then draws the frame at time `t` into it too, as
+    // renderAhead() does: until finishAhead() returns it must be left alone. The next render waits for
+    // it to finish.
+    void prepare(const QSize& pixels, qreal ratio, double energy, QImage* first = nullptr, double t = 0);
 
     // Clears `target` (ARGB32_Premultiplied; its device pixel ratio is honoured) and paints the frame at
     // time `t` seconds. The core mixes additively inside its own transparent picture, which callers then
@@ -29,7 +31,8 @@ public:
     // Returns false, drawing nothing, when no pool thread is free. Until finishAhead() returns (every
     // other call waits for the frame too) `target` must be left alone and the getters not read.
     bool renderAhead(QImage& target, double t, double energy);
-    // Waits for the frame renderAhead() started, if one is being drawn. The getters then describe it.
+    // Waits for the frame renderAhead() or prepare() started, if one is being drawn. The getters then
+    // describe it.
     void finishAhead();
 
     // The device pixels of the target the last render drew into: nothing beyond them is ever drawn at

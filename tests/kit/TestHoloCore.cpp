@@ -147,6 +147,14 @@ private slots:
             prepared.render(drawn, t, 0.6);
             QCOMPARE(drawn, frame);
         }
+        // Prepared with its first frame, it draws that frame as a render of that time does; a core gone
+        // before showing the frame it prepared waits for it rather than have it drawn into freed pixels.
+        HoloRenderer withFirst;
+        QImage first(size, QImage::Format_ARGB32_Premultiplied);
+        withFirst.prepare(size, 1.0, 0.6, &first, t);
+        withFirst.finishAhead();
+        QCOMPARE(first, frame);
+        HoloCore(0.6).prepareFor(size);
 
         QVERIFY(differingPixels(HoloRenderer::frame(size, t + 0.5, 0.6), frame) > 1000);
         QVERIFY(differingPixels(HoloRenderer::frame(size, t, 0.0), frame) > 1000);
