@@ -212,24 +212,27 @@ void BootSequence::paintEvent(QPaintEvent* event)
     painter.setPen(Theme::ink());
     painter.drawText(geometry.wordmark, Qt::AlignLeft | Qt::AlignVCenter, wordmark);
 
-    const QFont rowFont = lineFont();
-    const QFontMetricsF metrics(rowFont);
-    const QString prompt = QStringLiteral("\u203A");
-    const qreal promptWidth = metrics.horizontalAdvance(prompt);
-    painter.save();
-    painter.setClipRect(geometry.lines);
-    painter.setFont(rowFont);
-    qreal y = geometry.lines.top();
-    for (const QString& line : m_lines) {
-        const QRectF row(geometry.lines.left(), y, geometry.lines.width(), metrics.height());
-        painter.setPen(Theme::cyan());
-        painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, prompt);
-        painter.setPen(line == kOnline ? Theme::cyan() : Theme::ink2());
-        painter.drawText(row.adjusted(promptWidth + kPromptGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         line);
-        y += metrics.height() + kLineSpacing;
+    // The lines come in one by one after the first frames; their font is not loaded before.
+    if (!m_lines.isEmpty()) {
+        const QFont rowFont = lineFont();
+        const QFontMetricsF metrics(rowFont);
+        const QString prompt = QStringLiteral("\u203A");
+        const qreal promptWidth = metrics.horizontalAdvance(prompt);
+        painter.save();
+        painter.setClipRect(geometry.lines);
+        painter.setFont(rowFont);
+        qreal y = geometry.lines.top();
+        for (const QString& line : m_lines) {
+            const QRectF row(geometry.lines.left(), y, geometry.lines.width(), metrics.height());
+            painter.setPen(Theme::cyan());
+            painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, prompt);
+            painter.setPen(line == kOnline ? Theme::cyan() : Theme::ink2());
+            painter.drawText(row.adjusted(promptWidth + kPromptGap, 0, 0, 0),
+                             Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += metrics.height() + kLineSpacing;
+        }
+        painter.restore();
     }
-    painter.restore();
 
     painter.fillRect(geometry.bar, Theme::withOpacity(Theme::cyan(), 0.12));
     const double shown =
