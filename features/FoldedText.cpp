@@ -1,7 +1,6 @@
 #include "features/FoldedText.h"
 
 #include <QList>
-
 #include <algorithm>
 
 namespace FoldedText {
