@@ -1,6 +1,7 @@
 #include "kit/HoloRenderer.h"
 
 #include "kit/AddedLight.h"
+#include "kit/CoveredArea.h"
 #include "kit/FilledLight.h"
 #include "kit/Glow.h"
 #include "kit/HoloParticles.h"
@@ -509,9 +510,9 @@ struct DiscColour {
 // area, so dots smaller than a pixel fade instead of filling it.
 void addDisc(QImage& target, double x, double y, double radius, const DiscColour& color, double opacity)
 {
-    // Whole parts without a call into the library: discs lie well within an int.
-    const auto floorOf = [](double value) { return int(value) - (value < int(value)); };
-    const auto ceilOf = [](double value) { return int(value) + (value > int(value)); };
+    // Discs lie well within an int.
+    const auto floorOf = CoveredArea::floorOf;
+    const auto ceilOf = CoveredArea::ceilOf;
     const int x0 = std::max(0, floorOf(x - radius - 0.5));
     const int x1 = std::min(target.width() - 1, ceilOf(x + radius + 0.5));
     const int y0 = std::max(0, floorOf(y - radius - 0.5));

@@ -1,12 +1,12 @@
 #include "kit/LinesOfLight.h"
 
 #include "kit/AddedLight.h"
+#include "kit/CoveredArea.h"
 
 #include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -18,20 +18,6 @@ constexpr int kSubpixel = 64;
 int toSubpixels(double value)
 {
     return int(value * kSubpixel);
-}
-
-// Whole parts towards minus and plus infinity of values well within an int, without a call into the
-// library.
-int floorOf(double value)
-{
-    const int whole = int(value);
-    return whole - (value < whole);
-}
-
-int ceilOf(double value)
-{
-    const int whole = int(value);
-    return whole + (value > whole);
 }
 
 int slopeOf(int rise, int run)
@@ -194,8 +180,8 @@ private:
 
 QPointF onGrid(const QPointF& point)
 {
-    return QPointF(floorOf(point.x() * kSubpixel) / double(kSubpixel),
-                   floorOf(point.y() * kSubpixel) / double(kSubpixel));
+    return QPointF(CoveredArea::floorOf(point.x() * kSubpixel) / double(kSubpixel),
+                   CoveredArea::floorOf(point.y() * kSubpixel) / double(kSubpixel));
 }
 
 // Whether two positions fall within the same 64th of a pixel, as the painter tells level and upright
@@ -273,10 +259,10 @@ bool addWideLine(const AddedLight& lighter, const QImage& target, QPointF a, QPo
         rightSide.cut(y0, y1);
         // Columns the left side reaches into, then those wholly between the sides, then those the right
         // side reaches into; a line thinner than its slope has no columns between.
-        const int first = floorOf(leftSide.least());
-        const int last = floorOf(rightSide.most());
-        const int inside = ceilOf(leftSide.most());
-        const int beyond = floorOf(rightSide.least());
+        const int first = CoveredArea::floorOf(leftSide.least());
+        const int last = CoveredArea::floorOf(rightSide.most());
+        const int inside = CoveredArea::ceilOf(leftSide.most());
+        const int beyond = CoveredArea::floorOf(rightSide.least());
         // In 255ths, rounded down as the painter rounds.
         const auto light = [&](int x, double covered) {
             const int coverage = int(covered * 255);
