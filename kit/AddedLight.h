@@ -31,8 +31,18 @@ public:
             blend(reinterpret_cast<QRgb*>(m_bits + y * m_stride)[x], share);
     }
 
+    // The same for a pixel known to lie inside the picture, found from `row(y)`: for shapes checked to lie
+    // within it, whose pixels need no check of their own.
+    QRgb* row(int y) const { return reinterpret_cast<QRgb*>(m_bits + y * m_stride); }
+    Q_ALWAYS_INLINE void add(QRgb& pixel, int coverage) const
+    {
+        const uint share = uint(coverage * m_strength) >> 8;
+        if (share != 0)
+            blend(pixel, share);
+    }
+
     // The same for `length` pixels from (x, y), all inside the picture, at one coverage.
-    void addRun(int x, int y, int length, int coverage) const
+    Q_ALWAYS_INLINE void addRun(int x, int y, int length, int coverage) const
     {
         const uint share = uint(coverage * m_strength) >> 8;
         if (share == 0 || length <= 0)
@@ -80,13 +90,15 @@ private:
     {
 #if defined(__SSE2__)
         // Each channel in sixteen bits: the sum capped at full, then sum × share plus before × (255 −
-        // share), over 255, rounded.
+        // share), over 255, rounded. The mix is taken as before × 255 plus what the light adds × share,
+        // the same number for one multiplication fewer.
         const __m128i zero = _mm_setzero_si128();
-        const __m128i before = _mm_cvtsi32_si128(int(pixel));
-        const __m128i sum = _mm_unpacklo_epi8(_mm_adds_epu8(before, _mm_cvtsi32_si128(int(m_color))), zero);
-        const __m128i mixed = _mm_add_epi16(
-            _mm_mullo_epi16(sum, _mm_set1_epi16(short(share))),
-            _mm_mullo_epi16(_mm_unpacklo_epi8(before, zero), _mm_set1_epi16(short(255 - share))));
+        const __m128i packed = _mm_cvtsi32_si128(int(pixel));
+        const __m128i before = _mm_unpacklo_epi8(packed, zero);
+        const __m128i added = _mm_unpacklo_epi8(
+            _mm_subs_epu8(_mm_adds_epu8(packed, _mm_cvtsi32_si128(int(m_color))), packed), zero);
+        const __m128i mixed = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(before, 8), before),
+                                            _mm_mullo_epi16(added, _mm_set1_epi16(short(share))));
         const __m128i rounded = _mm_srli_epi16(
             _mm_add_epi16(_mm_add_epi16(mixed, _mm_srli_epi16(mixed, 8)), _mm_set1_epi16(0x80)), 8);
         pixel = QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(rounded, zero)));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -85,7 +86,7 @@ bool cut(const QRectF& bounds, double& x1, double& y1, double& x2, double& y2)
 }
 
 // A straight piece of one side of a wide line within one row of pixels: its x at the piece's top and
-// bottom, its height, and its rise over its run (0 for one upright within a hair).
+// bottom, its height, and its rise over its run.
 struct Piece {
     double top, bottom, height, steepness;
 };
@@ -94,7 +95,7 @@ struct Piece {
 // integral of the piece's distance into the column, clamped to the column. That distance changes
 // linearly along the piece, so the integral is the difference of the clamp's own integral at its two
 // ends over their difference.
-Q_ALWAYS_INLINE double areaLeftOf(const Piece& piece, double x)
+double areaLeftOf(const Piece& piece, double x)
 {
     const double a = piece.top - x, b = piece.bottom - x;
     // Most pieces stay within one column, or wholly on one side of it.
@@ -104,8 +105,6 @@ Q_ALWAYS_INLINE double areaLeftOf(const Piece& piece, double x)
         return piece.height;
     if (a <= 0 && b <= 0)
         return 0;
-    if (piece.steepness == 0)
-        return piece.height * std::clamp((a + b) / 2, 0.0, 1.0);
     const auto integral = [](double u) { return u <= 0 ? 0 : u >= 1 ? u - 0.5 : u * u / 2; };
     return (integral(b) - integral(a)) * piece.steepness;
 }
@@ -119,43 +118,59 @@ public:
     }
 
     // Cuts the side to the row from `y0` to `y1`: at most two pieces, and the least and most x they reach.
-    void cut(double y0, double y1)
+    Q_ALWAYS_INLINE void cut(double y0, double y1)
     {
-        m_count = 0;
-        if (y0 < m_middleY)
-            m_upper.cut(m_pieces[size_t(m_count++)], y0, std::min(y1, m_middleY));
-        if (y1 > m_middleY)
-            m_lower.cut(m_pieces[size_t(m_count++)], std::max(y0, m_middleY), y1);
-        m_least = std::min(m_pieces[0].top, m_pieces[0].bottom);
-        m_most = std::max(m_pieces[0].top, m_pieces[0].bottom);
-        if (m_count == 2) {
-            m_least = std::min({m_least, m_pieces[1].top, m_pieces[1].bottom});
-            m_most = std::max({m_most, m_pieces[1].top, m_pieces[1].bottom});
+        if (y1 <= m_middleY || y0 >= m_middleY) {
+            m_count = 1;
+            (y1 <= m_middleY ? m_upper : m_lower).cut(m_pieces[0], y0, y1);
+            m_least = std::min(m_pieces[0].top, m_pieces[0].bottom);
+            m_most = std::max(m_pieces[0].top, m_pieces[0].bottom);
+            return;
         }
+        m_count = 2;
+        m_upper.cut(m_pieces[0], y0, m_middleY);
+        m_lower.cut(m_pieces[1], m_middleY, y1);
+        m_least = std::min({m_pieces[0].top, m_pieces[0].bottom, m_pieces[1].top, m_pieces[1].bottom});
+        m_most = std::max({m_pieces[0].top, m_pieces[0].bottom, m_pieces[1].top, m_pieces[1].bottom});
     }
 
     double least() const { return m_least; }
     double most() const { return m_most; }
 
-    // The area of column `x` within the row left of the side; `height` is the row's.
-    Q_ALWAYS_INLINE double areaLeft(double x, double height) const
+    // Writes into `cells[x]`, for each column x from `first` to before `end` (those the side reaches into,
+    // from its least x to its most), the area of the column within the row left of the side. Left of
+    // those columns it is the row's height, right of them nothing.
+    Q_ALWAYS_INLINE void areaLeft(double* cells, int first, int end) const
     {
-        if (x + 1 <= m_least)
-            return height;
-        if (x >= m_most)
-            return 0;
-        double area = areaLeftOf(m_pieces[0], x);
-        if (m_count == 2)
-            area += areaLeftOf(m_pieces[1], x);
-        return area;
+        if (m_count == 2) {
+            // At a corner: rare enough to take each column as it comes.
+            for (int x = first; x < end; ++x)
+                cells[x] = areaLeftOf(m_pieces[0], x) + areaLeftOf(m_pieces[1], x);
+            return;
+        }
+        // One straight piece: which of areaLeftOf's cases holds follows from each column's place, so each
+        // is worked out as it does, without its tests. Slopes have their sign in `steepness`; with the
+        // ends ordered by x instead, the area is the same with the steepness's size.
+        const Piece& piece = m_pieces[0];
+        if (end == first + 1) {
+            cells[first] = piece.height * ((piece.top - first) + (piece.bottom - first)) / 2;
+            return;
+        }
+        const double steepness = std::abs(piece.steepness);
+        const double in = m_least - first;
+        cells[first] = ((m_most - first) - 0.5 - in * in / 2) * steepness;
+        for (int x = first + 1; x < end - 1; ++x)
+            cells[x] = ((m_most - x) - 0.5) * steepness;
+        const double out = m_most - (end - 1);
+        cells[end - 1] = out * out / 2 * steepness;
     }
 
 private:
-    // A straight edge, neither level nor upright.
+    // A straight edge, neither level nor upright: lines with such edges are left to the painter, and
+    // those it takes are short enough for a 64th of a pixel across to make a slope well above a hair.
     struct Edge {
         Edge(const QPointF& from, const QPointF& to)
-            : x(from.x()), y(from.y()), slope((to.x() - from.x()) / (to.y() - from.y())),
-              steepness(std::abs(slope) < 1e-9 ? 0 : 1 / slope)
+            : x(from.x()), y(from.y()), slope((to.x() - from.x()) / (to.y() - from.y())), steepness(1 / slope)
         {
         }
 
@@ -226,7 +241,8 @@ void addHairlines(QImage& target, const QLineF* lines, int count, const QColor& 
 
 // Adds one line wider than a device pixel, from `a` to `b` in device pixels, unless the painter draws
 // it its own way: then returns false.
-bool addWideLine(const AddedLight& lighter, const QImage& target, QPointF a, QPointF b, double pixelWidth)
+bool addWideLine(const AddedLight& lighter, const QImage& target, QPointF a, QPointF b, double pixelWidth,
+                 double* left, double* right)
 {
     // Far beyond the picture, or not numbers: the painter cuts such lines to the picture first.
     const double reach = std::max({std::abs(a.x()), std::abs(a.y()), std::abs(b.x()), std::abs(b.y())});
@@ -258,27 +274,29 @@ bool addWideLine(const AddedLight& lighter, const QImage& target, QPointF a, QPo
         leftSide.cut(y0, y1);
         rightSide.cut(y0, y1);
         // Columns the left side reaches into, then those wholly between the sides, then those the right
-        // side reaches into; a line thinner than its slope has no columns between.
-        const int first = CoveredArea::floorOf(leftSide.least());
-        const int last = CoveredArea::floorOf(rightSide.most());
-        const int inside = CoveredArea::ceilOf(leftSide.most());
-        const int beyond = CoveredArea::floorOf(rightSide.least());
+        // side reaches into; a line thinner than its slope has no columns between. They lie within the
+        // picture, where truncating is the floor.
+        const int first = int(leftSide.least()), inside = CoveredArea::ceilOf(leftSide.most());
+        const int beyond = int(rightSide.least()), end = CoveredArea::ceilOf(rightSide.most());
+        leftSide.areaLeft(left, first, inside);
+        rightSide.areaLeft(right, beyond, end);
+        // A pixel's share is the area left of the right side less that left of the left side: the row's
+        // height left of the right side's columns, nothing right of the left side's.
+        QRgb* pixels = lighter.row(row);
         // In 255ths, rounded down as the painter rounds.
         const auto light = [&](int x, double covered) {
             const int coverage = int(covered * 255);
             if (coverage > 0)
-                lighter.add(x, row, coverage);
+                lighter.add(pixels[x], coverage);
         };
-        if (inside >= beyond) {
-            for (int x = first; x <= last; ++x)
-                light(x, rightSide.areaLeft(x, height) - leftSide.areaLeft(x, height));
-            continue;
-        }
-        for (int x = first; x < inside; ++x)
-            light(x, height - leftSide.areaLeft(x, height));
-        lighter.addRun(inside, row, beyond - inside, int(height * 255));
-        for (int x = beyond; x <= last; ++x)
-            light(x, rightSide.areaLeft(x, height));
+        for (int x = first; x < std::min(inside, beyond); ++x)
+            light(x, height - left[x]);
+        for (int x = beyond; x < inside; ++x)
+            light(x, right[x] - left[x]);
+        if (inside < beyond)
+            lighter.addRun(inside, row, beyond - inside, int(height * 255));
+        for (int x = std::max(inside, beyond); x < end; ++x)
+            light(x, right[x]);
     }
     return true;
 }
@@ -297,13 +315,18 @@ void strokeLinesOfLight(QPainter& painter, QImage& target, const QLineF* lines, 
         return;
     }
     const AddedLight lighter(target, color, 256);
+    // The area left of each side of a wide line in each column of a row, kept from one call to the next.
+    thread_local std::vector<double> cells;
+    const size_t columns = size_t(std::max(0, target.width())) + 1;
+    if (cells.size() < 2 * columns)
+        cells.resize(2 * columns);
     bool penSet = false;
     for (int i = 0; i < count; ++i) {
         // A line of no length draws nothing with flat ends.
         if (lines[i].p1() == lines[i].p2())
             continue;
-        if (written &&
-            addWideLine(lighter, target, lines[i].p1() * ratio, lines[i].p2() * ratio, width * ratio))
+        if (written && addWideLine(lighter, target, lines[i].p1() * ratio, lines[i].p2() * ratio,
+                                   width * ratio, cells.data(), cells.data() + columns))
             continue;
         // In turn with the others: where light saturates, the order of the lines shows.
         if (!penSet) {
