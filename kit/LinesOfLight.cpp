@@ -109,40 +109,62 @@ double areaLeftOf(const Piece& piece, double x)
     return (integral(b) - integral(a)) * piece.steepness;
 }
 
+// A straight edge of a wide line, neither level nor upright: lines with such edges are left to the
+// painter, and those it takes are short enough for a 64th of a pixel across to make a slope well above a
+// hair.
+struct Edge {
+    Edge(const QPointF& from, const QPointF& to)
+        : x(from.x()), y(from.y()), slope((to.x() - from.x()) / (to.y() - from.y())), steepness(1 / slope)
+    {
+    }
+
+    double at(double atY) const { return x + (atY - y) * slope; }
+
+    // The piece of the edge from `y0` to `y1`, which lie on it.
+    Piece cut(double y0, double y1) const { return {at(y0), at(y1), y1 - y0, steepness}; }
+
+    double x, y, slope, steepness;
+};
+
+// Where one side of a wide line lies within a row: the least and most x it reaches, and the edge it
+// follows all along the row if it does (at its middle corner it does not). Kept apart from the side, so
+// that the compiler holds it in registers while the columns are written.
+struct Reach {
+    double least, most;
+    const Edge* straight;
+};
+
 // One side of a wide line, from its top corner through its middle corner to its bottom corner.
 class Side {
 public:
     Side(const QPointF& top, const QPointF& middle, const QPointF& bottom)
-        : m_middleY(middle.y()), m_upper(top, middle), m_lower(middle, bottom)
+        : m_middleY(middle.y()), m_edges{Edge(top, middle), Edge(middle, bottom)}
     {
     }
 
-    // Cuts the side to the row from `y0` to `y1`: at most two pieces, and the least and most x they reach.
-    Q_ALWAYS_INLINE void cut(double y0, double y1)
+    // Where the side lies within the row from `y0` to `y1`.
+    Q_ALWAYS_INLINE Reach cut(double y0, double y1)
     {
         if (y1 <= m_middleY || y0 >= m_middleY) {
-            m_count = 1;
-            (y1 <= m_middleY ? m_upper : m_lower).cut(m_pieces[0], y0, y1);
-            m_least = std::min(m_pieces[0].top, m_pieces[0].bottom);
-            m_most = std::max(m_pieces[0].top, m_pieces[0].bottom);
-            return;
+            const Edge* edge = &m_edges[y0 >= m_middleY];
+            const double top = edge->at(y0), bottom = edge->at(y1);
+            return {std::min(top, bottom), std::max(top, bottom), edge};
         }
-        m_count = 2;
-        m_upper.cut(m_pieces[0], y0, m_middleY);
-        m_lower.cut(m_pieces[1], m_middleY, y1);
-        m_least = std::min({m_pieces[0].top, m_pieces[0].bottom, m_pieces[1].top, m_pieces[1].bottom});
-        m_most = std::max({m_pieces[0].top, m_pieces[0].bottom, m_pieces[1].top, m_pieces[1].bottom});
+        m_pieces = {m_edges[0].cut(y0, m_middleY), m_edges[1].cut(m_middleY, y1)};
+        return {std::min({m_pieces[0].top, m_pieces[0].bottom, m_pieces[1].top, m_pieces[1].bottom}),
+                std::max({m_pieces[0].top, m_pieces[0].bottom, m_pieces[1].top, m_pieces[1].bottom}),
+                nullptr};
     }
 
-    double least() const { return m_least; }
-    double most() const { return m_most; }
+    // The edge from the top corner to the middle one, or on from there to the bottom one.
+    const Edge& edge(bool lower) const { return m_edges[lower]; }
 
-    // Writes into `cells[x]`, for each column x from `first` to before `end` (those the side reaches into,
-    // from its least x to its most), the area of the column within the row left of the side. Left of
-    // those columns it is the row's height, right of them nothing.
-    Q_ALWAYS_INLINE void areaLeft(double* cells, int first, int end) const
+    // Writes into `cells[x]`, for each column x from `first` to before `end` (those the side reaches into
+    // within the row, `height` tall, that `reach` tells), the area of the column within the row left of
+    // the side. Left of those columns it is the row's height, right of them nothing.
+    Q_ALWAYS_INLINE void areaLeft(const Reach& reach, double height, double* cells, int first, int end) const
     {
-        if (m_count == 2) {
+        if (!reach.straight) {
             // At a corner: rare enough to take each column as it comes.
             for (int x = first; x < end; ++x)
                 cells[x] = areaLeftOf(m_pieces[0], x) + areaLeftOf(m_pieces[1], x);
@@ -151,46 +173,25 @@ public:
         // One straight piece: which of areaLeftOf's cases holds follows from each column's place, so each
         // is worked out as it does, without its tests. Slopes have their sign in `steepness`; with the
         // ends ordered by x instead, the area is the same with the steepness's size.
-        const Piece& piece = m_pieces[0];
+        const double least = reach.least, most = reach.most;
         if (end == first + 1) {
-            cells[first] = piece.height * ((piece.top - first) + (piece.bottom - first)) / 2;
+            cells[first] = height * ((least - first) + (most - first)) / 2;
             return;
         }
-        const double steepness = std::abs(piece.steepness);
-        const double in = m_least - first;
-        cells[first] = ((m_most - first) - 0.5 - in * in / 2) * steepness;
+        const double steepness = std::abs(reach.straight->steepness);
+        const double in = least - first;
+        cells[first] = ((most - first) - 0.5 - in * in / 2) * steepness;
         for (int x = first + 1; x < end - 1; ++x)
-            cells[x] = ((m_most - x) - 0.5) * steepness;
-        const double out = m_most - (end - 1);
+            cells[x] = ((most - x) - 0.5) * steepness;
+        const double out = most - (end - 1);
         cells[end - 1] = out * out / 2 * steepness;
     }
 
 private:
-    // A straight edge, neither level nor upright: lines with such edges are left to the painter, and
-    // those it takes are short enough for a 64th of a pixel across to make a slope well above a hair.
-    struct Edge {
-        Edge(const QPointF& from, const QPointF& to)
-            : x(from.x()), y(from.y()), slope((to.x() - from.x()) / (to.y() - from.y())), steepness(1 / slope)
-        {
-        }
-
-        // The piece of the edge from `y0` to `y1`, which lie on it.
-        void cut(Piece& piece, double y0, double y1) const
-        {
-            piece.top = x + (y0 - y) * slope;
-            piece.bottom = x + (y1 - y) * slope;
-            piece.height = y1 - y0;
-            piece.steepness = steepness;
-        }
-
-        double x, y, slope, steepness;
-    };
-
     double m_middleY;
-    Edge m_upper, m_lower;
-    std::array<Piece, 2> m_pieces{};
-    int m_count = 0;
-    double m_least = 0, m_most = 0;
+    std::array<Edge, 2> m_edges;
+    // The two pieces the side has in a row where it turns at its middle corner.
+    std::array<Piece, 2> m_pieces;
 };
 
 QPointF onGrid(const QPointF& point)
@@ -266,20 +267,17 @@ bool addWideLine(const AddedLight& lighter, const QImage& target, QPointF a, QPo
         bottom.y() >= target.height() - 1)
         return false;
     Side leftSide(top, leftCorner, bottom), rightSide(top, rightCorner, bottom);
-    for (int row = int(top.y()); row <= int(bottom.y()); ++row) {
-        const double y0 = std::max(double(row), top.y()), y1 = std::min(row + 1.0, bottom.y());
-        if (y1 <= y0)
-            continue;
-        const double height = y1 - y0;
-        leftSide.cut(y0, y1);
-        rightSide.cut(y0, y1);
+    // Lights row `row`, `height` tall, where the sides reach as told.
+    const auto lightRow = [&](int row, double height, const Reach& leftReach, const Reach& rightReach)
+        __attribute__((always_inline))
+    {
         // Columns the left side reaches into, then those wholly between the sides, then those the right
         // side reaches into; a line thinner than its slope has no columns between. They lie within the
         // picture, where truncating is the floor.
-        const int first = int(leftSide.least()), inside = CoveredArea::ceilOf(leftSide.most());
-        const int beyond = int(rightSide.least()), end = CoveredArea::ceilOf(rightSide.most());
-        leftSide.areaLeft(left, first, inside);
-        rightSide.areaLeft(right, beyond, end);
+        const int first = int(leftReach.least), inside = CoveredArea::ceilOf(leftReach.most);
+        const int beyond = int(rightReach.least), end = CoveredArea::ceilOf(rightReach.most);
+        leftSide.areaLeft(leftReach, height, left, first, inside);
+        rightSide.areaLeft(rightReach, height, right, beyond, end);
         // A pixel's share is the area left of the right side less that left of the left side: the row's
         // height left of the right side's columns, nothing right of the left side's.
         QRgb* pixels = lighter.row(row);
@@ -297,6 +295,35 @@ bool addWideLine(const AddedLight& lighter, const QImage& target, QPointF a, QPo
             lighter.addRun(inside, row, beyond - inside, int(height * 255));
         for (int x = std::max(inside, beyond); x < end; ++x)
             light(x, right[x]);
+    };
+    // Between the first and last rows and those the side corners fall in, each side follows one edge
+    // all along a row, and is at the row's top where it left the row above: most rows, worked out in
+    // turn from there.
+    const int firstRow = int(top.y()), lastRow = int(bottom.y());
+    const int leftTurn = int(leftCorner.y()), rightTurn = int(rightCorner.y());
+    for (int row = firstRow; row <= lastRow;) {
+        if (row == firstRow || row == lastRow || row == leftTurn || row == rightTurn) {
+            const double y0 = std::max(double(row), top.y()), y1 = std::min(row + 1.0, bottom.y());
+            if (y1 > y0)
+                lightRow(row, y1 - y0, leftSide.cut(y0, y1), rightSide.cut(y0, y1));
+            ++row;
+            continue;
+        }
+        int until = lastRow;
+        for (const int turn : {leftTurn, rightTurn}) {
+            if (turn > row)
+                until = std::min(until, turn);
+        }
+        const Edge& leftEdge = leftSide.edge(row > leftTurn);
+        const Edge& rightEdge = rightSide.edge(row > rightTurn);
+        double leftX = leftEdge.at(row), rightX = rightEdge.at(row);
+        for (; row < until; ++row) {
+            const double leftBelow = leftEdge.at(row + 1.0), rightBelow = rightEdge.at(row + 1.0);
+            lightRow(row, 1.0, {std::min(leftX, leftBelow), std::max(leftX, leftBelow), &leftEdge},
+                     {std::min(rightX, rightBelow), std::max(rightX, rightBelow), &rightEdge});
+            leftX = leftBelow;
+            rightX = rightBelow;
+        }
     }
     return true;
 }
