@@ -91,14 +91,16 @@ private:
 #if defined(__SSE2__)
         // Each channel in sixteen bits: the sum capped at full, then sum × share plus before × (255 −
         // share), over 255, rounded. The mix is taken as before × 255 plus what the light adds × share,
-        // the same number for one multiplication fewer.
+        // the same number for one multiplication fewer. Only the low four channels count, so the share
+        // need only be spread across those.
         const __m128i zero = _mm_setzero_si128();
         const __m128i packed = _mm_cvtsi32_si128(int(pixel));
         const __m128i before = _mm_unpacklo_epi8(packed, zero);
         const __m128i added = _mm_unpacklo_epi8(
             _mm_subs_epu8(_mm_adds_epu8(packed, _mm_cvtsi32_si128(int(m_color))), packed), zero);
-        const __m128i mixed = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(before, 8), before),
-                                            _mm_mullo_epi16(added, _mm_set1_epi16(short(share))));
+        const __m128i mixed =
+            _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(before, 8), before),
+                          _mm_mullo_epi16(added, _mm_shufflelo_epi16(_mm_cvtsi32_si128(int(share)), 0)));
         const __m128i rounded = _mm_srli_epi16(
             _mm_add_epi16(_mm_add_epi16(mixed, _mm_srli_epi16(mixed, 8)), _mm_set1_epi16(0x80)), 8);
         pixel = QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(rounded, zero)));
