@@ -91,22 +91,33 @@ struct Piece {
     double top, bottom, height, steepness;
 };
 
-// The area of the part of column `x` (one pixel wide) left of `piece`, over the piece's height: the
-// integral of the piece's distance into the column, clamped to the column. That distance changes
-// linearly along the piece, so the integral is the difference of the clamp's own integral at its two
-// ends over their difference.
-double areaLeftOf(const Piece& piece, double x)
+// Writes into `cells[x]`, for each column x from `from` to before `to`, the area of the column left of a
+// straight piece of a side within a row: `height` tall, from x `least` to `most`, `steepness` its height
+// over its run. Left of the columns the piece reaches into that is its height, right of them nothing.
+// Within them it is the integral of the piece's distance into the column, clamped to the column; as
+// that distance changes linearly along the piece, it is the difference of the clamp's own integral (0
+// below 0, u²/2 up to 1, u − ½ beyond) at the piece's two ends, over their difference. Which part of the
+// clamp each end falls in follows from the column's place, so no column needs to test for it.
+Q_ALWAYS_INLINE void writeAreaLeft(double* cells, int from, int to, double least, double most, double height,
+                                   double steepness)
 {
-    const double a = piece.top - x, b = piece.bottom - x;
-    // Most pieces stay within one column, or wholly on one side of it.
-    if (a >= 0 && a <= 1 && b >= 0 && b <= 1)
-        return piece.height * (a + b) / 2;
-    if (a >= 1 && b >= 1)
-        return piece.height;
-    if (a <= 0 && b <= 0)
-        return 0;
-    const auto integral = [](double u) { return u <= 0 ? 0 : u >= 1 ? u - 0.5 : u * u / 2; };
-    return (integral(b) - integral(a)) * piece.steepness;
+    // Within the picture, where truncating is the floor.
+    const int first = int(least), end = CoveredArea::ceilOf(most);
+    for (int x = from; x < first; ++x)
+        cells[x] = height;
+    if (end == first + 1) {
+        // Within one column: the trapezoid left of it.
+        cells[first] = height * ((least - first) + (most - first)) / 2;
+    } else {
+        const double in = least - first;
+        cells[first] = ((most - first) - 0.5 - in * in / 2) * steepness;
+        for (int x = first + 1; x < end - 1; ++x)
+            cells[x] = ((most - x) - 0.5) * steepness;
+        const double out = most - (end - 1);
+        cells[end - 1] = out * out / 2 * steepness;
+    }
+    for (int x = end; x < to; ++x)
+        cells[x] = 0;
 }
 
 // A straight edge of a wide line, neither level nor upright: lines with such edges are left to the
@@ -161,30 +172,27 @@ public:
 
     // Writes into `cells[x]`, for each column x from `first` to before `end` (those the side reaches into
     // within the row, `height` tall, that `reach` tells), the area of the column within the row left of
-    // the side. Left of those columns it is the row's height, right of them nothing.
-    Q_ALWAYS_INLINE void areaLeft(const Reach& reach, double height, double* cells, int first, int end) const
+    // the side; `scratch` is as long as `cells`. Left of those columns it is the row's height, right of
+    // them nothing.
+    Q_ALWAYS_INLINE void areaLeft(const Reach& reach, double height, double* cells, double* scratch,
+                                  int first, int end) const
     {
-        if (!reach.straight) {
-            // At a corner: rare enough to take each column as it comes.
-            for (int x = first; x < end; ++x)
-                cells[x] = areaLeftOf(m_pieces[0], x) + areaLeftOf(m_pieces[1], x);
+        // The sign of a slope is kept in the steepness, but with the ends ordered by x the area is the
+        // same for either sign.
+        if (reach.straight) {
+            writeAreaLeft(cells, first, end, reach.least, reach.most, height,
+                          std::abs(reach.straight->steepness));
             return;
         }
-        // One straight piece: which of areaLeftOf's cases holds follows from each column's place, so each
-        // is worked out as it does, without its tests. Slopes have their sign in `steepness`; with the
-        // ends ordered by x instead, the area is the same with the steepness's size.
-        const double least = reach.least, most = reach.most;
-        if (end == first + 1) {
-            cells[first] = height * ((least - first) + (most - first)) / 2;
-            return;
-        }
-        const double steepness = std::abs(reach.straight->steepness);
-        const double in = least - first;
-        cells[first] = ((most - first) - 0.5 - in * in / 2) * steepness;
-        for (int x = first + 1; x < end - 1; ++x)
-            cells[x] = ((most - x) - 0.5) * steepness;
-        const double out = most - (end - 1);
-        cells[end - 1] = out * out / 2 * steepness;
+        // At the middle corner: the areas left of its two pieces, added.
+        const auto write = [&](double* into, const Piece& piece) {
+            writeAreaLeft(into, first, end, std::min(piece.top, piece.bottom),
+                          std::max(piece.top, piece.bottom), piece.height, std::abs(piece.steepness));
+        };
+        write(cells, m_pieces[0]);
+        write(scratch, m_pieces[1]);
+        for (int x = first; x < end; ++x)
+            cells[x] += scratch[x];
     }
 
 private:
@@ -243,7 +251,7 @@ void addHairlines(QImage& target, const QLineF* lines, int count, const QColor& 
 // Adds one line wider than a device pixel, from `a` to `b` in device pixels, unless the painter draws
 // it its own way: then returns false.
 bool addWideLine(const AddedLight& lighter, const QImage& target, QPointF a, QPointF b, double pixelWidth,
-                 double* left, double* right)
+                 double* left, double* right, double* scratch)
 {
     // Far beyond the picture, or not numbers: the painter cuts such lines to the picture first.
     const double reach = std::max({std::abs(a.x()), std::abs(a.y()), std::abs(b.x()), std::abs(b.y())});
@@ -276,8 +284,8 @@ bool addWideLine(const AddedLight& lighter, const QImage& target, QPointF a, QPo
         // picture, where truncating is the floor.
         const int first = int(leftReach.least), inside = CoveredArea::ceilOf(leftReach.most);
         const int beyond = int(rightReach.least), end = CoveredArea::ceilOf(rightReach.most);
-        leftSide.areaLeft(leftReach, height, left, first, inside);
-        rightSide.areaLeft(rightReach, height, right, beyond, end);
+        leftSide.areaLeft(leftReach, height, left, scratch, first, inside);
+        rightSide.areaLeft(rightReach, height, right, scratch, beyond, end);
         // A pixel's share is the area left of the right side less that left of the left side: the row's
         // height left of the right side's columns, nothing right of the left side's.
         QRgb* pixels = lighter.row(row);
@@ -345,15 +353,16 @@ void strokeLinesOfLight(QPainter& painter, QImage& target, const QLineF* lines, 
     // The area left of each side of a wide line in each column of a row, kept from one call to the next.
     thread_local std::vector<double> cells;
     const size_t columns = size_t(std::max(0, target.width())) + 1;
-    if (cells.size() < 2 * columns)
-        cells.resize(2 * columns);
+    if (cells.size() < 3 * columns)
+        cells.resize(3 * columns);
     bool penSet = false;
     for (int i = 0; i < count; ++i) {
         // A line of no length draws nothing with flat ends.
         if (lines[i].p1() == lines[i].p2())
             continue;
-        if (written && addWideLine(lighter, target, lines[i].p1() * ratio, lines[i].p2() * ratio,
-                                   width * ratio, cells.data(), cells.data() + columns))
+        if (written &&
+            addWideLine(lighter, target, lines[i].p1() * ratio, lines[i].p2() * ratio, width * ratio,
+                        cells.data(), cells.data() + columns, cells.data() + 2 * columns))
             continue;
         // In turn with the others: where light saturates, the order of the lines shows.
         if (!penSet) {
