@@ -162,9 +162,9 @@ public:
             return {std::min(top, bottom), std::max(top, bottom), edge};
         }
         m_pieces = {m_edges[0].cut(y0, m_middleY), m_edges[1].cut(m_middleY, y1)};
-        return {std::min({m_pieces[0].top, m_pieces[0].bottom, m_pieces[1].top, m_pieces[1].bottom}),
-                std::max({m_pieces[0].top, m_pieces[0].bottom, m_pieces[1].top, m_pieces[1].bottom}),
-                nullptr};
+        const auto& [upper, lower] = m_pieces;
+        return {std::min(std::min(upper.top, upper.bottom), std::min(lower.top, lower.bottom)),
+                std::max(std::max(upper.top, upper.bottom), std::max(lower.top, lower.bottom)), nullptr};
     }
 
     // The edge from the top corner to the middle one, or on from there to the bottom one.
