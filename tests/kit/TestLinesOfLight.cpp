@@ -49,6 +49,11 @@ private slots:
         QTest::newRow("wide, nearly level or upright")
             << QList<QLineF>{{3, 5, 60, 5.004}, {5.5, 2, 5.51, 61}, {60.25, 40.75, 2.25, 40.76}} << 2.0
             << qreal(2) << cyan;
+        // Each side turns at a corner on a row's top or bottom, where it follows one edge up to the
+        // row and the other from it.
+        QTest::newRow("wide, corners on whole pixels")
+            << QList<QLineF>{{14, 10, 20, 18}, {50, 10, 44, 18}, {10, 40, 18, 34}, {50, 52, 42, 46}} << 10.0
+            << qreal(1) << cyan;
         QTest::newRow("wide, reaching out of the picture")
             << QList<QLineF>{{-10, -4, 20, 30}, {50, 50, 90, 70}, {-500, 12, 800, 13}} << 5.0 << qreal(1)
             << cyan;
