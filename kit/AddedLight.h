@@ -31,9 +31,11 @@ public:
             blend(reinterpret_cast<QRgb*>(m_bits + y * m_stride)[x], share);
     }
 
-    // The same for a pixel known to lie inside the picture, found from `row(y)`: for shapes checked to lie
-    // within it, whose pixels need no check of their own.
+    // The pixels of row `y`.
     QRgb* row(int y) const { return reinterpret_cast<QRgb*>(m_bits + y * m_stride); }
+
+    // The same for `pixel`, one of a row's: for shapes checked to lie within the picture, whose pixels
+    // then need no check of their own.
     Q_ALWAYS_INLINE void add(QRgb& pixel, int coverage) const
     {
         const uint share = uint(coverage * m_strength) >> 8;
@@ -41,7 +43,8 @@ public:
             blend(pixel, share);
     }
 
-    // The same for `length` pixels from (x, y), all inside the picture, at one coverage.
+    // The same for `length` pixels from (x, y), all inside the picture, at one coverage. Inline, as most
+    // runs are a pixel or two long.
     Q_ALWAYS_INLINE void addRun(int x, int y, int length, int coverage) const
     {
         const uint share = uint(coverage * m_strength) >> 8;

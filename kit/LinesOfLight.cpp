@@ -275,7 +275,8 @@ bool addWideLine(const AddedLight& lighter, const QImage& target, QPointF a, QPo
         bottom.y() >= target.height() - 1)
         return false;
     Side leftSide(top, leftCorner, bottom), rightSide(top, rightCorner, bottom);
-    // Lights row `row`, `height` tall, where the sides reach as told.
+    // Lights row `row`, `height` tall, where the sides reach as told; inline in both its callers, so that
+    // the reaches stay in registers.
     const auto lightRow = [&](int row, double height, const Reach& leftReach, const Reach& rightReach)
         __attribute__((always_inline))
     {
