@@ -185,7 +185,8 @@ public:
             return;
         }
         // At the middle corner: the areas left of its two pieces, added.
-        const auto write = [&](double* into, const Piece& piece) {
+        const auto write = [&](double* into, const Piece& piece) __attribute__((always_inline))
+        {
             writeAreaLeft(into, first, end, std::min(piece.top, piece.bottom),
                           std::max(piece.top, piece.bottom), piece.height, std::abs(piece.steepness));
         };
