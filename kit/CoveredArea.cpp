@@ -40,7 +40,8 @@ void CoveredArea::add(int row, double a, double b, double height)
     // The edge lies within the columns; only rounding along it could take it a hair beyond them.
     const double bound = m_columns - 2;
     const double low = std::clamp(std::min(a, b), 0.0, bound), high = std::clamp(std::max(a, b), 0.0, bound);
-    const int first = floorOf(low), last = ceilOf(high);
+    // Neither is below nothing, where truncating is the floor.
+    const int first = int(low), last = ceilOf(high);
     auto& [from, to] = m_reach[size_t(row)];
     from = std::min(from, first);
     to = std::max(to, std::max(last, first + 1));

@@ -42,9 +42,9 @@ void fillLight(QPainter& painter, QImage& target, const QPointF* points, int cou
     const AddedLight light(target, color, 256);
     coverage.sweep([&](int x, int y, int length, double share) {
         // In 256ths and capped at full, as the painter's antialiasing counts it: rounded towards the
-        // polygon's inside where its edges run one way, away from it where they run the other.
+        // polygon's inside where its edges run one way, away from it where they run the other (never
+        // below nothing, where truncating is the floor).
         const double amount = std::min(256.0, std::abs(share) * 256);
-        light.addRun(x, y, length,
-                     std::min(255, share < 0 ? CoveredArea::ceilOf(amount) : CoveredArea::floorOf(amount)));
+        light.addRun(x, y, length, std::min(255, share < 0 ? CoveredArea::ceilOf(amount) : int(amount)));
     });
 }
