@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <future>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -678,14 +679,21 @@ void HoloRenderer::prepare(const QSize& pixels, qreal ratio, double energy, QIma
     const bool prepared = m_staticPixels == pixels && m_staticRatio == ratio && m_staticEnergy == energy;
     if (pixels.isEmpty() || (prepared && !first))
         return;
-    // A thread of its own: the pool's threads draw the backdrop of the same first frame meanwhile.
-    m_preparing = std::async(std::launch::async, [this, pixels, ratio, energy, first, t] {
+    const auto work = [this, pixels, ratio, energy, first, t] {
         QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
         shape.setDevicePixelRatio(ratio);
         prepareStatics(shape, energy);
         if (first)
             paintFrame(*first, t, energy);
-    });
+    };
+    // On a pool thread when one is free, for the same reason as render(): from any other thread the raster
+    // engine hands each larger fill of the still parts and the first frame out to the pool in pieces and
+    // waits for them, which at start-up, with the pool's threads also filling the window's first paint,
+    // made them take two to three times as long.
+    auto task = std::make_shared<std::packaged_task<void()>>(work);
+    m_preparing = task->get_future();
+    if (!QThreadPool::globalInstance()->tryStart([task] { (*task)(); }))
+        m_preparing = std::async(std::launch::async, work);
 }
 
 void HoloRenderer::waitForPreparation()

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 #include <algorithm>
 #include <memory>
@@ -147,13 +149,24 @@ private slots:
             prepared.render(drawn, t, 0.6);
             QCOMPARE(drawn, frame);
         }
-        // Prepared with its first frame, it draws that frame as a render of that time does; a core gone
-        // before showing the frame it prepared waits for it rather than have it drawn into freed pixels.
-        HoloRenderer withFirst;
-        QImage first(size, QImage::Format_ARGB32_Premultiplied);
-        withFirst.prepare(size, 1.0, 0.6, &first, t);
-        withFirst.finishAhead();
-        QCOMPARE(first, frame);
+        // Prepared with its first frame, it draws that frame as a render of that time does, on a pool
+        // thread or, with every one of them busy, on one of its own; a core gone before showing the frame
+        // it prepared waits for it rather than have it drawn into freed pixels.
+        for (const bool poolBusy : {false, true}) {
+            QThreadPool* pool = QThreadPool::globalInstance();
+            QSemaphore release;
+            int occupied = 0;
+            while (poolBusy && pool->tryStart([&release] { release.acquire(); }))
+                ++occupied;
+            HoloRenderer withFirst;
+            QImage first(size, QImage::Format_ARGB32_Premultiplied);
+            withFirst.prepare(size, 1.0, 0.6, &first, t);
+            // Once started, its larger fills are still handed to the pool.
+            release.release(occupied);
+            withFirst.finishAhead();
+            pool->waitForDone();
+            QCOMPARE(first, frame);
+        }
         HoloCore(0.6).prepareFor(size);
 
         QVERIFY(differingPixels(HoloRenderer::frame(size, t + 0.5, 0.6), frame) > 1000);
