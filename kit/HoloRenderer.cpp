@@ -507,70 +507,209 @@ struct DiscColour {
     }
 };
 
-// Adds a soft disc of light straight into the premultiplied pixels. Each disc's light adds up to its
-// area, so dots smaller than a pixel fade instead of filling it.
-void addDisc(QImage& target, double x, double y, double radius, const DiscColour& color, double opacity)
-{
-    // Discs lie well within an int.
-    const auto floorOf = CoveredArea::floorOf;
-    const auto ceilOf = CoveredArea::ceilOf;
-    const int x0 = std::max(0, floorOf(x - radius - 0.5));
-    const int x1 = std::min(target.width() - 1, ceilOf(x + radius + 0.5));
-    const int y0 = std::max(0, floorOf(y - radius - 0.5));
-    const int y1 = std::min(target.height() - 1, ceilOf(y + radius + 0.5));
-    // Full inside radius - 0.5 and nothing beyond radius + 0.5: the root is taken only on the rim, and
-    // each row visits only the pixels its chord reaches.
-    const double inner = radius > 0.5 ? (radius - 0.5) * (radius - 0.5) : -1;
-    const double outer = (radius + 0.5) * (radius + 0.5);
-    auto coverage = [&](double squared) {
+// A disc's light at a share of a pixel: each channel colour × scale × coverage, rounded to the nearest.
+// colour × scale is taken once per disc; as the product is worked out from the left either way, every
+// channel rounds exactly as when it is taken whole for each pixel.
+class DiscLight {
+public:
+    DiscLight(const DiscColour& color, double scale)
+        : m_blue(color.blue * scale), m_green(color.green * scale), m_red(color.red * scale),
+          m_alpha(255 * scale)
+    {
+    }
+
+    QRgb at(double w) const
+    {
+#if defined(__SSE2__)
+        const __m128i both = pairAt(_mm_set1_pd(w));
+        return QRgb(_mm_cvtsi128_si32(both));
+#else
+        return qRgba(int(m_red * w + 0.5), int(m_green * w + 0.5), int(m_blue * w + 0.5),
+                     int(m_alpha * w + 0.5));
+#endif
+    }
+
+#if defined(__SSE2__)
+    // The light at the two coverages of `w`, as two packed pixels in the low half: the rim's pixels are
+    // lit in pairs, two channels to a multiplication and eight to a conversion from double.
+    __m128i pairAt(__m128d w) const
+    {
+        const __m128d blueGreen = _mm_set_pd(m_green, m_blue), redAlpha = _mm_set_pd(m_alpha, m_red);
+        const __m128d half = _mm_set1_pd(0.5);
+        const auto rounded = [&](__m128d share) {
+            const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(blueGreen, share), half));
+            const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(redAlpha, share), half));
+            return _mm_unpacklo_epi64(low, high);
+        };
+        const __m128i first = rounded(_mm_unpacklo_pd(w, w)), second = rounded(_mm_unpackhi_pd(w, w));
+        return _mm_packus_epi16(_mm_packs_epi32(first, second), _mm_setzero_si128());
+    }
+#endif
+
+private:
+    double m_blue, m_green, m_red, m_alpha;
+};
+
+// The pixels discs are added to, looked up once for all of them.
+struct DiscTarget {
+    uchar* bits;
+    qsizetype stride;
+    int width, height;
+    explicit DiscTarget(QImage& target)
+        : bits(target.bits()), stride(target.bytesPerLine()), width(target.width()), height(target.height())
+    {
+    }
+    QRgb* row(int y) const { return reinterpret_cast<QRgb*>(bits + y * stride); }
+};
+
+// A disc's coverage of a pixel from its centre's squared distance: full inside radius - 0.5, nothing
+// beyond radius + 0.5, so the root is needed only on the rim.
+struct DiscEdge {
+    double radius, inner, outer;
+    explicit DiscEdge(double radius)
+        : radius(radius), inner(radius > 0.5 ? (radius - 0.5) * (radius - 0.5) : -1),
+          outer((radius + 0.5) * (radius + 0.5))
+    {
+    }
+    double coverage(double squared) const
+    {
         if (squared >= outer)
             return 0.0;
         if (squared <= inner)
             return 1.0;
         return std::clamp(radius + 0.5 - std::sqrt(squared), 0.0, 1.0);
-    };
-    uchar* const bits = target.bits();
-    const qsizetype stride = target.bytesPerLine();
-    const auto lit = [&](double scale, double w) {
-        return qRgba(int(color.red * scale * w + 0.5), int(color.green * scale * w + 0.5),
-                     int(color.blue * scale * w + 0.5), int(255 * scale * w + 0.5));
-    };
+    }
+};
+
+// Adds a disc's light to the pixels of its rim, whose coverage takes the root of their distance. They go
+// two at a time, so that roots, products and conversions are taken in pairs; each pair's steps are
+// DiscEdge::coverage and DiscLight::at, in the same order, so the light is the same to the bit.
+class DiscRim {
+public:
+    DiscRim(double x, const DiscEdge& edge, const DiscLight& light) : m_x(x), m_edge(edge), m_light(light) {}
+
+    void setRow(QRgb* line, double dy)
+    {
+        m_line = line;
+        m_dySquared = dy * dy;
+    }
+
+    // Pixels `a` and `b` of the row, which must differ.
+    void add(int a, int b) const
+    {
+#if defined(__SSE2__)
+        const __m128i light = lightOf(a, b);
+        const __m128i before =
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(m_line[a])), _mm_cvtsi32_si128(int(m_line[b])));
+        const __m128i after = _mm_adds_epu8(before, light);
+        m_line[a] = QRgb(_mm_cvtsi128_si32(after));
+        m_line[b] = QRgb(_mm_cvtsi128_si32(_mm_shuffle_epi32(after, 1)));
+#else
+        add(a);
+        add(b);
+#endif
+    }
+
+    void add(int a) const
+    {
+#if defined(__SSE2__)
+        AddedLight::addWhole(m_line[a], QRgb(_mm_cvtsi128_si32(lightOf(a, a))));
+#else
+        const double dx = a + 0.5 - m_x;
+        AddedLight::addWhole(m_line[a], m_light.at(m_edge.coverage(dx * dx + m_dySquared)));
+#endif
+    }
+
+private:
+#if defined(__SSE2__)
+    __m128i lightOf(int a, int b) const
+    {
+        const __m128d dx = _mm_sub_pd(
+            _mm_add_pd(_mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b))),
+                       _mm_set1_pd(0.5)),
+            _mm_set1_pd(m_x));
+        const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_set1_pd(m_dySquared));
+        const __m128d rim = _mm_min_pd(
+            _mm_max_pd(_mm_sub_pd(_mm_set1_pd(m_edge.radius + 0.5), _mm_sqrt_pd(squared)), _mm_setzero_pd()),
+            _mm_set1_pd(1.0));
+        const __m128d full = _mm_cmple_pd(squared, _mm_set1_pd(m_edge.inner));
+        const __m128d none = _mm_cmpge_pd(squared, _mm_set1_pd(m_edge.outer));
+        const __m128d w =
+            _mm_andnot_pd(none, _mm_or_pd(_mm_and_pd(full, _mm_set1_pd(1.0)), _mm_andnot_pd(full, rim)));
+        return m_light.pairAt(w);
+    }
+#endif
+
+    double m_x;
+    const DiscEdge& m_edge;
+    const DiscLight& m_light;
+    QRgb* m_line = nullptr;
+    double m_dySquared = 0;
+};
+
+// Adds the rim of a row, the pixels from `from` to `to` but those of the run from `runFrom` to `runTo`
+// (empty when `runFrom` is past `to`), pairing the left side's pixels with the right's.
+void addRimOfRow(const DiscRim& rim, int from, int runFrom, int runTo, int to)
+{
+    int left = from, right = to;
+    for (; left < runFrom && right > runTo; ++left, --right)
+        rim.add(left, right);
+    for (; left + 1 < runFrom; left += 2)
+        rim.add(left, left + 1);
+    for (; right - 1 > runTo; right -= 2)
+        rim.add(right - 1, right);
+    if (left < runFrom)
+        rim.add(left);
+    if (right > runTo)
+        rim.add(right);
+}
+
+// Adds a soft disc of light straight into the premultiplied pixels. Each disc's light adds up to its
+// area, so dots smaller than a pixel fade instead of filling it.
+void addDisc(const DiscTarget& target, double x, double y, double radius, const DiscColour& color,
+             double opacity)
+{
+    // Discs lie well within an int.
+    const auto floorOf = CoveredArea::floorOf;
+    const auto ceilOf = CoveredArea::ceilOf;
+    const int x0 = std::max(0, floorOf(x - radius - 0.5));
+    const int x1 = std::min(target.width - 1, ceilOf(x + radius + 0.5));
+    const int y0 = std::max(0, floorOf(y - radius - 0.5));
+    const int y1 = std::min(target.height - 1, ceilOf(y + radius + 0.5));
+    const DiscEdge edge(radius);
     if (radius >= 1) {
-        // Larger discs cover their area closely: no need to count their light. The pixels wholly inside
-        // take the same light, added along each row at once.
-        const QRgb whole = lit(opacity, 1);
+        // Larger discs cover their area closely: no need to count their light. Each row visits only the
+        // pixels its chord reaches, and those it finds wholly inside take the same light, added at once.
+        const DiscLight light(color, opacity);
+        const QRgb whole = light.at(1);
+        DiscRim rim(x, edge, light);
         for (int py = y0; py <= y1; ++py) {
             const double dy = py + 0.5 - y;
-            const double rest = outer - dy * dy;
+            const double rest = edge.outer - dy * dy;
             if (rest <= 0)
                 continue;
             const double chord = std::sqrt(rest);
-            const int from = std::max(x0, floorOf(x - chord - 0.5));
-            const int to = std::min(x1, ceilOf(x + chord - 0.5));
+            // Pixels whose centres lie on the chord's ends or beyond take no light.
+            const int from = std::max(x0, ceilOf(x - chord - 0.5));
+            const int to = std::min(x1, floorOf(x + chord - 0.5));
             const auto squared = [&](int px) { return (px + 0.5 - x) * (px + 0.5 - x) + dy * dy; };
-            // The run inside, found from its chord and settled by the same test as each pixel's.
+            // The run need not hold every pixel inside, only none outside: the rim's pixels inside take
+            // full coverage, the same light. So its ends, from its chord, are only checked, not sought.
             int runFrom = to + 1, runTo = to;
-            if (inner - dy * dy >= 0) {
-                const double half = std::sqrt(inner - dy * dy);
+            if (edge.inner - dy * dy >= 0) {
+                const double half = std::sqrt(edge.inner - dy * dy);
                 runFrom = std::max(from, ceilOf(x - half - 0.5));
                 runTo = std::min(to, floorOf(x + half - 0.5));
-                while (runFrom <= runTo && squared(runFrom) > inner)
+                while (runFrom <= runTo && squared(runFrom) > edge.inner)
                     ++runFrom;
-                while (runTo >= runFrom && squared(runTo) > inner)
+                while (runTo >= runFrom && squared(runTo) > edge.inner)
                     --runTo;
-                while (runFrom > from && squared(runFrom - 1) <= inner)
-                    --runFrom;
-                while (runTo < to && squared(runTo + 1) <= inner)
-                    ++runTo;
                 if (runFrom > runTo)
                     runFrom = to + 1, runTo = to;
             }
-            QRgb* line = reinterpret_cast<QRgb*>(bits + py * stride);
-            for (int px = from; px < runFrom; ++px)
-                AddedLight::addWhole(line[px], lit(opacity, coverage(squared(px))));
-            AddedLight::addWhole(line + runFrom, runTo - runFrom + 1, whole);
-            for (int px = runTo + 1; px <= to; ++px)
-                AddedLight::addWhole(line[px], lit(opacity, coverage(squared(px))));
+            rim.setRow(target.row(py), dy);
+            addRimOfRow(rim, from, runFrom, runTo, to);
+            AddedLight::addWhole(target.row(py) + runFrom, runTo - runFrom + 1, whole);
         }
         return;
     }
@@ -586,7 +725,7 @@ void addDisc(QImage& target, double x, double y, double radius, const DiscColour
     for (int py = y0; py <= y1; ++py) {
         for (int px = x0; px <= x1; ++px) {
             const double dx = px + 0.5 - x, dy = py + 0.5 - y;
-            const double w = coverage(dx * dx + dy * dy);
+            const double w = edge.coverage(dx * dx + dy * dy);
             if (w <= 0)
                 continue;
             if (count < weights.size())
@@ -596,10 +735,9 @@ void addDisc(QImage& target, double x, double y, double radius, const DiscColour
     }
     if (total <= 0)
         return;
-    const double scale = opacity * std::min(1.0, kPi * radius * radius / total);
+    const DiscLight light(color, opacity * std::min(1.0, kPi * radius * radius / total));
     for (size_t i = 0; i < count; ++i)
-        AddedLight::addWhole(reinterpret_cast<QRgb*>(bits + weights[i].py * stride)[weights[i].px],
-                             lit(scale, weights[i].w));
+        AddedLight::addWhole(target.row(weights[i].py)[weights[i].px], light.at(weights[i].w));
 }
 
 // Particles add light like the layers around them; since added light does not depend on order, they
@@ -618,6 +756,7 @@ void addParticles(QImage& target, const Geometry& g, double spin)
     }();
     const Turn turned = Turn::of(spin);
     const double ratio = target.devicePixelRatio();
+    const DiscTarget pixels(target);
     const std::vector<HoloParticle>& field = holoParticleField();
     for (size_t i = 0; i < field.size(); ++i) {
         const HoloParticle& particle = field[i];
@@ -628,8 +767,8 @@ void addParticles(QImage& target, const Geometry& g, double spin)
         const DiscColour& color = hues[size_t(particle.hue)];
         const double x = at.point.x() * ratio, y = at.point.y() * ratio;
         if (q > 0.7)
-            addDisc(target, x, y, 1.5 * diameter * ratio, color, 0.25 * alpha);
-        addDisc(target, x, y, diameter / 2 * ratio, color, alpha);
+            addDisc(pixels, x, y, 1.5 * diameter * ratio, color, 0.25 * alpha);
+        addDisc(pixels, x, y, diameter / 2 * ratio, color, alpha);
     }
 }
 
