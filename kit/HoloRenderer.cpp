@@ -592,6 +592,9 @@ public:
     {
         m_line = line;
         m_dySquared = dy * dy;
+#if defined(__SSE2__)
+        m_dySquareds = _mm_set1_pd(m_dySquared);
+#endif
     }
 
     // Pixels `a` and `b` of the row, which must differ.
@@ -624,18 +627,14 @@ private:
 #if defined(__SSE2__)
     __m128i lightOf(int a, int b) const
     {
-        const __m128d dx = _mm_sub_pd(
-            _mm_add_pd(_mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b))),
-                       _mm_set1_pd(0.5)),
-            _mm_set1_pd(m_x));
-        const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_set1_pd(m_dySquared));
-        const __m128d rim = _mm_min_pd(
-            _mm_max_pd(_mm_sub_pd(_mm_set1_pd(m_edge.radius + 0.5), _mm_sqrt_pd(squared)), _mm_setzero_pd()),
-            _mm_set1_pd(1.0));
-        const __m128d full = _mm_cmple_pd(squared, _mm_set1_pd(m_edge.inner));
-        const __m128d none = _mm_cmpge_pd(squared, _mm_set1_pd(m_edge.outer));
-        const __m128d w =
-            _mm_andnot_pd(none, _mm_or_pd(_mm_and_pd(full, _mm_set1_pd(1.0)), _mm_andnot_pd(full, rim)));
+        const __m128i pixels = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+        const __m128d dx = _mm_sub_pd(_mm_add_pd(_mm_cvtepi32_pd(pixels), m_half), m_xs);
+        const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), m_dySquareds);
+        const __m128d rim =
+            _mm_min_pd(_mm_max_pd(_mm_sub_pd(m_reach, _mm_sqrt_pd(squared)), _mm_setzero_pd()), m_one);
+        const __m128d full = _mm_cmple_pd(squared, m_inner);
+        const __m128d none = _mm_cmpge_pd(squared, m_outer);
+        const __m128d w = _mm_andnot_pd(none, _mm_or_pd(_mm_and_pd(full, m_one), _mm_andnot_pd(full, rim)));
         return m_light.pairAt(w);
     }
 #endif
@@ -645,6 +644,12 @@ private:
     const DiscLight& m_light;
     QRgb* m_line = nullptr;
     double m_dySquared = 0;
+#if defined(__SSE2__)
+    // Each twice, as the pairs take them; set once rather than every time a row's loop starts.
+    __m128d m_xs = _mm_set1_pd(m_x), m_half = _mm_set1_pd(0.5), m_one = _mm_set1_pd(1.0);
+    __m128d m_reach = _mm_set1_pd(m_edge.radius + 0.5), m_inner = _mm_set1_pd(m_edge.inner),
+            m_outer = _mm_set1_pd(m_edge.outer), m_dySquareds = _mm_setzero_pd();
+#endif
 };
 
 // Adds the rim of a row, the pixels from `from` to `to` but those of the run from `runFrom` to `runTo`
