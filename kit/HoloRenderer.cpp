@@ -630,12 +630,11 @@ private:
         const __m128i pixels = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
         const __m128d dx = _mm_sub_pd(_mm_add_pd(_mm_cvtepi32_pd(pixels), m_half), m_xs);
         const __m128d squared = _mm_add_pd(_mm_mul_pd(dx, dx), m_dySquareds);
-        const __m128d rim =
-            _mm_min_pd(_mm_max_pd(_mm_sub_pd(m_reach, _mm_sqrt_pd(squared)), _mm_setzero_pd()), m_one);
-        const __m128d full = _mm_cmple_pd(squared, m_inner);
-        const __m128d none = _mm_cmpge_pd(squared, m_outer);
-        const __m128d w = _mm_andnot_pd(none, _mm_or_pd(_mm_and_pd(full, m_one), _mm_andnot_pd(full, rim)));
-        return m_light.pairAt(w);
+        // DiscEdge::coverage without its test for pixels beyond the rim: theirs comes out within a rounding
+        // error of 0, and their light rounds to 0 all the same. Those wholly inside are held up to 1.
+        const __m128d rim = _mm_min_pd(_mm_sub_pd(m_reach, _mm_sqrt_pd(squared)), m_one);
+        const __m128d least = _mm_and_pd(_mm_cmple_pd(squared, m_inner), m_one);
+        return m_light.pairAt(_mm_max_pd(rim, least));
     }
 #endif
 
@@ -648,7 +647,7 @@ private:
     // Each twice, as the pairs take them; set once rather than every time a row's loop starts.
     __m128d m_xs = _mm_set1_pd(m_x), m_half = _mm_set1_pd(0.5), m_one = _mm_set1_pd(1.0);
     __m128d m_reach = _mm_set1_pd(m_edge.radius + 0.5), m_inner = _mm_set1_pd(m_edge.inner),
-            m_outer = _mm_set1_pd(m_edge.outer), m_dySquareds = _mm_setzero_pd();
+            m_dySquareds = _mm_setzero_pd();
 #endif
 };
 
