@@ -582,8 +582,9 @@ struct DiscEdge {
 };
 
 // Adds a disc's light to the pixels of its rim, whose coverage takes the root of their distance. They go
-// two at a time, so that roots, products and conversions are taken in pairs; each pair's steps are
-// DiscEdge::coverage and DiscLight::at, in the same order, so the light is the same to the bit.
+// two at a time, so that roots, products and conversions are taken in pairs; each pair's steps are those
+// of DiscEdge::coverage (but one test, see lightOf) and DiscLight::at, in the same order, so the light is
+// the same to the bit.
 class DiscRim {
 public:
     DiscRim(double x, const DiscEdge& edge, const DiscLight& light) : m_x(x), m_edge(edge), m_light(light) {}
