@@ -566,9 +566,9 @@ struct DiscTarget {
 // beyond radius + 0.5, so the root is needed only on the rim.
 struct DiscEdge {
     double radius, inner, outer;
-    explicit DiscEdge(double radius)
-        : radius(radius), inner(radius > 0.5 ? (radius - 0.5) * (radius - 0.5) : -1),
-          outer((radius + 0.5) * (radius + 0.5))
+    explicit DiscEdge(double discRadius)
+        : radius(discRadius), inner(discRadius > 0.5 ? (discRadius - 0.5) * (discRadius - 0.5) : -1),
+          outer((discRadius + 0.5) * (discRadius + 0.5))
     {
     }
     double coverage(double squared) const
