@@ -814,7 +814,6 @@ HoloRenderer::HoloRenderer() = default;
 HoloRenderer::~HoloRenderer()
 {
     finishAhead();
-    waitForPreparation();
 }
 
 void HoloRenderer::prepare(const QSize& pixels, qreal ratio, double energy, QImage* first, double t)
@@ -838,12 +837,6 @@ void HoloRenderer::prepare(const QSize& pixels, qreal ratio, double energy, QIma
     m_preparing = task->get_future();
     if (!QThreadPool::globalInstance()->tryStart([task] { (*task)(); }))
         m_preparing = std::async(std::launch::async, work);
-}
-
-void HoloRenderer::waitForPreparation()
-{
-    if (m_preparing.valid())
-        m_preparing.get();
 }
 
 void HoloRenderer::prepareStatics(const QImage& target, double energy)
@@ -965,7 +958,6 @@ void HoloRenderer::render(QImage& target, double t, double energy)
     // pool and waits for the pieces; for a frame of many small fills that hand-off costs more than the
     // drawing. From a pool thread it draws serially, so the frame is drawn on one when one is free.
     finishAhead();
-    waitForPreparation();
     QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool->contains(QThread::currentThread())) {
         QSemaphore done;
@@ -983,7 +975,6 @@ void HoloRenderer::render(QImage& target, double t, double energy)
 bool HoloRenderer::renderAhead(QImage& target, double t, double energy)
 {
     finishAhead();
-    waitForPreparation();
     // On a pool thread for the same reason as render(); started there, it costs the caller no wake-up
     // of its own when the frame is done, which waiting for it does.
     m_drawingAhead = QThreadPool::globalInstance()->tryStart([this, &target, t, energy] {
@@ -999,7 +990,8 @@ void HoloRenderer::finishAhead()
         m_aheadDrawn.acquire();
         m_drawingAhead = false;
     }
-    waitForPreparation();
+    if (m_preparing.valid())
+        m_preparing.get();
 }
 
 void HoloRenderer::paintFrame(QImage& target, double t, double energy)

@@ -55,7 +55,6 @@ private:
         QPointF offset; // logical position of the image in the frame
     };
     void paintFrame(QImage& target, double t, double energy);
-    void waitForPreparation();
     void prepareStatics(const QImage& target, double energy);
     static Sprite trimmed(const QImage& full);
     static void draw(QPainter& painter, const Sprite& sprite, qreal opacity = 1.0);
